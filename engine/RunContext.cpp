@@ -1,0 +1,12 @@
+#include "engine/RunContext.h"
+
+void TRunContext::Clear()
+{
+    *this = TRunContext();
+}
+
+TRunContext &RunContext()
+{
+    static TRunContext context;
+    return context;
+}
