@@ -3,6 +3,7 @@
 #   ./build.sh run [args]   install what is missing, build, start the program
 #   ./build.sh test         install what is missing, build, run every test headless
 #   ./build.sh build        install what is missing and build only
+#   ./build.sh fuzz         build the metadata fuzz target with clang (not part of CI)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -65,9 +66,21 @@ run_tests() {
   return $rc
 }
 
+# Fuzzing: clang with libFuzzer, ASan and UBSan, into build-fuzz/.
+fuzz() {
+  PACKAGES+=(clang-14 libclang-rt-14-dev)
+  ensure_packages
+  if [ ! -f build-fuzz/CMakeCache.txt ]; then
+    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBREL_FUZZ=ON
+  fi
+  cmake --build build-fuzz -j "$(nproc)" --target readers_fuzz
+  echo "Run: build-fuzz/fuzz/readers_fuzz -max_total_time=600 CORPUS_DIR"
+}
+
 case "${1:-}" in
   run)   shift; build; exec "$BUILD_DIR/app/nimbrel" "$@" ;;
   test)  build; run_tests ;;
   build) build ;;
+  fuzz)  fuzz ;;
   *) echo "usage: $0 run [args] | test | build"; exit 2 ;;
 esac
