@@ -1,0 +1,101 @@
+// Renaming empty files on a tmpfs: the batch's file-operation path against
+// a plain loop of renameat2 calls, in the same run.
+//
+//   bench_rename                              10,000 files
+//   NIMBREL_BENCH_FILES=100000 bench_rename   any other count
+
+#include "core/StuffFileOps.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int FileCount()
+{
+    const char *Env = std::getenv("NIMBREL_BENCH_FILES");
+    const int N = Env ? std::atoi(Env) : 0;
+    return N > 0 ? N : 10000;
+}
+
+QStringList MakeFiles(const QString &Folder, const QString &Prefix, int Count)
+{
+    QDir().mkpath(Folder);
+    QStringList Paths;
+    Paths.reserve(Count);
+    for (int I = 0; I < Count; ++I) {
+        const QString P = Folder + "/" + Prefix + QString::number(I);
+        const int Fd = ::open(QFile::encodeName(P).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (Fd >= 0)
+            ::close(Fd);
+        Paths << P;
+    }
+    return Paths;
+}
+
+double Seconds(std::chrono::steady_clock::time_point From)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - From).count();
+}
+
+void BM_RenameEmptyFiles(benchmark::State &State)
+{
+    const int Count = int(State.range(0));
+    if (::access("/dev/shm", W_OK) != 0) {
+        State.SkipWithError("no writable /dev/shm");
+        return;
+    }
+    double PerformRate = 0, RawRate = 0;
+    for (auto _ : State) {
+        QTemporaryDir Dir(QStringLiteral("/dev/shm/nimbrel-bench-XXXXXX"));
+        const QStringList Ours = MakeFiles(Dir.path() + "/ours", "f", Count);
+        const QStringList Raw = MakeFiles(Dir.path() + "/raw", "f", Count);
+        QList<QByteArray> RawFrom, RawTo;
+        for (int I = 0; I < Count; ++I) {
+            RawFrom << QFile::encodeName(Raw.at(I));
+            RawTo << QFile::encodeName(Dir.path() + "/raw/g" + QString::number(I));
+        }
+
+        auto Start = std::chrono::steady_clock::now();
+        for (int I = 0; I < Count; ++I) {
+            const QString &From = Ours.at(I);
+            if (!PerformFileOperation(bmRename, From, From.left(From.lastIndexOf('/') + 1) + "g"
+                                                          + QString::number(I)))
+                State.SkipWithError("a rename failed");
+        }
+        const double OursSecs = Seconds(Start);
+
+        Start = std::chrono::steady_clock::now();
+        for (int I = 0; I < Count; ++I)
+            if (::renameat2(AT_FDCWD, RawFrom.at(I).constData(), AT_FDCWD, RawTo.at(I).constData(),
+                            RENAME_NOREPLACE) != 0)
+                State.SkipWithError("a renameat2 failed");
+        const double RawSecs = Seconds(Start);
+
+        State.SetIterationTime(OursSecs);
+        PerformRate = Count / OursSecs;
+        RawRate = Count / RawSecs;
+    }
+    State.counters["perform_files_per_s"] = PerformRate;
+    State.counters["renameat2_files_per_s"] = RawRate;
+    State.counters["raw_over_perform"] = PerformRate > 0 ? RawRate / PerformRate : 0;
+    std::printf("%d files: PerformFileOperation %.0f files/s, renameat2 %.0f files/s, ratio %.2f\n", Count,
+                PerformRate, RawRate, PerformRate > 0 ? RawRate / PerformRate : 0.0);
+}
+
+BENCHMARK(BM_RenameEmptyFiles)->Arg(FileCount())->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,165 @@
+#include "core/BatchList.h"
+
+#include "core/MaskMatch.h"
+#include "core/RenInfo.h"
+#include "core/lang.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+TBatchList::TBatchList() = default;
+
+TBatchList::~TBatchList()
+{
+    Clear();
+}
+
+QString TBatchList::PairKey(const QString &FileName)
+{
+    const QString key = FileName.toLower();
+    const qsizetype dot = key.lastIndexOf(u'.');
+    if (dot < 0 || key.indexOf(u'/', dot + 1) >= 0)
+        return key;
+    return key.left(dot);
+}
+
+void TBatchList::Add(TRenInfo *Item)
+{
+    if (!Item)
+        return;
+    if (FKeyOf.contains(Item))
+        throw EAlreadyInListException();
+    const QString stem = PairKey(Item->Filename());
+    TPairGroup &group = FPairGroups[stem];
+    for (const TRenInfo *member : group) {
+        if (member->Filename() == Item->Filename())
+            throw EAlreadyInListException();
+    }
+
+    // The lead is a video when the group has one, else an audio item, else
+    // the image added last.
+    bool front = false;
+    if (!group.isEmpty() && Item->isFile()) {
+        const TRenInfo *first = group.first();
+        if (first->IsVideo())
+            front = false;
+        else if (Item->IsVideo())
+            front = true;
+        else if (first->IsAudio())
+            front = false;
+        else if (Item->IsAudio() || Item->IsImage())
+            front = true;
+    }
+    if (front)
+        group.prepend(Item);
+    else
+        group.append(Item);
+
+    const bool leadIsMedia = group.first()->IsMedia();
+    for (qsizetype i = 0; i < group.size(); ++i)
+        group[i]->FPairMember = i > 0 && leadIsMedia;
+
+    FKeyOf.insert(Item, stem);
+    FItems.append(Item);
+}
+
+int TBatchList::CheckedCount() const
+{
+    return int(std::count_if(FItems.cbegin(), FItems.cend(), [](const TRenInfo *i) { return i->Checked(); }));
+}
+
+int TBatchList::IndexOf(const TRenInfo *Item) const
+{
+    return int(FItems.indexOf(const_cast<TRenInfo *>(Item)));
+}
+
+void TBatchList::Remove(TRenInfo *Item)
+{
+    const auto keyIt = FKeyOf.constFind(Item);
+    if (keyIt == FKeyOf.cend())
+        return;
+    const auto groupIt = FPairGroups.find(keyIt.value());
+    if (groupIt != FPairGroups.end()) {
+        TPairGroup &group = groupIt.value();
+        group.removeOne(Item);
+        if (group.isEmpty())
+            FPairGroups.erase(groupIt);
+        else
+            group.first()->FPairMember = false;
+    }
+    FKeyOf.erase(keyIt);
+    FItems.removeOne(Item);
+}
+
+void TBatchList::Delete(TRenInfo *Item)
+{
+    if (!Contains(Item))
+        return;
+    Remove(Item);
+    delete Item;
+}
+
+void TBatchList::Clear()
+{
+    const QList<TRenInfo *> items = std::exchange(FItems, {});
+    FPairGroups.clear();
+    FKeyOf.clear();
+    qDeleteAll(items);
+}
+
+void TBatchList::Move(int From, int To)
+{
+    if (From == To || From < 0 || To < 0 || From >= Count() || To >= Count())
+        return;
+    FItems.move(From, To);
+}
+
+bool TBatchList::AllSameExtension() const
+{
+    for (qsizetype i = 1; i < FItems.size(); ++i)
+        if (FItems[i]->Extension() != FItems[i - 1]->Extension())
+            return false;
+    return true;
+}
+
+void TBatchList::CheckByPattern(bool UncheckMode, bool NotMatching, const QString &Pattern, bool IsRegex)
+{
+    QRegularExpression regex;
+    std::unique_ptr<TMaskMatcher> mask;
+    if (IsRegex) {
+        regex.setPattern(Pattern);
+        if (!regex.isValid())
+            throw ENimbrelException(LangText("err_117") + QStringLiteral(": ") + regex.errorString());
+    } else {
+        mask = std::make_unique<TMaskMatcher>(Pattern.contains(u'*') ? Pattern : u'*' + Pattern + u'*');
+    }
+
+    for (TRenInfo *item : std::as_const(FItems)) {
+        if (!UncheckMode && item->Checked())
+            continue;
+        QString name = item->Filename().mid(item->Filename().lastIndexOf(u'/') + 1);
+        bool match;
+        if (IsRegex) {
+            match = regex.match(name).hasMatch();
+        } else {
+            if (!name.contains(u'.'))
+                name += u'.';
+            match = mask->Matches(name);
+        }
+        if (NotMatching)
+            match = !match;
+        if (UncheckMode)
+            item->SetChecked(!match);
+        else if (match)
+            item->SetChecked(true);
+    }
+}
+
+void TBatchList::Sort(const std::function<int(TRenInfo *, TRenInfo *)> &Compare)
+{
+    // stable_sort stays in bounds even when a comparison is not a strict order.
+    std::stable_sort(FItems.begin(), FItems.end(),
+                     [&Compare](TRenInfo *a, TRenInfo *b) { return Compare(a, b) < 0; });
+}

@@ -1,0 +1,274 @@
+#include "core/StuffFileOps.h"
+
+#include "core/BatchList.h"
+#include "core/RenInfo.h"
+#include "core/lang.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+TBatchList *GRunningBatchList = nullptr;
+
+[[noreturn]] void RaiseUnknownMode(int Mode)
+{
+    throw EBatchModeError(QStringLiteral("Unknown batch mode (%1)").arg(Mode));
+}
+
+void CheckMode(TBatchMode Mode)
+{
+    if (Mode != bmRename && Mode != bmMove && Mode != bmCopy)
+        RaiseUnknownMode(int(Mode));
+}
+
+QString FolderOf(const QString &Path)
+{
+    const int Slash = Path.lastIndexOf(QLatin1Char('/'));
+    if (Slash < 0)
+        return QStringLiteral(".");
+    if (Slash == 0)
+        return QStringLiteral("/");
+    return Path.left(Slash);
+}
+
+// The system would cut such a path short and act on another one.
+bool HasNul(const QString &Path)
+{
+    return Path.contains(QChar(0));
+}
+
+bool IsFolderEntry(const QString &Path)
+{
+    struct stat St;
+    return ::lstat(QFile::encodeName(Path).constData(), &St) == 0 && S_ISDIR(St.st_mode);
+}
+
+// 0 when Copy is a regular file with the same size and bytes as Original,
+// ECANCELED when it differs, else the errno of the failed read.
+int CopyStillMatches(const QString &Copy, const QString &Original)
+{
+    const QByteArray C = QFile::encodeName(Copy);
+    const QByteArray O = QFile::encodeName(Original);
+    struct stat CSt, OSt;
+    if (::lstat(C.constData(), &CSt) != 0)
+        return errno;
+    if (!S_ISREG(CSt.st_mode))
+        return ECANCELED;
+    const int OFd = ::open(O.constData(), O_RDONLY | O_CLOEXEC);
+    if (OFd < 0)
+        return errno;
+    const int CFd = ::open(C.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (CFd < 0) {
+        const int Err = errno;
+        ::close(OFd);
+        return Err;
+    }
+    int Result = 0;
+    if (::fstat(OFd, &OSt) != 0 || ::fstat(CFd, &CSt) != 0)
+        Result = errno;
+    else if (OSt.st_size != CSt.st_size)
+        Result = ECANCELED;
+    else {
+        static constexpr int Chunk = 1 << 16;
+        QByteArray BA(Chunk, '\0'), BB(Chunk, '\0');
+        for (;;) {
+            const ssize_t NA = ::read(OFd, BA.data(), Chunk);
+            if (NA < 0) {
+                if (errno == EINTR)
+                    continue;
+                Result = errno;
+                break;
+            }
+            ssize_t Got = 0;
+            while (Got < NA) {
+                const ssize_t NB = ::read(CFd, BB.data() + Got, size_t(NA - Got));
+                if (NB < 0 && errno == EINTR)
+                    continue;
+                if (NB <= 0)
+                    break;
+                Got += NB;
+            }
+            if (Got != NA || std::memcmp(BA.constData(), BB.constData(), size_t(NA)) != 0) {
+                Result = ECANCELED;
+                break;
+            }
+            if (NA == 0)
+                break;
+        }
+    }
+    ::close(OFd);
+    ::close(CFd);
+    return Result;
+}
+
+void Report(TFileOpResult *Result, int Error, bool IsFolder)
+{
+    if (Result)
+        *Result = FileOpResultFromError(Error, IsFolder);
+}
+
+} // namespace
+
+QString BatchModeToKey(TBatchMode Mode)
+{
+    switch (Mode) {
+    case bmRename: return QStringLiteral("Rename");
+    case bmMove: return QStringLiteral("Move");
+    case bmCopy: return QStringLiteral("Copy");
+    }
+    RaiseUnknownMode(int(Mode));
+}
+
+QString BatchModeToCaption(TBatchMode Mode)
+{
+    switch (Mode) {
+    case bmRename: return LangText("txtbatchmoderename");
+    case bmMove: return LangText("txtbatchmodemove");
+    case bmCopy: return LangText("txtbatchmodecopy");
+    }
+    RaiseUnknownMode(int(Mode));
+}
+
+TBatchMode KeyToBatchMode(const QString &Key)
+{
+    const QString Lower = Key.toLower();
+    if (Lower == QLatin1String("rename"))
+        return bmRename;
+    if (Lower == QLatin1String("copy"))
+        return bmCopy;
+    if (Lower == QLatin1String("move"))
+        return bmMove;
+    throw EBatchModeError(QStringLiteral("Batch mode not recognized (%1)").arg(Lower));
+}
+
+TFileOpResult FileOpResultFromError(int Error, bool IsFolder)
+{
+    TFileOpResult R;
+    R.Error = Error;
+    if (Error == 0) {
+        R.StatusCode = 100;
+        return R;
+    }
+    if (Error == EEXIST || Error == ENOTEMPTY)
+        R.StatusCode = 105;
+    else if (Error == EXDEV && IsFolder)
+        R.StatusCode = 123;
+    else
+        R.StatusCode = 101;
+    R.Message = QStringLiteral("Error");
+    R.SystemText = NoReplaceErrorText(Error);
+    return R;
+}
+
+bool PerformFileOperation(TBatchMode Mode, const QString &SourcePath, const QString &TargetPath,
+                          TFileOpResult *Result)
+{
+    CheckMode(Mode);
+    int Err = HasNul(SourcePath) || HasNul(TargetPath) ? EINVAL : MakeFolderPath(FolderOf(TargetPath));
+    if (Err == 0)
+        Err = Mode == bmCopy ? NoReplaceCopyFile(SourcePath, TargetPath)
+                             : NoReplaceRename(SourcePath, TargetPath);
+    Report(Result, Err, Err != 0 && IsFolderEntry(SourcePath));
+    return Err == 0;
+}
+
+bool RevertFileOperation(TBatchMode Mode, const QString &CurrentPath, const QString &PreviousPath,
+                         TFileOpResult *Result)
+{
+    CheckMode(Mode);
+    int Err = HasNul(CurrentPath) || HasNul(PreviousPath) ? EINVAL : MakeFolderPath(FolderOf(PreviousPath));
+    if (Err == 0) {
+        if (Mode != bmCopy) {
+            Err = NoReplaceRename(CurrentPath, PreviousPath);
+        } else if (!IsExistingFile(PreviousPath)) {
+            Err = ENOENT;   // the original is gone: the copy is all that is left
+        } else if (IsSameEntry(CurrentPath, PreviousPath)) {
+            Err = ECANCELED;  // a record naming the original as its own copy
+        } else {
+            Err = CopyStillMatches(CurrentPath, PreviousPath);
+            if (Err == 0)
+                Err = RemoveFileEntry(CurrentPath);
+        }
+    }
+    Report(Result, Err, Err != 0 && IsFolderEntry(CurrentPath));
+    return Err == 0;
+}
+
+bool IsSuccessCode(int Code)
+{
+    switch (Code) {
+    case 100: case 115: case 122: case 125: case 127: case 128: case 129: case 130:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsOkVariantCode(int Code)
+{
+    return Code == 128 || Code == 129 || Code == 130;
+}
+
+QString TrimTrailingDotsAndControls(const QString &Name)
+{
+    QString S = Name;
+    while (S.endsWith(QLatin1Char('.')))
+        S.chop(1);
+    QString Out;
+    Out.reserve(S.size());
+    for (const QChar C : S)
+        if (C.unicode() >= 32)
+            Out += C;
+    return Out;
+}
+
+QString MakeUniqueFileName(const QString &Path)
+{
+    if (!PathEntryExists(Path))
+        return Path;
+    const int Slash = Path.lastIndexOf(QLatin1Char('/'));
+    const QString Folder = Path.left(Slash + 1);
+    const QString Name = Path.mid(Slash + 1);
+    const int Dot = Name.lastIndexOf(QLatin1Char('.'));
+    const QString Base = Dot < 0 ? Name : Name.left(Dot);
+    const QString Ext = Dot < 0 ? QString() : Name.mid(Dot);
+    for (qint64 N = 2;; ++N) {
+        const QString Candidate = Folder + Base + QString::number(N) + Ext;
+        if (!PathEntryExists(Candidate))
+            return Candidate;
+    }
+}
+
+bool FileNameFitsFolder(const QString &Folder, const QString &Name)
+{
+    return Name.toUtf8().size() <= MaxNameBytes(Folder);
+}
+
+void SetRunningBatchList(TBatchList *List)
+{
+    GRunningBatchList = List;
+}
+
+TBatchList *RunningBatchList()
+{
+    return GRunningBatchList;
+}
+
+int CountFlaggedItems(int N)
+{
+    if (!GRunningBatchList)
+        return 0;
+    const int Last = qMin(N, GRunningBatchList->Count());
+    int Count = 0;
+    for (int I = 0; I < Last; ++I)
+        if (GRunningBatchList->GetItem(I)->Checked())
+            ++Count;
+    return Count;
+}

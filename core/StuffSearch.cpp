@@ -1,0 +1,228 @@
+#include "core/StuffSearch.h"
+
+#include "core/Exceptions.h"
+#include "core/MaskMatch.h"
+#include "core/StuffText.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QHash>
+#include <QList>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QHash<QString, TItemCount> &Cache()
+{
+    static QHash<QString, TItemCount> Counts;
+    return Counts;
+}
+
+enum class TEntryKind { File, Folder, FolderLink, Skip };
+
+struct TEntry
+{
+    QString Name;
+    TEntryKind Kind;
+};
+
+// Folders already searched, by identity, so no bind mount or link loop
+// brings the search back.
+using TVisited = QSet<QPair<quint64, quint64>>;
+
+// The visible entries of one folder, in the order the system gives them.
+// Hidden names (a leading "."), dangling symlinks, devices, pipes and
+// sockets are left out, as are names that are not valid UTF-8 (they could
+// not be renamed under their own name).
+QList<TEntry> ListFolder(const QString &Folder, TVisited *Visited)
+{
+    QList<TEntry> Entries;
+    const QByteArray Path = QFile::encodeName(Folder);
+    const int Fd = ::open(Path.isEmpty() ? "." : Path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Fd < 0)
+        return Entries;
+    if (Visited) {
+        struct stat St;
+        if (::fstat(Fd, &St) != 0 || Visited->contains({quint64(St.st_dev), quint64(St.st_ino)})) {
+            ::close(Fd);
+            return Entries;
+        }
+        Visited->insert({quint64(St.st_dev), quint64(St.st_ino)});
+    }
+    DIR *Dir = ::fdopendir(Fd);
+    if (!Dir) {
+        ::close(Fd);
+        return Entries;
+    }
+    while (struct dirent *E = ::readdir(Dir)) {
+        if (E->d_name[0] == '.')
+            continue;
+        const QByteArray Raw(E->d_name);
+        const QString Name = QFile::decodeName(Raw);
+        if (QFile::encodeName(Name) != Raw)
+            continue;
+        unsigned char Type = E->d_type;
+        struct stat St;
+        if (Type == DT_UNKNOWN) {
+            if (::fstatat(Fd, E->d_name, &St, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            Type = S_ISREG(St.st_mode) ? DT_REG : S_ISDIR(St.st_mode) ? DT_DIR : S_ISLNK(St.st_mode) ? DT_LNK : DT_FIFO;
+        }
+        TEntryKind Kind = TEntryKind::Skip;
+        if (Type == DT_REG)
+            Kind = TEntryKind::File;
+        else if (Type == DT_DIR)
+            Kind = TEntryKind::Folder;
+        else if (Type == DT_LNK && ::fstatat(Fd, E->d_name, &St, 0) == 0) {
+            if (S_ISDIR(St.st_mode))
+                Kind = TEntryKind::FolderLink;
+            else if (S_ISREG(St.st_mode))
+                Kind = TEntryKind::File;
+        }
+        if (Kind != TEntryKind::Skip)
+            Entries.append({Name, Kind});
+    }
+    ::closedir(Dir);
+    return Entries;
+}
+
+QString WithSlash(const QString &Folder)
+{
+    return Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');
+}
+
+void FindFilesIn(const QString &Folder, bool Recursive, QStringList &Output, const QList<TMaskMatcher> &Masks,
+                 const QRegularExpression *Regex, bool NotMatching, TVisited &Visited)
+{
+    const QString Base = WithSlash(Folder);
+    QStringList Taken;
+    QStringList Subfolders;
+    for (const TEntry &E : ListFolder(Folder, &Visited)) {
+        if (E.Kind != TEntryKind::File) {
+            // A linked folder is not entered: it may lead back up the tree.
+            if (Recursive && E.Kind == TEntryKind::Folder)
+                Subfolders.append(Base + E.Name);
+            continue;
+        }
+        if (IsShortcutFile(E.Name))
+            continue;
+        const QString TestName = E.Name.contains(QLatin1Char('.')) ? E.Name : E.Name + QLatin1Char('.');
+        for (const TMaskMatcher &Mask : Masks) {
+            if (!Mask.Matches(TestName))
+                continue;
+            bool Take = true;
+            if (Regex)
+                Take = Regex->match(E.Name).hasMatch() != NotMatching;
+            if (Take)
+                Taken.append(E.Name);
+            break;
+        }
+    }
+    // Names, not paths: digits in the folder part must not take part.
+    std::sort(Taken.begin(), Taken.end(), TNaturalLess());
+    for (const QString &Name : Taken)
+        Output.append(Base + Name);
+    for (const QString &Sub : Subfolders)
+        FindFilesIn(Sub, Recursive, Output, Masks, Regex, NotMatching, Visited);
+}
+
+void FindFoldersIn(const QString &Folder, QStringList &Output, bool Recursive, TVisited &Visited)
+{
+    const QString Base = WithSlash(Folder);
+    for (const TEntry &E : ListFolder(Folder, &Visited)) {
+        if (E.Kind == TEntryKind::File)
+            continue;
+        const QString Path = Base + E.Name;
+        Output.append(Path);
+        if (Recursive && E.Kind == TEntryKind::Folder)
+            FindFoldersIn(Path, Output, Recursive, Visited);
+    }
+}
+
+} // namespace
+
+void FindFiles(const QString &Folder, bool Recursive, QStringList &Output, const QStringList &Masks,
+               const QString &Regex, bool NotMatching)
+{
+    QRegularExpression Re;
+    if (!Regex.isEmpty()) {
+        Re.setPattern(Regex);
+        if (!Re.isValid())
+            throw ENimbrelException(Re.errorString());
+        Re.optimize();
+    }
+    QList<TMaskMatcher> Matchers;
+    Matchers.reserve(Masks.size());
+    for (const QString &M : Masks)
+        Matchers.append(TMaskMatcher(M));
+    TVisited Visited;
+    FindFilesIn(Folder, Recursive, Output, Matchers, Regex.isEmpty() ? nullptr : &Re, NotMatching, Visited);
+}
+
+void FindFilesByMask(const QString &Folder, bool Recursive, QStringList &Output, const QString &Mask,
+                     const QString &Regex, bool NotMatching)
+{
+    FindFiles(Folder, Recursive, Output, QStringList{Mask}, Regex, NotMatching);
+}
+
+QString FirstFileOfFolder(const QString &Folder)
+{
+    QStringList Files;
+    FindFilesByMask(Folder, false, Files, QStringLiteral("*"), QString(), false);
+    return Files.isEmpty() ? QString() : Files.first();
+}
+
+void FindFolders(const QString &Folder, QStringList &Output, bool Recursive)
+{
+    TVisited Visited;
+    FindFoldersIn(Folder, Output, Recursive, Visited);
+}
+
+void CountFolderContents(const QString &Folder, qint32 &FileCount, qint32 &DirCount)
+{
+    FileCount = 0;
+    DirCount = 0;
+    for (const TEntry &E : ListFolder(Folder, nullptr)) {
+        if (E.Kind == TEntryKind::File)
+            ++FileCount;
+        else
+            ++DirCount;
+    }
+}
+
+bool IsShortcutFile(const QString &FileName)
+{
+    return FileName.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive);
+}
+
+TItemCount GetFolderItemCount(const QString &Key)
+{
+    auto It = Cache().constFind(Key);
+    if (It != Cache().constEnd())
+        return *It;
+    TItemCount Count;
+    CountFolderContents(Key, Count.FileCount, Count.DirCount);
+    Cache().insert(Key, Count);
+    return Count;
+}
+
+bool FindCachedItemCount(const QString &Key, TItemCount &Count)
+{
+    auto It = Cache().constFind(Key);
+    if (It == Cache().constEnd())
+        return false;
+    Count = *It;
+    return true;
+}
+
+void ClearItemCounters()
+{
+    Cache().clear();
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+// Base of every rename method, and the text routines the methods share for
+// their settings: line-break escapes, string lists as JSON arrays, typed
+// JSON reads, the legacy name=value lists and the apply-to setting.
+
+#include "core/Exceptions.h"
+#include "engine/BatchMethodCondition.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <nlohmann/json.hpp>
+
+class TRenInfo;
+
+// The plain list of items a method works on, in list order (not owned).
+using TRenInfoList = QList<TRenInfo *>;
+
+// Which part of the name a method changes. Folders are always treated as a
+// whole name by the methods.
+enum class TApplyTo : quint8
+{
+    Name = 0,             // "name": the base name without extension
+    Extension = 1,        // "extension": the extension
+    NameAndExtension = 2  // "nameandextension": the whole name
+};
+
+// "Unknown ApplyTo (%d)", "ApplyTo not recognized (%s)".
+class EApplyToError : public ENimbrelException
+{
+public:
+    using ENimbrelException::ENimbrelException;
+};
+
+QString ApplyToToStr(TApplyTo Value);
+// Lower-cases the text; an empty text gives Name.
+TApplyTo StrToApplyTo(const QString &Text);
+
+class TBatchMethod
+{
+public:
+    TBatchMethod();
+    virtual ~TBatchMethod();
+    TBatchMethod(const TBatchMethod &) = delete;
+    TBatchMethod &operator=(const TBatchMethod &) = delete;
+
+    // The method's translated name for menus and header titles.
+    virtual QString GetDisplayName() const = 0;
+    // Applies the method to the items; Test is true for a test run.
+    virtual void Apply(const TRenInfoList &Items, bool Test) = 0;
+    // The method's own settings in the legacy name=value form.
+    virtual void LoadFromStrings(const QStringList &List) = 0;
+    virtual void SaveToStrings(QStringList &List) const = 0;
+    // Fixed lower-case identifier, such as "newname" or "replace".
+    virtual QString GetMethodId() const = 0;
+    // The texts that may hold tags, joined by ':' (empty when none).
+    virtual QString GetTagText() const = 0;
+    // Common keys; each method reads and adds its own after calling the base.
+    virtual void LoadFromJSON(const nlohmann::ordered_json &Object);
+    virtual nlohmann::ordered_json SaveToJSON() const;
+
+    // The runner's entry point: Apply only for an active method and a non-empty list.
+    void Execute(const TRenInfoList &Items, bool Test);
+
+    // One method line of a legacy method-set file: the settings string is
+    // decoded, "methoddescription" and "active" are read, then LoadFromStrings.
+    void LoadCommonLegacy(const QString &Text);
+
+    QString Description;
+    bool Active = true;
+    TBatchMethodCondition Condition;   // inactive at creation: matches every item
+};
+
+// --- Line-break escapes of the legacy settings
+
+// Every CR becomes "$?$13$:$", then every LF "$?$10$:$".
+QString EscapeLineBreaks(const QString &Text);
+// The reverse, CR first.
+QString UnescapeLineBreaks(const QString &Text);
+
+// --- JSON helpers. A key that is missing or holds another type reads as the default.
+
+// Empties Strings, then adds each element's text in order (non-text elements
+// as their JSON text). A null Array (missing member) leaves Strings empty.
+void JSONArrayToStrings(const nlohmann::ordered_json *Array, QStringList &Strings);
+// The same for the member Key of Object.
+void JSONArrayToStrings(const nlohmann::ordered_json &Object, const char *Key, QStringList &Strings);
+nlohmann::ordered_json StringsToJSONArray(const QStringList &Strings);
+
+QString JsonGetString(const nlohmann::ordered_json &Object, const char *Key, const QString &Default);
+bool JsonGetBool(const nlohmann::ordered_json &Object, const char *Key, bool Default);
+qint32 JsonGetInt(const nlohmann::ordered_json &Object, const char *Key, qint32 Default);
+// The member Key when it is present (any type), else nullptr.
+const nlohmann::ordered_json *JsonFind(const nlohmann::ordered_json &Object, const char *Key);
+inline std::string ToJsonText(const QString &Text) { return Text.toStdString(); }
+
+// --- Legacy name=value lists ("name=value" per entry, names without case)
+
+QString StringsValue(const QStringList &List, const QString &Name);
+// Sets (or, for an empty Value, removes) the entry Name.
+void SetStringsValue(QStringList &List, const QString &Name, const QString &Value);
+// "1" is true, any other text false.
+bool LegacyBool(const QString &Text);
+QString LegacyBoolText(bool Value);
+// A text that is not a whole number gives Default.
+qint32 LegacyInt(const QString &Text, qint32 Default = 0);
+
+// Decodes a legacy settings string (pairs of name, ':"', value, '";') into
+// name=value entries; "$?$34$:$" and "$?$59$:$" inside a value stand for a
+// double quote and a semicolon. Empty values set nothing.
+void DecodeLegacySettings(QStringList &Strings, const QString &Text);
+
+// --- The apply-to rule every method shares
+
+// The extension of a name: from its last '.' to the end, where that '.' is
+// not the first character (".profile" has none). With the dot.
+QString NameExtension(const QString &Name);
+// The name without NameExtension.
+QString NameBase(const QString &Name);
+// Replaces the extension (appends one when there is none); a '.' is put in
+// front of Ext unless it starts with one, so an empty Ext leaves a trailing '.'.
+QString ReplaceNameExtension(const QString &Name, const QString &Ext);
+
+// The working text of an item's NewName under ApplyTo: a file with Name gives
+// the base name, a file with Extension the extension without its dot; a
+// folder, or NameAndExtension, the whole NewName.
+QString GetApplyToText(const TRenInfo *Item, TApplyTo ApplyTo);
+// Puts a working text back into NewName by the same rule.
+void SetApplyToText(TRenInfo *Item, TApplyTo ApplyTo, const QString &Text);

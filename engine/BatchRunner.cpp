@@ -1,0 +1,534 @@
+#include "engine/BatchRunner.h"
+
+#include "core/BatchList.h"
+#include "core/CodePoints.h"
+#include "core/PascalDate.h"
+#include "core/PlatformUtils.h"
+#include "core/StuffSearch.h"
+#include "core/uConfig.h"
+#include "engine/NameCollisionRule.h"
+#include "engine/RunContext.h"
+#include "engine/Undo.h"
+#include "platform/NoReplace.h"
+
+#include <algorithm>
+
+namespace {
+
+TBatchRunner::TRunListLoader &GpsHandler()
+{
+    static TBatchRunner::TRunListLoader handler;
+    return handler;
+}
+
+TBatchRunner::TRunListLoader &ExifToolHandler()
+{
+    static TBatchRunner::TRunListLoader handler;
+    return handler;
+}
+
+// Collision keys fold only A to Z, so the key never depends on the locale.
+QString FoldAsciiLower(const QString &Text)
+{
+    QString s = Text;
+    for (QChar &c : s) {
+        const char16_t u = c.unicode();
+        if (u >= 'A' && u <= 'Z')
+            c = QChar(char16_t(u + 32));
+    }
+    return s;
+}
+
+QString FolderOfPath(const QString &Path)
+{
+    return Path.left(Path.lastIndexOf(u'/') + 1);
+}
+
+QString NameOfPath(const QString &Path)
+{
+    return Path.mid(Path.lastIndexOf(u'/') + 1);
+}
+
+bool ContainsForbiddenChar(const QString &Name)
+{
+    for (const QChar c : Name)
+        if (ForbiddenFileNameChars.contains(c))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Everything that lives for one run only.
+struct TBatchRunner::TRunState
+{
+    quint64 StartTick = 0;
+    TRenInfoList WorkList;
+    QList<TRenInfoPair> Pairs;
+    TRenInfoDictionary Names;
+    std::unique_ptr<TUndoList> Undo;
+    QList<TRenInfo *> Flagged;              // items with FCollision set, in the order flagged
+    QHash<QString, int> FirstByFilename;    // exact Filename -> first position
+    QHash<QString, int> NameLimits;         // folder -> NAME_MAX in bytes
+    bool CollisionFlag = false;
+    bool ExtensionChanged = false;
+};
+
+void TBatchRunner::SetGpsLookupHandler(TRunListLoader Handler)
+{
+    GpsHandler() = std::move(Handler);
+}
+
+void TBatchRunner::SetExifToolLoadHandler(TRunListLoader Handler)
+{
+    ExifToolHandler() = std::move(Handler);
+}
+
+TBatchRunner::TBatchRunner()
+{
+    // A new runner starts with a fresh per-folder counter state.
+    RunContext().DirCounterKeys.clear();
+    RunContext().DirCounters.clear();
+}
+
+TBatchRunner::~TBatchRunner()
+{
+    RunContext().DirCounterKeys.clear();
+    RunContext().DirCounters.clear();
+}
+
+void TBatchRunner::GpsLookupCallback(TRenInfo *Item)
+{
+    Q_UNUSED(Item);
+    if (GpsHandler())
+        GpsHandler()(Items);
+}
+
+void TBatchRunner::ExifToolLoaderCallback(TRenInfo *Item)
+{
+    Q_UNUSED(Item);
+    if (ExifToolHandler())
+        ExifToolHandler()(Items);
+}
+
+QString TBatchRunner::GetAllTagText() const
+{
+    QString result;
+    for (const TBatchMethod *method : Methods) {
+        const QString text = method->GetTagText();
+        if (text.isEmpty())
+            continue;
+        if (!result.isEmpty())
+            result += u':';
+        result += text;
+    }
+    return result;
+}
+
+bool TBatchRunner::DetectNeeds()
+{
+    const QString text = GetAllTagText().toLower();
+    NeedsGps = text.contains(u"<gps") || text.contains(u"item.gps") || text.contains(u"debugitem(");
+    return true;
+}
+
+bool TBatchRunner::Prepare()
+{
+    for (TRenInfo *item : Items->Items()) {
+        item->SetErrorCode(100);
+        item->SetNewName(NameOfPath(item->Filename()));
+        item->SetNewPath(FolderOfPath(item->Filename()));
+        // The date setters rewrite display texts; an unchanged date keeps its text.
+        if (item->NewAccessedDate() != item->AccessedDate())
+            item->SetNewAccessedDate(item->AccessedDate());
+        if (item->NewCreatedDate() != item->CreatedDate())
+            item->SetNewCreatedDate(item->CreatedDate());
+        if (item->NewModifiedDate() != item->ModifiedDate())
+            item->SetNewModifiedDate(item->ModifiedDate());
+        item->FScriptLog.clear();
+        item->FOnGpsLookup = [this](TRenInfo *i) { GpsLookupCallback(i); };
+        item->FOnExifToolLoad = [this](TRenInfo *i) { ExifToolLoaderCallback(i); };
+    }
+    return true;
+}
+
+void TBatchRunner::Run(bool ATest)
+{
+    FRun = std::make_unique<TRunState>();
+    FRun->StartTick = TPlatformUtils::TickCount();
+    Test = ATest;
+
+    // The clean-up runs however Run is left: after the end, a stop or an exception.
+    struct TGuard
+    {
+        TBatchRunner *Runner;
+        ~TGuard() { Runner->Cleanup(); }
+    } guard{this};
+
+    RunSteps();
+}
+
+void TBatchRunner::RunSteps()
+{
+    TRunState &run = *FRun;
+    if (!Items)
+        return;
+    const QList<TRenInfo *> &all = Items->Items();
+    const int count = int(all.size());
+
+    // 1. Number the items.
+    for (int i = 0; i < count; ++i)
+        all.at(i)->FOriginalIndex = i;
+
+    // 2. Work list and pairs, by pair group in key order.
+    const bool pairRename = Config().RenamePairRename && FileMode;
+    for (const TPairGroup &group : Items->PairGroups()) {
+        for (int m = 0; m < group.size(); ++m) {
+            TRenInfo *member = group.at(m);
+            if (pairRename && group.size() > 1 && member->isFile() && m != 0)
+                run.Pairs.append(TRenInfoPair{member, group.at(0)});
+            else
+                run.WorkList.append(member);
+        }
+    }
+    std::sort(run.WorkList.begin(), run.WorkList.end(),
+              [](const TRenInfo *a, const TRenInfo *b) { return a->FOriginalIndex < b->FOriginalIndex; });
+
+    // 3. Reset.
+    CodeCounts.fill(0);
+    ErrorCount = 0;
+    SuccessCount = 0;
+    UndoFileName.clear();
+    run.Undo = std::make_unique<TUndoList>();
+    run.Undo->UndoType = FileMode ? utFiles : utFolders;
+    run.Undo->BatchMode = BatchMode;
+
+    TRunContext &context = RunContext();
+    context.Items = Items;
+    quint32 runCount = quint32(run.WorkList.size());
+    if (Config().RenameIncNrSkipUnchecked) {
+        quint32 marked = 0;
+        for (quint32 i = 0; i < runCount && i < quint32(count); ++i)
+            if (all.at(int(i))->Checked())
+                ++marked;
+        runCount = marked;
+    }
+    context.ItemCount = runCount;
+    context.StartTime = Now();
+    DecodeDateTime(context.StartTime, context.Year, context.Month, context.Day, context.Hour, context.Minute,
+                   context.Second, context.MilliSecond);
+    SetRunningBatchList(Items);
+    run.Names.reserve(count);
+    if (CollisionRule)
+        CollisionRule->Items = Items;
+    Prepare();
+
+    // 4. and 5.
+    DetectNeeds();
+    BeginRun();
+
+    // 6. The output folder first, over the whole list (pair members too).
+    if (BatchMode != bmRename && OutputFolderMethod) {
+        OutputFolderMethod->Execute(all, Test);
+        MethodApplied();
+    }
+
+    // 7. The methods in list order.
+    for (TBatchMethod *method : Methods) {
+        method->Execute(run.WorkList, Test);
+        MethodApplied();
+    }
+
+    // 8. Pair members follow their lead.
+    for (const TRenInfoPair &pair : run.Pairs) {
+        TRenInfo *item = pair.Item;
+        const TRenInfo *lead = pair.Lead;
+        item->SetErrorCode(IsSuccessCode(lead->ErrorCode()) ? 128 : lead->ErrorCode());
+        item->FScriptLog = lead->FScriptLog;
+        item->SetNewName(lead->NewBasename() + item->Extension());
+        item->SetNewPath(lead->NewPath());
+        if (lead->NewAccessedDate() != lead->AccessedDate())
+            item->SetNewAccessedDate(lead->NewAccessedDate());
+        if (lead->NewCreatedDate() != lead->CreatedDate())
+            item->SetNewCreatedDate(lead->NewCreatedDate());
+        if (lead->NewModifiedDate() != lead->ModifiedDate())
+            item->SetNewModifiedDate(lead->NewModifiedDate());
+    }
+
+    // 9. Pass 1: clean names, overrides, duplicate targets.
+    for (TRenInfo *item : all) {
+        item->FCollision = false;
+        if (IsSuccessCode(item->ErrorCode()) && item->Checked())
+            item->SetNewName(TrimTrailingDotsAndControls(item->NewName()));
+        if (!item->NewNameOverride().isEmpty()) {
+            item->SetNewName(TrimTrailingDotsAndControls(item->NewNameOverride()));
+            item->SetErrorCode(129);
+        }
+        const QString key = FoldAsciiLower(item->GetNewFullPath());
+        const auto holder = run.Names.constFind(key);
+        if (holder != run.Names.constEnd()) {
+            Flag(item);
+            Flag(holder.value());
+        } else {
+            run.Names.insert(key, item);
+        }
+    }
+
+    // 10. Pass 2: check every new name.
+    for (int i = 0; i < count; ++i) {
+        TRenInfo *item = all.at(i);
+        if (IsSuccessCode(item->ErrorCode()) && item->Checked())
+            CheckItem(i, item);
+        const qint32 code = item->ErrorCode();
+        if (!IsSuccessCode(code))
+            ++ErrorCount;
+        if (code >= 100 && code < 100 + RunnerCodeCount)
+            ++CodeCounts[code - 100];
+    }
+
+    // 11. A real batch asks before it touches anything.
+    if (!Test) {
+        if (ErrorCount > 0 && !ShowErrors())
+            return;
+        if (run.ExtensionChanged && !ConfirmExtensionChange())
+            return;
+        // The record exists before the first operation and follows each one.
+        UndoFileName = UndoFolder.isEmpty() ? run.Undo->ReserveFile() : run.Undo->ReserveFile(UndoFolder);
+    }
+
+    // 12. Pass 3: the file operations.
+    ErrorCount = 0;
+    for (TRenInfo *item : all) {
+        if (!item->Checked())
+            continue;
+        const QString target = item->GetNewFullPath();
+        if (!Test && IsSuccessCode(item->ErrorCode()) && item->ErrorCode() != 127) {
+            ApplyTimestamps(item);
+            RenameItem(item, target);
+        }
+        if (IsSuccessCode(item->ErrorCode()))
+            ++SuccessCount;
+        else
+            ++ErrorCount;
+        ItemDone(item);
+    }
+
+    // 15. The record, also when nothing was renamed.
+    if (!Test)
+        run.Undo->Flush();
+
+    // 16.
+    EndRun();
+}
+
+void TBatchRunner::Flag(TRenInfo *Item)
+{
+    if (!Item->FCollision) {
+        Item->FCollision = true;
+        FRun->Flagged.append(Item);
+    }
+}
+
+bool TBatchRunner::SharedWithOtherFlagged(const TRenInfo *Item, const QString &FoldedTarget) const
+{
+    for (const TRenInfo *other : FRun->Flagged)
+        if (other != Item && other->FCollision && FoldAsciiLower(other->GetNewFullPath()) == FoldedTarget)
+            return true;
+    return false;
+}
+
+void TBatchRunner::Resolve(TRenInfo *Item, int Position)
+{
+    FRun->CollisionFlag = true;
+    if (CollisionRule)
+        CollisionRule->Resolve(Item, Position);
+}
+
+bool TBatchRunner::TargetIsItem(const TRenInfo *Item, const QString &Target) const
+{
+    const QString &filename = Item->Filename();
+    if (Target == filename)
+        return true;
+    // Only a file system that folds case makes two spellings one entry.
+    return Target.compare(filename, Qt::CaseInsensitive) == 0 && IsSameEntry(Target, filename);
+}
+
+bool TBatchRunner::TargetExists(const QString &Target) const
+{
+    return PathEntryExists(Target);
+}
+
+int TBatchRunner::MaxNameBytesOf(const QString &Folder)
+{
+    const auto it = FRun->NameLimits.constFind(Folder);
+    if (it != FRun->NameLimits.constEnd())
+        return it.value();
+    const int limit = MaxNameBytes(Folder);
+    FRun->NameLimits.insert(Folder, limit);
+    return limit;
+}
+
+void TBatchRunner::CheckItem(int Position, TRenInfo *Item)
+{
+    TRunState &run = *FRun;
+
+    // a. An empty name.
+    qsizetype length = Utf8Length(Item->NewName());
+    QString target = Item->GetNewFullPath();
+    if (length == 0) {
+        Item->SetErrorCode(108);
+        return;
+    }
+
+    // b. The target exists on disk and is not freed first.
+    bool isItem = TargetIsItem(Item, target);
+    bool exists = !isItem && TargetExists(target);
+    QString checked = target;   // the path isItem and exists were found for
+    if (exists && !IsTargetFreedByEarlierItem(Position, target)) {
+        Resolve(Item, Position);
+        length = Utf8Length(Item->NewName());
+        target = Item->GetNewFullPath();
+        Flag(Item);
+        const QString key = FoldAsciiLower(target);
+        const auto holder = run.Names.constFind(key);
+        if (holder != run.Names.constEnd())
+            Flag(holder.value());
+        else
+            run.Names.insert(key, Item);
+    }
+
+    // c. A target shared with another item.
+    if (Item->FCollision && SharedWithOtherFlagged(Item, FoldAsciiLower(target))) {
+        Resolve(Item, Position);
+        length = Utf8Length(Item->NewName());
+        target = Item->GetNewFullPath();
+    }
+
+    // d. Still shared after the rule.
+    if (IsSuccessCode(Item->ErrorCode()) && run.CollisionFlag
+        && SharedWithOtherFlagged(Item, FoldAsciiLower(target)))
+        Item->SetErrorCode(109);
+
+    // e. More than a change of letter case on a file system that folds it.
+    if (target != checked) {
+        isItem = TargetIsItem(Item, target);
+        exists = !isItem && TargetExists(target);
+    }
+    if (isItem)
+        return;
+    if (ContainsForbiddenChar(Item->NewName()))
+        Item->SetErrorCode(102);
+    if (IsSuccessCode(Item->ErrorCode())) {
+        const QString folder = FolderOfPath(target);
+        if (length > MaxNameBytesOf(folder))
+            Item->SetErrorCode(104);
+        else if (!Item->isFile() && FolderOfPath(Item->Filename()) != folder
+                 && !IsSameFileSystem(Item->Filename(), target))
+            Item->SetErrorCode(123);
+        else if (exists && !IsTargetFreedByEarlierItem(Position, target))
+            Item->SetErrorCode(105);
+    }
+    if (IsSuccessCode(Item->ErrorCode()) && Item->isFile()) {
+        // Removing an extension is no change here, nor is a change of its letter case.
+        const QString newExt = NameExtension(Item->NewName());
+        if (!newExt.isEmpty()
+            && newExt.compare(NameExtension(NameOfPath(Item->Filename())), Qt::CaseInsensitive) != 0) {
+            Item->SetErrorCode(115);
+            run.ExtensionChanged = true;
+        }
+    }
+}
+
+bool TBatchRunner::IsTargetFreedByEarlierItem(int Index, const QString &Target)
+{
+    // A copy leaves its source where it was.
+    if (BatchMode == bmCopy || !Items)
+        return false;
+    const QList<TRenInfo *> &all = Items->Items();
+    int found = -1;
+    if (FRun) {
+        if (FRun->FirstByFilename.isEmpty() && !all.isEmpty()) {
+            FRun->FirstByFilename.reserve(all.size());
+            for (int i = int(all.size()) - 1; i >= 0; --i)
+                FRun->FirstByFilename.insert(all.at(i)->Filename(), i);
+        }
+        found = FRun->FirstByFilename.value(Target, -1);
+    } else {
+        for (int i = 0; i < all.size(); ++i)
+            if (all.at(i)->Filename() == Target) {
+                found = i;
+                break;
+            }
+    }
+    if (found < 0 || found > Index)
+        return false;
+    const TRenInfo *earlier = all.at(found);
+    // An unmarked or failing item never moves, so its file stays in the way.
+    if (!earlier->Checked() || !IsSuccessCode(earlier->ErrorCode()) || earlier->ErrorCode() == 127)
+        return false;
+    return earlier->GetNewFullPath() != earlier->Filename();
+}
+
+void TBatchRunner::ApplyTimestamps(TRenInfo *Item)
+{
+    if (!IsSuccessCode(Item->ErrorCode()))
+        return;
+    const bool accessed = Item->NewAccessedDate() != Item->AccessedDate();
+    const bool created = Item->NewCreatedDate() != Item->CreatedDate();
+    const bool modified = Item->NewModifiedDate() != Item->ModifiedDate();
+    if (!accessed && !created && !modified)
+        return;
+    try {
+        if (Item->isFile()) {
+            // 0 leaves a time as it is, so unchanged times keep their full precision.
+            TPlatformUtils::SetFileTimes(Item->Filename(), created ? Item->NewCreatedDate() : 0,
+                                         accessed ? Item->NewAccessedDate() : 0,
+                                         modified ? Item->NewModifiedDate() : 0);
+        } else if (modified) {
+            // A folder gets only its last-write time; rewriting an unchanged one would round it.
+            TPlatformUtils::SetFileDate(Item->Filename(), Item->NewModifiedDate());
+        }
+    } catch (const std::exception &e) {
+        Item->SetErrorCode(101);
+        const QString message = QString::fromUtf8(e.what());
+        Item->SetErrorMessage(message.isEmpty() ? QStringLiteral("Error") : message);
+    }
+}
+
+void TBatchRunner::RenameItem(TRenInfo *Item, const QString &Target)
+{
+    // Nothing to move: a rename onto itself would only be refused as "exists".
+    if (BatchMode != bmCopy && Target == Item->Filename())
+        return;
+    TFileOpResult result;
+    if (PerformFileOperation(BatchMode, Item->Filename(), Target, &result)) {
+        if (FRun && FRun->Undo)
+            FRun->Undo->Record(Item->Filename(), Target);
+    } else {
+        Item->SetErrorCode(101);
+        Item->SetErrorMessage(result.Message.isEmpty() ? QStringLiteral("Error") : result.Message);
+    }
+}
+
+void TBatchRunner::Cleanup()
+{
+    if (Items) {
+        for (TRenInfo *item : Items->Items()) {
+            item->FOnGpsLookup = nullptr;
+            item->FOnExifToolLoad = nullptr;
+        }
+    }
+    if (FRun && FRun->Undo && !FRun->Undo->FileName.isEmpty()) {
+        // A batch left halfway still leaves the pairs it did.
+        try {
+            FRun->Undo->Flush();
+        } catch (...) {
+        }
+    }
+    RunContext().Clear();
+    SetRunningBatchList(nullptr);
+    ClearItemCounters();
+    const quint64 start = FRun ? FRun->StartTick : TPlatformUtils::TickCount();
+    ElapsedMs = qint32(qMin<quint64>(TPlatformUtils::TickCount() - start, quint64(INT32_MAX)));
+    FRun.reset();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+// Tags of the item's name on disk, its folders and folder counts, the run's
+// date and time, the item's created and modified dates, and its size.
+// Each is a TTagHandler; the tag parser registers them.
+
+#include "engine/uTagParser.h"
+
+#define NIMBREL_TAG_HANDLER(Fn) \
+    void Fn([[maybe_unused]] TTagParser &Parser, [[maybe_unused]] QString &Result, \
+            [[maybe_unused]] const QStringList &Params, [[maybe_unused]] qint32 Index, \
+            [[maybe_unused]] TRenInfo &Item)
+
+// Names and folders.
+NIMBREL_TAG_HANDLER(TagExt);
+NIMBREL_TAG_HANDLER(TagName);
+NIMBREL_TAG_HANDLER(TagDirName);
+
+// Counts.
+NIMBREL_TAG_HANDLER(TagNumFiles);
+NIMBREL_TAG_HANDLER(TagNumDirs);
+NIMBREL_TAG_HANDLER(TagNumItems);
+
+// The run's start time.
+NIMBREL_TAG_HANDLER(TagDate);
+NIMBREL_TAG_HANDLER(TagTime);
+NIMBREL_TAG_HANDLER(TagHour);
+NIMBREL_TAG_HANDLER(TagMin);
+NIMBREL_TAG_HANDLER(TagSec);
+NIMBREL_TAG_HANDLER(TagYear);
+NIMBREL_TAG_HANDLER(TagMonth);
+NIMBREL_TAG_HANDLER(TagDay);
+NIMBREL_TAG_HANDLER(TagUnixTimestamp);
+
+// The item's new created date.
+NIMBREL_TAG_HANDLER(TagDateCreated);
+NIMBREL_TAG_HANDLER(TagTimeCreated);
+NIMBREL_TAG_HANDLER(TagHourCreated);
+NIMBREL_TAG_HANDLER(TagMinCreated);
+NIMBREL_TAG_HANDLER(TagSecCreated);
+NIMBREL_TAG_HANDLER(TagYearCreated);
+NIMBREL_TAG_HANDLER(TagMonthCreated);
+NIMBREL_TAG_HANDLER(TagDayCreated);
+NIMBREL_TAG_HANDLER(TagUnixTimestampCreated);
+
+// The item's new modified date; the six part forms are empty for folders.
+NIMBREL_TAG_HANDLER(TagDateModified);
+NIMBREL_TAG_HANDLER(TagTimeModified);
+NIMBREL_TAG_HANDLER(TagHourModified);
+NIMBREL_TAG_HANDLER(TagMinModified);
+NIMBREL_TAG_HANDLER(TagSecModified);
+NIMBREL_TAG_HANDLER(TagYearModified);
+NIMBREL_TAG_HANDLER(TagMonthModified);
+NIMBREL_TAG_HANDLER(TagDayModified);
+NIMBREL_TAG_HANDLER(TagUnixTimestampModified);
+
+// Size.
+NIMBREL_TAG_HANDLER(TagFileSize);
+NIMBREL_TAG_HANDLER(TagFileSizeKb);
+NIMBREL_TAG_HANDLER(TagFileSizeMb);
+NIMBREL_TAG_HANDLER(TagFileSizeGb);
+NIMBREL_TAG_HANDLER(TagFileSizeTb);
+NIMBREL_TAG_HANDLER(TagFileSizeText);

@@ -1,0 +1,551 @@
+#include "engine/uTagParser.h"
+
+#include "core/CodePoints.h"
+#include "core/RenInfo.h"
+#include "core/StuffDates.h"
+#include "core/uConfig.h"
+#include "engine/TagsFileFacts.h"
+
+#include <exception>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Not yet available: the counters and text functions ("inc nr" ... "file
+// line") and the media, GPS, hash, ExifTool, CSV and file-type tags. Until
+// their handlers replace these in the table below, such a tag fails like a
+// tag with a bad parameter: the item gets "Invalid tag" and the tag text
+// stays in the name. Names, flags and lookup are already final.
+// ---------------------------------------------------------------------------
+void TagCounterPending(TTagParser &, QString &, const QStringList &, qint32, TRenInfo &)
+{
+    throw ETagError("Tag not available yet");
+}
+
+void TagMediaPending(TTagParser &, QString &, const QStringList &, qint32, TRenInfo &)
+{
+    throw ETagError("Tag not available yet");
+}
+
+struct TTagEntry
+{
+    const char *Name;
+    TTagHandler Handler;
+    bool AlsoWithoutSpaces;
+    bool FormatWithFirstParam;
+};
+
+constexpr bool Flag = true, NoFlag = false;
+constexpr bool Joined = true, Spaced = false;
+
+// Every tag with its handler. "Joined" names are registered a second time
+// without their spaces ("inc nr" and "incnr"); "Flag" zero-pads the value by
+// the first parameter afterwards.
+const TTagEntry TagTable[] = {
+    // names and folders
+    {"ext", TagExt, Spaced, NoFlag},
+    {"name", TagName, Spaced, NoFlag},
+    {"dir name", TagDirName, Joined, NoFlag},
+    {"folder name", TagDirName, Joined, NoFlag},
+    // counts
+    {"num files", TagNumFiles, Joined, Flag},
+    {"num dirs", TagNumDirs, Joined, Flag},
+    {"num items", TagNumItems, Joined, Flag},
+    // the run's date and time
+    {"date", TagDate, Spaced, NoFlag},
+    {"time", TagTime, Spaced, NoFlag},
+    {"hour", TagHour, Spaced, Flag},
+    {"min", TagMin, Spaced, Flag},
+    {"sec", TagSec, Spaced, Flag},
+    {"year", TagYear, Spaced, Flag},
+    {"month", TagMonth, Spaced, Flag},
+    {"day", TagDay, Spaced, Flag},
+    {"unixtimestamp", TagUnixTimestamp, Spaced, Flag},
+    // created date: none of the nine has the flag
+    {"date created", TagDateCreated, Spaced, NoFlag},
+    {"time created", TagTimeCreated, Spaced, NoFlag},
+    {"hour created", TagHourCreated, Spaced, NoFlag},
+    {"min created", TagMinCreated, Spaced, NoFlag},
+    {"sec created", TagSecCreated, Spaced, NoFlag},
+    {"year created", TagYearCreated, Spaced, NoFlag},
+    {"month created", TagMonthCreated, Spaced, NoFlag},
+    {"day created", TagDayCreated, Spaced, NoFlag},
+    {"unixtimestamp created", TagUnixTimestampCreated, Spaced, NoFlag},
+    // modified date
+    {"date modified", TagDateModified, Spaced, NoFlag},
+    {"time modified", TagTimeModified, Spaced, NoFlag},
+    {"hour modified", TagHourModified, Spaced, Flag},
+    {"min modified", TagMinModified, Spaced, Flag},
+    {"sec modified", TagSecModified, Spaced, Flag},
+    {"year modified", TagYearModified, Spaced, Flag},
+    {"month modified", TagMonthModified, Spaced, Flag},
+    {"day modified", TagDayModified, Spaced, Flag},
+    {"unixtimestamp modified", TagUnixTimestampModified, Spaced, Flag},
+    // size
+    {"filesize", TagFileSize, Spaced, Flag},
+    {"filesize b", TagFileSize, Spaced, Flag},
+    {"filesize kb", TagFileSizeKb, Spaced, Flag},
+    {"filesize mb", TagFileSizeMb, Spaced, Flag},
+    {"filesize gb", TagFileSizeGb, Spaced, Flag},
+    {"filesize tb", TagFileSizeTb, Spaced, Flag},
+    {"filesize text", TagFileSizeText, Spaced, Flag},
+
+    // counters and text functions (not yet available)
+    {"inc nr", TagCounterPending, Joined, Flag},
+    {"dec nr", TagCounterPending, Joined, Flag},
+    {"inc alpha", TagCounterPending, Joined, NoFlag},
+    {"inc hex", TagCounterPending, Joined, NoFlag},
+    {"inc roman", TagCounterPending, Joined, NoFlag},
+    {"inc nrdir", TagCounterPending, Joined, NoFlag},
+    {"rand", TagCounterPending, Spaced, Flag},
+    {"rand str", TagCounterPending, Joined, NoFlag},
+    {"substr", TagCounterPending, Spaced, NoFlag},
+    {"rsubstr", TagCounterPending, Spaced, NoFlag},
+    {"word", TagCounterPending, Spaced, NoFlag},
+    {"file content", TagCounterPending, Joined, NoFlag},
+    {"file line", TagCounterPending, Joined, NoFlag},
+
+    // audio: each "id3" tag shares its handler with the "audio" tag of the same ending
+    {"id3 year", TagMediaPending, Spaced, Flag},
+    {"id3 track", TagMediaPending, Spaced, Flag},
+    {"id3 trackcount", TagMediaPending, Spaced, Flag},
+    {"id3 disc", TagMediaPending, Spaced, Flag},
+    {"id3 disccount", TagMediaPending, Spaced, Flag},
+    {"audio year", TagMediaPending, Spaced, Flag},
+    {"audio track", TagMediaPending, Spaced, Flag},
+    {"audio trackcount", TagMediaPending, Spaced, Flag},
+    {"audio disc", TagMediaPending, Spaced, Flag},
+    {"audio disccount", TagMediaPending, Spaced, Flag},
+    // image and video size and resolution
+    {"width", TagMediaPending, Spaced, Flag},
+    {"img width", TagMediaPending, Spaced, Flag},
+    {"video width", TagMediaPending, Spaced, Flag},
+    {"height", TagMediaPending, Spaced, Flag},
+    {"img height", TagMediaPending, Spaced, Flag},
+    {"video height", TagMediaPending, Spaced, Flag},
+    {"img dpi", TagMediaPending, Spaced, Flag},
+    {"dpi", TagMediaPending, Spaced, Flag},
+    // image and video dates ("img hour" and "video date hour" share a handler, ...)
+    {"img hour", TagMediaPending, Spaced, Flag},
+    {"img min", TagMediaPending, Spaced, Flag},
+    {"img sec", TagMediaPending, Spaced, Flag},
+    {"img year", TagMediaPending, Spaced, Flag},
+    {"img month", TagMediaPending, Spaced, Flag},
+    {"img day", TagMediaPending, Spaced, Flag},
+    {"video date hour", TagMediaPending, Spaced, Flag},
+    {"video date min", TagMediaPending, Spaced, Flag},
+    {"video date sec", TagMediaPending, Spaced, Flag},
+    {"video date year", TagMediaPending, Spaced, Flag},
+    {"video date month", TagMediaPending, Spaced, Flag},
+    {"video date day", TagMediaPending, Spaced, Flag},
+    {"video date", TagMediaPending, Spaced, NoFlag},
+    {"video time", TagMediaPending, Spaced, NoFlag},
+    {"img subsec", TagMediaPending, Spaced, Flag},
+    {"img dateoriginal", TagMediaPending, Spaced, NoFlag},
+    {"img timeoriginal", TagMediaPending, Spaced, NoFlag},
+    {"img datecreate", TagMediaPending, Spaced, NoFlag},
+    {"img timecreate", TagMediaPending, Spaced, NoFlag},
+    // play time
+    {"video duration", TagMediaPending, Spaced, NoFlag},
+    {"duration", TagMediaPending, Spaced, NoFlag},
+    {"video hour", TagMediaPending, Spaced, Flag},
+    {"video min", TagMediaPending, Spaced, Flag},
+    {"video sec", TagMediaPending, Spaced, Flag},
+    {"duration hour", TagMediaPending, Spaced, Flag},
+    {"duration min", TagMediaPending, Spaced, Flag},
+    {"duration sec", TagMediaPending, Spaced, Flag},
+    // GPS: "gps lat" has the flag, "gps lng" has not
+    {"gps lat", TagMediaPending, Spaced, Flag},
+    {"gps lat deg", TagMediaPending, Spaced, Flag},
+    {"gps lat min", TagMediaPending, Spaced, Flag},
+    {"gps lat sec", TagMediaPending, Spaced, Flag},
+    {"gps lat dir", TagMediaPending, Spaced, NoFlag},
+    {"gps lng", TagMediaPending, Spaced, NoFlag},
+    {"gps lng deg", TagMediaPending, Spaced, Flag},
+    {"gps lng min", TagMediaPending, Spaced, Flag},
+    {"gps lng sec", TagMediaPending, Spaced, Flag},
+    {"gps lng dir", TagMediaPending, Spaced, NoFlag},
+    {"gps alt", TagMediaPending, Spaced, NoFlag},
+    {"gps city", TagMediaPending, Spaced, NoFlag},
+    {"gps state", TagMediaPending, Spaced, NoFlag},
+    {"gps state short", TagMediaPending, Spaced, NoFlag},
+    {"gps country", TagMediaPending, Spaced, NoFlag},
+    {"gps country short", TagMediaPending, Spaced, NoFlag},
+    // hashes, ExifTool, CSV, file type
+    {"exiftool", TagMediaPending, Spaced, NoFlag},
+    {"md5", TagMediaPending, Spaced, NoFlag},
+    {"sha1", TagMediaPending, Spaced, NoFlag},
+    {"csv", TagMediaPending, Spaced, NoFlag},
+    {"mediatype", TagMediaPending, Spaced, NoFlag},
+    {"filetype", TagMediaPending, Spaced, NoFlag},
+};
+
+// Patterns kept split for Expand(QString); a method uses one or two at a time.
+constexpr qsizetype MaxPreparedPatterns = 64;
+
+bool IsControlChar(char16_t C)
+{
+    return C < 0x20 || C == 0x7F;
+}
+
+bool IsInvalidNameChar(char16_t C)
+{
+    return ForbiddenFileNameChars.contains(QChar(C));
+}
+
+std::unique_ptr<TTagParser> &GlobalParser()
+{
+    static std::unique_ptr<TTagParser> Parser;
+    return Parser;
+}
+
+} // namespace
+
+// ----------------------------------------------------------------------------
+
+TTagParser::TTagParser()
+    : FFormatSettings(QLocale::c()) // '.' decimal, ',' thousands, whatever the user's locale
+{
+    FTags.reserve(160);
+    for (const TTagEntry &Entry : TagTable)
+        AddTag(QString::fromLatin1(Entry.Name), Entry.Handler, Entry.AlsoWithoutSpaces, Entry.FormatWithFirstParam);
+    FFormatSettings.setNumberOptions(QLocale::OmitGroupSeparator);
+}
+
+void TTagParser::AddTag(const QString &Name, TTagHandler Handler, bool AlsoWithoutSpaces, bool FormatWithFirstParam)
+{
+    const TTagMethod Method{Handler, FormatWithFirstParam};
+    FTags.insert(Name, Method);
+    if (AlsoWithoutSpaces && Name.contains(u' '))
+        FTags.insert(QString(Name).remove(u' '), Method);
+    FPrepared.clear();
+}
+
+const TTagMethod *TTagParser::FindTag(const QString &Name) const
+{
+    const auto It = FTags.constFind(Name);
+    return It == FTags.cend() ? nullptr : &It.value();
+}
+
+QStringList TTagParser::TagNames() const
+{
+    return FTags.keys();
+}
+
+QString TTagParser::Normalize(const QString &Pattern)
+{
+    QString Result;
+    Result.reserve(Pattern.size());
+    bool InName = false;
+    for (const QChar Ch : Pattern) {
+        const char16_t C = Ch.unicode();
+        if (C < 32)
+            continue;
+        if (C == u'<')
+            InName = true;
+        else if (C == u'>' || C == u':')
+            InName = false;
+        else if (InName && C >= u'A' && C <= u'Z') {
+            Result.append(QChar(C + (u'a' - u'A')));
+            continue;
+        }
+        Result.append(Ch);
+    }
+    FUsedValues.clear();
+    return Result;
+}
+
+qint32 TTagParser::Validate(const QString &Pattern)
+{
+    if (Pattern.isEmpty())
+        return 100;
+    return Pattern.count(u'<') == Pattern.count(u'>') ? 100 : 116;
+}
+
+void TTagParser::SplitTag(const QString &TagText, QString &Name, QStringList &Params)
+{
+    Params.clear();
+    QStringView Inner(TagText);
+    if (Inner.startsWith(u'<'))
+        Inner = Inner.mid(1);
+    if (Inner.endsWith(u'>'))
+        Inner.chop(1);
+    const qsizetype Colon = Inner.indexOf(u':');
+    if (Colon < 0) {
+        Name = Inner.toString();
+        return;
+    }
+    Name = Inner.left(Colon).toString();
+    const QStringView Text = Inner.mid(Colon + 1);
+
+    // ':' separates, '"' quotes (doubled inside quotes for one); empty
+    // parameters stay, and an empty parameter text gives no parameters.
+    const qsizetype N = Text.size();
+    qsizetype I = 0;
+    while (I < N) {
+        QString Param;
+        if (Text[I] == u'"') {
+            ++I;
+            while (I < N) {
+                if (Text[I] == u'"') {
+                    if (I + 1 < N && Text[I + 1] == u'"') {
+                        Param.append(u'"');
+                        I += 2;
+                        continue;
+                    }
+                    ++I;
+                    break;
+                }
+                Param.append(Text[I++]);
+            }
+        }
+        const qsizetype Start = I;
+        while (I < N && Text[I] != u':')
+            ++I;
+        Param.append(Text.mid(Start, I - Start));
+        Params.append(Param);
+        if (I < N) {
+            ++I; // the ':'
+            if (I == N)
+                Params.append(QString());
+        }
+    }
+}
+
+TTagPattern::TPart TTagParser::ResolveTag(const QString &TagText) const
+{
+    TTagPattern::TPart Part;
+    Part.Text = TagText;
+    SplitTag(TagText, Part.Name, Part.Params);
+    if (const TTagMethod *Method = FindTag(Part.Name)) {
+        Part.Lookup = TTagPattern::lkTag;
+        Part.Method = *Method;
+        return Part;
+    }
+    const qsizetype Space = Part.Name.indexOf(u' ');
+    if (Space < 0) {
+        Part.Lookup = TTagPattern::lkMeta;
+        return Part;
+    }
+    Part.SubName = Part.Name.mid(Space + 1);
+    if (const TTagMethod *Method = FindTag(Part.SubName)) {
+        Part.Lookup = TTagPattern::lkSubTag;
+        Part.Method = *Method;
+    } else {
+        Part.Lookup = TTagPattern::lkMetaBoth;
+    }
+    return Part;
+}
+
+TTagPattern TTagParser::Prepare(const QString &Pattern) const
+{
+    TTagPattern Result;
+    Result.FSource = Pattern;
+    auto AddLiteral = [&Result](QStringView Text) {
+        if (Text.isEmpty())
+            return;
+        if (!Result.FParts.empty() && Result.FParts.back().Lookup == TTagPattern::lkLiteral)
+            Result.FParts.back().Text.append(Text);
+        else {
+            TTagPattern::TPart Part;
+            Part.Text = Text.toString();
+            Result.FParts.push_back(std::move(Part));
+        }
+    };
+
+    const QStringView Text(Pattern);
+    qsizetype Pos = 0;
+    while (Pos < Text.size()) {
+        const qsizetype P = Text.indexOf(u'<', Pos);
+        if (P < 0)
+            break;
+        const qsizetype Q = Text.indexOf(u'>', P + 1);
+        // No closing bracket, or a '<' right after '?' (a named group or a
+        // look-behind of a regular expression): the rest stays as written.
+        if (Q < 0 || (P > 0 && Text[P - 1] == u'?'))
+            break;
+        AddLiteral(Text.mid(Pos, P - Pos));
+        Result.FParts.push_back(ResolveTag(Text.mid(P, Q - P + 1).toString()));
+        Result.FHasTags = true;
+        Pos = Q + 1;
+    }
+    AddLiteral(Text.mid(Pos));
+    return Result;
+}
+
+std::shared_ptr<const TTagPattern> TTagParser::Cached(const QString &Pattern)
+{
+    auto It = FPrepared.constFind(Pattern);
+    if (It != FPrepared.cend())
+        return It.value();
+    if (FPrepared.size() >= MaxPreparedPatterns)
+        FPrepared.clear();
+    auto Prepared = std::make_shared<const TTagPattern>(Prepare(Pattern));
+    FPrepared.insert(Pattern, Prepared);
+    return Prepared;
+}
+
+QString TTagParser::Expand(const QString &Pattern, qint32 Index, TRenInfo &Item)
+{
+    if (!Pattern.contains(u'<'))
+        return Pattern;
+    // Held by its own reference: a tag may expand another pattern and so
+    // change the cache while this one runs.
+    const std::shared_ptr<const TTagPattern> Prepared = Cached(Pattern);
+    return Expand(*Prepared, Index, Item);
+}
+
+QString TTagParser::Expand(const TTagPattern &Pattern, qint32 Index, TRenInfo &Item)
+{
+    if (!Pattern.FHasTags)
+        return Pattern.FSource;
+    QString Result;
+    Result.reserve(Pattern.FSource.size() + 32);
+    for (const TTagPattern::TPart &Part : Pattern.FParts) {
+        if (Part.Lookup == TTagPattern::lkLiteral) {
+            Result.append(Part.Text);
+            continue;
+        }
+        try {
+            Result.append(EvaluatePart(Part, Index, Item));
+        } catch (const std::exception &) {
+            // A bad parameter: the item shows "Invalid tag" and the tag stays.
+            if (Item.ErrorCode() < 101)
+                Item.SetErrorCode(116);
+            Result.append(Part.Text);
+        }
+    }
+    return Result;
+}
+
+QString TTagParser::EvaluatePart(const TTagPattern::TPart &Part, qint32 Index, TRenInfo &Item)
+{
+    QString Value;
+    bool PostFormat = true; // metadata values always get the post-format
+    switch (Part.Lookup) {
+    case TTagPattern::lkTag:
+    case TTagPattern::lkSubTag:
+        Part.Method.Handler(*this, Value, Part.Params, Index, Item);
+        PostFormat = Part.Method.FormatWithFirstParam;
+        break;
+    case TTagPattern::lkMeta:
+        Value = EvaluateMetadataTag(Part.Name, Part.Params, Item);
+        break;
+    case TTagPattern::lkMetaBoth:
+        Value = EvaluateMetadataTag(Part.Name, Part.Params, Item);
+        if (Value.isEmpty())
+            Value = EvaluateMetadataTag(Part.SubName, Part.Params, Item);
+        break;
+    case TTagPattern::lkLiteral:
+        return Part.Text;
+    }
+    if (Value.isEmpty())
+        return Value;
+    if (PostFormat && !Part.Params.isEmpty())
+        Value = ApplyZeroPadFormat(Value, Part.Params[0]);
+    return ReplaceInvalidChars(Value);
+}
+
+QString TTagParser::EvaluateTag(const QString &Name, const QStringList &Params, qint32 Index, TRenInfo &Item)
+{
+    TTagPattern::TPart Part;
+    if (const TTagMethod *Method = FindTag(Name)) {
+        Part.Lookup = TTagPattern::lkTag;
+        Part.Method = *Method;
+    } else if (const qsizetype Space = Name.indexOf(u' '); Space < 0) {
+        Part.Lookup = TTagPattern::lkMeta;
+    } else {
+        Part.SubName = Name.mid(Space + 1);
+        if (const TTagMethod *Sub = FindTag(Part.SubName)) {
+            Part.Lookup = TTagPattern::lkSubTag;
+            Part.Method = *Sub;
+        } else {
+            Part.Lookup = TTagPattern::lkMetaBoth;
+        }
+    }
+    Part.Name = Name;
+    Part.Params = Params;
+    return EvaluatePart(Part, Index, Item);
+}
+
+QString TTagParser::EvaluateMetadataTag(const QString &Name, const QStringList &Params, TRenInfo &Item)
+{
+    QString Value = Item.GetMetaValue(Name);
+    if (Params.isEmpty())
+        return Value;
+    QString DefaultPattern;
+    if (Name.contains(u"date", Qt::CaseInsensitive))
+        DefaultPattern = QStringLiteral("yyyy-mm-dd");
+    else if (Name.contains(u"time", Qt::CaseInsensitive))
+        DefaultPattern = QStringLiteral("hh-nn-ss");
+    else
+        return Value;
+    const TDateTime Date = ParseDateTimeText(Value);
+    if (Date > 0)
+        return FormatTagDate(Date, Params, DefaultPattern);
+    return Value;
+}
+
+// ----------------------------------------------------------------------------
+
+TTagParser &TagParser()
+{
+    std::unique_ptr<TTagParser> &Parser = GlobalParser();
+    if (!Parser)
+        Parser = std::make_unique<TTagParser>();
+    return *Parser;
+}
+
+void TagParserInit()
+{
+    TagParser();
+}
+
+void TagParserFinal()
+{
+    GlobalParser().reset();
+}
+
+QString ApplyZeroPadFormat(const QString &Value, const QString &FirstParam)
+{
+    qsizetype Width = 0;
+    if (FirstParam.size() == 1 && FirstParam[0] >= u'1' && FirstParam[0] <= u'9')
+        Width = FirstParam[0].unicode() - u'0';
+    else if (FirstParam.size() >= 1 && FirstParam.size() <= 10 && FirstParam.count(u'0') == FirstParam.size())
+        Width = FirstParam.size();
+    else
+        return Value;
+    const qsizetype Length = Utf8Length(Value);
+    if (Width <= Length)
+        return Value;
+    return QString(Width - Length, u'0') + Value;
+}
+
+QString ReplaceInvalidChars(const QString &Value)
+{
+    bool Clean = true;
+    for (const QChar Ch : Value)
+        if (IsControlChar(Ch.unicode()) || IsInvalidNameChar(Ch.unicode())) {
+            Clean = false;
+            break;
+        }
+    if (Clean)
+        return Value;
+
+    // The settings normally keep these characters out of the replacement
+    // text, but a value set directly must not bring them back in.
+    QString Replacement;
+    for (const QChar Ch : Config().RenameReplaceChar)
+        if (!IsControlChar(Ch.unicode()) && !IsInvalidNameChar(Ch.unicode()))
+            Replacement.append(Ch);
+
+    QString Result;
+    Result.reserve(Value.size());
+    for (const QChar Ch : Value) {
+        if (IsInvalidNameChar(Ch.unicode()))
+            Result.append(Replacement);
+        else if (!IsControlChar(Ch.unicode()))
+            Result.append(Ch);
+    }
+    return Result;
+}

@@ -1,0 +1,8 @@
+#include "metadata/iptc.h"
+
+#include "metadata/ByteReader.h"
+
+void TIptc::ReadFromStream(TByteReader &)
+{
+    BeginRead();
+}

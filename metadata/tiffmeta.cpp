@@ -1,0 +1,16 @@
+#include "metadata/tiffmeta.h"
+
+#include "metadata/exif.h"
+
+void TTiffMeta::ReadFromStream(TByteReader &stream)
+{
+    BeginRead();
+    TExif *exif = Children.GetOrAdd<TExif>(4);
+    exif->ExpectedMagic = GetTiffMagic();
+    exif->ReadFromStream(stream);
+}
+
+std::uint16_t TTiffMeta::GetTiffMagic() const
+{
+    return 42;
+}

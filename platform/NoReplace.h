@@ -1,0 +1,64 @@
+#pragma once
+
+// The one place where files and folders are renamed, moved and copied.
+// Nothing here ever replaces an existing entry: every call either puts the
+// source at a free target or fails and leaves both sides as they were.
+//
+// Results are errno-style: 0 on success, otherwise the errno value that
+// explains the failure. EEXIST means "the target is taken"; EXDEV for a
+// folder means "different file system" (folders are never copied across).
+//
+// Decisions:
+// - rename/move uses renameat2(RENAME_NOREPLACE). Where the file system does
+//   not know the flag (EINVAL/ENOSYS) a file goes through link + unlink, a
+//   folder fails with that error.
+// - Across file systems a file is copied to an O_EXCL temporary name in the
+//   target folder, mode and times copied, fsync'ed, linked into place without
+//   replacing, and only then is the source removed. When the source cannot be
+//   removed the copy is taken back, so the file never exists twice.
+// - When source and target are the same entry (a case-only rename on a file
+//   system that folds case) the rename goes through a unique temporary name
+//   in the same folder.
+// - A copy creates the target with O_CREAT|O_EXCL|O_NOFOLLOW, copies data,
+//   mode and modification time, and removes a partial target on error.
+
+#include <QString>
+#include <sys/types.h>
+
+// Renames or moves a file or folder to Target; Target must not exist.
+int NoReplaceRename(const QString &Source, const QString &Target);
+
+// Copies one regular file to Target; Target must not exist (a dangling
+// symlink counts as existing). Keeps mode and modification time.
+int NoReplaceCopyFile(const QString &Source, const QString &Target);
+
+// True when anything (file, folder, symlink, dangling or not) is at Path.
+bool PathEntryExists(const QString &Path);
+
+// True when Path is a regular file / a folder (symlinks followed).
+bool IsExistingFile(const QString &Path);
+bool IsExistingFolder(const QString &Path);
+
+// True when the two paths name the same entry: equal texts, or the same
+// (st_dev, st_ino) without following a final symlink.
+bool IsSameEntry(const QString &A, const QString &B);
+
+// The st_dev of Path or of its nearest existing ancestor; false when none.
+bool NearestExistingDevice(const QString &Path, dev_t &Device);
+
+// True when Source and the target path (or its nearest existing ancestor)
+// lie on the same file system.
+bool IsSameFileSystem(const QString &Source, const QString &Target);
+
+// The longest file name, in UTF-8 bytes, that the folder (or its nearest
+// existing ancestor) takes; 255 when the system does not say.
+int MaxNameBytes(const QString &Folder);
+
+// Creates Folder and every missing folder above it (mode 0777 & ~umask).
+int MakeFolderPath(const QString &Folder);
+
+// Removes a file (not a folder); errno-style.
+int RemoveFileEntry(const QString &Path);
+
+// A short text for an errno-style result, for messages.
+QString NoReplaceErrorText(int Error);

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include "core/Exceptions.h"
+#include "core/StuffSearch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+namespace {
+
+class Search : public ::testing::Test
+{
+protected:
+    QTemporaryDir Dir{QStringLiteral("/tmp/nimbrel-search-XXXXXX")};
+    QString P(const QString &Rel) const { return Dir.path() + "/" + Rel; }
+    void Touch(const QString &Rel)
+    {
+        QDir().mkpath(QFileInfo(P(Rel)).absolutePath());
+        QFile F(P(Rel));
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    }
+    void Link(const QString &To, const QString &Rel)
+    {
+        ASSERT_EQ(::symlink(QFile::encodeName(To).constData(), QFile::encodeName(P(Rel)).constData()), 0);
+    }
+    // Paths relative to the temporary folder, for readable expectations.
+    QStringList Rel(const QStringList &Paths) const
+    {
+        QStringList R;
+        for (const QString &Path : Paths)
+            R << Path.mid(Dir.path().size() + 1);
+        return R;
+    }
+    QStringList Find(const QStringList &Masks, bool Recursive = false, const QString &Regex = QString(),
+                     bool NotMatching = false) const
+    {
+        QStringList Out;
+        FindFiles(Dir.path(), Recursive, Out, Masks, Regex, NotMatching);
+        return Rel(Out);
+    }
+};
+
+TEST_F(Search, MasksRegexAndWhatIsNeverListed)
+{
+    for (const char *Name : {"readme", "photo.jpg", "shot.png", "report.lnk", ".hidden.jpg", "notes.txt"})
+        Touch(Name);
+    Link(P("nowhere"), "dangling.jpg");
+    Link(P("photo.jpg"), "alias.jpg");
+
+    EXPECT_EQ(Find({"*.*"}), QStringList({"alias.jpg", "notes.txt", "photo.jpg", "readme", "shot.png"}));
+    EXPECT_EQ(Find({"*.JPG", "*.png"}), QStringList({"alias.jpg", "photo.jpg", "shot.png"}));
+    // The first matching mask decides: an expression that fails drops the
+    // file even if a later mask would take it.
+    EXPECT_EQ(Find({"*.jpg", "*.png", "photo.*"}, false, "^a"), QStringList({"alias.jpg"}));
+    EXPECT_EQ(Find({"*.jpg", "*.png"}, false, "^a", true), QStringList({"photo.jpg", "shot.png"}));
+    EXPECT_EQ(Find({"[!a]*.jpg"}), QStringList({"photo.jpg"}));
+    EXPECT_THROW(Find({"*"}, false, "(unclosed"), ENimbrelException);
+    EXPECT_TRUE(Find({"*"}, true, QString()).contains("readme"));
+
+    QStringList Missing;
+    FindFiles(P("no/such/folder"), true, Missing, {"*"}, QString(), false);
+    EXPECT_TRUE(Missing.isEmpty());
+}
+
+TEST_F(Search, NaturalOrderPerFolderAndFilesBeforeSubfolders)
+{
+    for (const char *Name : {"file10.txt", "file2.txt", "a.doc", "sub/b.txt", "sub/a.txt", "sub/inner/z.txt",
+                             "zz.txt", "sub9/x1"})
+        Touch(Name);
+    const QStringList All = Find({"*"}, true);
+    ASSERT_EQ(All.size(), 8);
+    EXPECT_EQ(All.mid(0, 4), QStringList({"a.doc", "file2.txt", "file10.txt", "zz.txt"}));
+    // Subfolders follow in the order the system lists them.
+    const QStringList Sub = All.mid(4, 3), Sub9 = All.mid(7);
+    if (Sub.first().startsWith("sub/")) {
+        EXPECT_EQ(Sub, QStringList({"sub/a.txt", "sub/b.txt", "sub/inner/z.txt"}));
+        EXPECT_EQ(Sub9, QStringList({"sub9/x1"}));
+    } else {
+        EXPECT_EQ(All.mid(4), QStringList({"sub9/x1", "sub/a.txt", "sub/b.txt", "sub/inner/z.txt"}));
+    }
+    EXPECT_EQ(Rel({FirstFileOfFolder(Dir.path())}), QStringList({"a.doc"}));
+    EXPECT_EQ(FirstFileOfFolder(P("sub/inner/none")), QString());
+}
+
+TEST_F(Search, SymlinkedFoldersAreListedButNeverEntered)
+{
+    Touch("a/file.txt");
+    Touch("a/b/deep.txt");
+    Link(P("a"), "a/b/up");        // a loop back up the tree
+    Link(Dir.path(), "a/top");
+
+    const QStringList Files = Find({"*"}, true);
+    EXPECT_EQ(Files, QStringList({"a/file.txt", "a/b/deep.txt"}));
+
+    QStringList Folders;
+    FindFolders(Dir.path(), Folders, true);
+    Folders = Rel(Folders);
+    Folders.sort();
+    EXPECT_EQ(Folders, QStringList({"a", "a/b", "a/b/up", "a/top"}));
+
+    QStringList Flat;
+    FindFolders(P("a"), Flat, false);
+    Flat = Rel(Flat);
+    Flat.sort();
+    EXPECT_EQ(Flat, QStringList({"a/b", "a/top"}));
+}
+
+TEST_F(Search, FoldersDepthFirst)
+{
+    for (const char *Name : {"x/x1/f", "x/x2/f", "y/f"})
+        Touch(Name);
+    QStringList Out;
+    FindFolders(Dir.path(), Out, true);
+    Out = Rel(Out);
+    // Each folder's own subfolders come right after it.
+    const int X = Out.indexOf("x");
+    ASSERT_GE(X, 0);
+    EXPECT_EQ(Out.size(), 4);
+    EXPECT_TRUE(Out.indexOf("x/x1") > X && Out.indexOf("x/x1") <= X + 2);
+    EXPECT_TRUE(Out.indexOf("x/x2") > X && Out.indexOf("x/x2") <= X + 2);
+}
+
+TEST_F(Search, CountsAndTheirCache)
+{
+    for (const char *Name : {"one", "two", ".hidden", "sub/inner"})
+        Touch(Name);
+    QDir().mkpath(P("empty"));
+    Link(P("one"), "link");
+    qint32 Files = -1, Dirs = -1;
+    CountFolderContents(Dir.path(), Files, Dirs);
+    EXPECT_EQ(Files, 3);   // one, two, link
+    EXPECT_EQ(Dirs, 2);    // sub, empty
+
+    ClearItemCounters();
+    const QString Key = Dir.path() + "/";
+    TItemCount C;
+    EXPECT_FALSE(FindCachedItemCount(Key, C));
+    EXPECT_EQ(GetFolderItemCount(Key).FileCount, 3);
+    // A second item of the folder shares the entry: no new count.
+    Touch("three");
+    EXPECT_EQ(GetFolderItemCount(Key).FileCount, 3);
+    ASSERT_TRUE(FindCachedItemCount(Key, C));
+    EXPECT_EQ(C.DirCount, 2);
+    ClearItemCounters();
+    EXPECT_EQ(GetFolderItemCount(Key).FileCount, 4);
+    ClearItemCounters();
+}
+
+TEST(Shortcut, LnkInAnyCase)
+{
+    EXPECT_TRUE(IsShortcutFile("a.lnk"));
+    EXPECT_TRUE(IsShortcutFile("/x/A.LNK"));
+    EXPECT_FALSE(IsShortcutFile("a.lnk.txt"));
+    EXPECT_FALSE(IsShortcutFile("lnk"));
+}
+
+} // namespace

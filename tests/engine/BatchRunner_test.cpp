@@ -1,0 +1,601 @@
+#include "engine/BatchRunner.h"
+
+#include "core/BatchList.h"
+#include "core/PascalDate.h"
+#include "core/StuffFileOps.h"
+#include "core/uConfig.h"
+#include "engine/RunContext.h"
+#include "engine/Undo.h"
+#include "tests/support/TestMethods.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+// Counts the hooks and answers the two questions as told.
+class TRecordingRunner : public TBatchRunner
+{
+public:
+    int BeginRuns = 0, EndRuns = 0, ErrorQuestions = 0, ExtensionQuestions = 0, MethodsApplied = 0;
+    bool AnswerErrors = true, AnswerExtension = true;
+    QStringList Done;
+    std::function<void(TRenInfo *)> OnItemDone;
+    std::function<void()> OnBeginRun;
+
+    void BeginRun() override
+    {
+        ++BeginRuns;
+        if (OnBeginRun)
+            OnBeginRun();
+    }
+    void EndRun() override { ++EndRuns; }
+    void ItemDone(TRenInfo *Item) override
+    {
+        Done.append(Item->Filename());
+        if (OnItemDone)
+            OnItemDone(Item);
+    }
+    bool ShowErrors() override
+    {
+        ++ErrorQuestions;
+        return AnswerErrors;
+    }
+    bool ConfirmExtensionChange() override
+    {
+        ++ExtensionQuestions;
+        return AnswerExtension;
+    }
+    void MethodApplied() override { ++MethodsApplied; }
+};
+
+class BatchRunnerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        Root = Dir.path() + u'/';
+        Config().RenamePairRename = true;
+        Config().RenameIncNrSkipUnchecked = false;
+        Runner.Items = &List;
+        Runner.UndoFolder = Root + QStringLiteral("undo");
+        Runner.Methods = {&Map};
+    }
+
+    // A file with its name as content.
+    QString WriteFile(const QString &Name)
+    {
+        const QString path = Root + Name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Name.toUtf8());
+        return path;
+    }
+
+    // The same, added to the list.
+    TRenInfo *AddFile(const QString &Name, bool Marked = true)
+    {
+        return AddItem(WriteFile(Name), true, Marked);
+    }
+
+    TRenInfo *AddFolder(const QString &Name, bool Marked = true)
+    {
+        QDir().mkpath(Root + Name);
+        return AddItem(Root + Name, false, Marked);
+    }
+
+    TRenInfo *AddItem(const QString &Path, bool IsFile, bool Marked)
+    {
+        auto *item = new TRenInfo(Path, IsFile);
+        item->SetChecked(Marked);
+        List.Add(item);
+        return item;
+    }
+
+    QString Content(const QString &Name) const
+    {
+        QFile f(Root + Name);
+        if (!f.open(QIODevice::ReadOnly))
+            return QStringLiteral("<missing>");
+        return QString::fromUtf8(f.readAll());
+    }
+
+    QStringList UndoFiles() const
+    {
+        return QDir(Root + QStringLiteral("undo")).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    }
+
+    QTemporaryDir Dir;
+    QString Root;
+    TBatchList List;
+    TMapNameMethod Map;
+    TRecordingRunner Runner;
+};
+
+TEST_F(BatchRunnerTest, TestRunResetsItemsAndLeavesTheDiskAlone)
+{
+    TRenInfo *a = AddFile(QStringLiteral("a.txt"));
+    a->SetErrorCode(105);
+    a->SetErrorMessage(QStringLiteral("old"));
+    Map.NewNames = {{QStringLiteral("a.txt"), QStringLiteral("b.txt")}};
+    Runner.Run(true);
+
+    EXPECT_EQ(a->ErrorCode(), 100);
+    EXPECT_TRUE(a->ErrorMessage().isEmpty());
+    EXPECT_EQ(a->GetNewFullPath(), Root + QStringLiteral("b.txt"));
+    EXPECT_EQ(Content(QStringLiteral("a.txt")), QStringLiteral("a.txt"));
+    EXPECT_EQ(Runner.SuccessCount, 1);
+    EXPECT_EQ(Runner.CodeCounts[0], 1);
+    EXPECT_EQ(Runner.Done, QStringList{a->Filename()});
+    EXPECT_EQ(Runner.BeginRuns, 1);
+    EXPECT_EQ(Runner.EndRuns, 1);
+    EXPECT_EQ(Runner.MethodsApplied, 1);
+    EXPECT_EQ(Runner.ErrorQuestions, 0);
+    EXPECT_TRUE(UndoFiles().isEmpty());
+}
+
+TEST_F(BatchRunnerTest, CaseOnlyRenameIsARenameOfItsOwn)
+{
+    TRenInfo *a = AddFile(QStringLiteral("a.txt"));
+    Map.NewNames = {{QStringLiteral("a.txt"), QStringLiteral("A.TXT")}};
+    Runner.Run(true);
+    EXPECT_EQ(a->ErrorCode(), 100);   // no extension change either
+
+    Runner.Run(false);
+    EXPECT_EQ(a->ErrorCode(), 100);
+    EXPECT_EQ(Content(QStringLiteral("A.TXT")), QStringLiteral("a.txt"));
+    EXPECT_FALSE(QFile::exists(Root + QStringLiteral("a.txt")));
+}
+
+TEST_F(BatchRunnerTest, CaseOnlyRenameOntoAnotherFileIsRefused)
+{
+    // On Linux A.TXT beside a.txt is another file, never the item itself.
+    TRenInfo *a = AddFile(QStringLiteral("a.txt"));
+    WriteFile(QStringLiteral("A.TXT"));
+    Map.NewNames = {{QStringLiteral("a.txt"), QStringLiteral("A.TXT")}};
+    Runner.Run(false);
+    EXPECT_EQ(a->ErrorCode(), 105);
+    EXPECT_EQ(Content(QStringLiteral("a.txt")), QStringLiteral("a.txt"));
+    EXPECT_EQ(Content(QStringLiteral("A.TXT")), QStringLiteral("A.TXT"));
+}
+
+TEST_F(BatchRunnerTest, SharedTargetFailsBothUnderFailAndIsNumberedByARule)
+{
+    TRenInfo *a = AddFile(QStringLiteral("a.txt"));
+    TRenInfo *b = AddFile(QStringLiteral("b.txt"));
+    Map.NewNames = {{QStringLiteral("a.txt"), QStringLiteral("name.txt")}, {QStringLiteral("b.txt"), QStringLiteral("NAME.txt")}};
+    Runner.Run(true);
+    EXPECT_EQ(a->ErrorCode(), 109);
+    EXPECT_EQ(b->ErrorCode(), 109);
+    EXPECT_TRUE(a->FCollision && b->FCollision);
+    EXPECT_EQ(Runner.ErrorCount, 2);
+    EXPECT_EQ(Runner.CodeCounts[9], 2);
+
+    TAppendNumberTestRule rule;
+    Runner.CollisionRule = &rule;
+    Runner.Run(true);
+    EXPECT_EQ(a->NewName(), QStringLiteral("name_001.txt"));
+    EXPECT_EQ(b->NewName(), QStringLiteral("NAME_002.txt"));
+    EXPECT_EQ(a->ErrorCode(), 130);
+    EXPECT_EQ(b->ErrorCode(), 130);
+    EXPECT_EQ(rule.ResolveCount, 1);
+    EXPECT_EQ(rule.Items, &List);
+}
+
+TEST_F(BatchRunnerTest, UnmarkedItemCountsAsSharedTarget)
+{
+    TRenInfo *m = AddFile(QStringLiteral("m.txt"));
+    TRenInfo *u = AddFile(QStringLiteral("u.txt"), false);
+    Map.NewNames = {{QStringLiteral("m.txt"), QStringLiteral("x.txt")}, {QStringLiteral("u.txt"), QStringLiteral("x.txt")}};
+    Runner.Run(true);
+    EXPECT_EQ(m->ErrorCode(), 109);
+    EXPECT_EQ(u->ErrorCode(), 100);   // unmarked items are not checked
+}
+
+TEST_F(BatchRunnerTest, ChainsInListOrderPassAndTheReverseOrderDoesNot)
+{
+    TRenInfo *b = AddFile(QStringLiteral("b.txt"));
+    TRenInfo *a = AddFile(QStringLiteral("a.txt"));
+    Map.NewNames = {{QStringLiteral("b.txt"), QStringLiteral("c.txt")}, {QStringLiteral("a.txt"), QStringLiteral("b.txt")}};
+    Runner.Run(true);
+    EXPECT_EQ(b->ErrorCode(), 100);
+    EXPECT_EQ(a->ErrorCode(), 100);
+
+    Runner.Run(false);
+    EXPECT_EQ(Content(QStringLiteral("c.txt")), QStringLiteral("b.txt"));
+    EXPECT_EQ(Content(QStringLiteral("b.txt")), QStringLiteral("a.txt"));
+    EXPECT_FALSE(QFile::exists(Root + QStringLiteral("a.txt")));
+    EXPECT_EQ(Runner.SuccessCount, 2);
+}
+
+TEST_F(BatchRunnerTest, ReverseChainSwapAndUnmarkedBlockerGive105)
+{
+    const struct
+    {
+        const char *Name;
+        QList<std::pair<const char *, const char *>> Renames;   // in list order
+        const char *Unmarked;                                   // file whose item is unmarked
+        QList<int> Codes;
+    } cases[] = {
+        {"reverse chain", {{"a.txt", "b.txt"}, {"b.txt", "c.txt"}}, nullptr, {105, 100}},
+        {"swap", {{"a.txt", "b.txt"}, {"b.txt", "a.txt"}}, nullptr, {105, 105}},
+        // an unmarked item never moves, so its file stays in the way
+        {"unmarked earlier", {{"b.txt", "c.txt"}, {"a.txt", "b.txt"}}, "b.txt", {100, 105}},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        Root = dir.path() + u'/';
+        List.Clear();
+        Map.NewNames.clear();
+        QList<TRenInfo *> items;
+        for (const auto &[from, to] : c.Renames) {
+            const QString name = QString::fromUtf8(from);
+            items.append(AddFile(name, !(c.Unmarked && name == QString::fromUtf8(c.Unmarked))));
+            Map.NewNames.insert(name, QString::fromUtf8(to));
+        }
+        Runner.Run(false);
+        for (int i = 0; i < items.size(); ++i)
+            EXPECT_EQ(items.at(i)->ErrorCode(), c.Codes.at(i)) << c.Name << " item " << i;
+        // Nothing was lost: every original content is still on disk.
+        for (const auto &[from, to] : c.Renames) {
+            const QString name = QString::fromUtf8(from);
+            QStringList found;
+            for (const QString &f : QDir(Root).entryList(QDir::Files))
+                if (Content(f) == name)
+                    found.append(f);
+            EXPECT_EQ(found.size(), 1) << c.Name << " " << from;
+        }
+    }
+}
+
+TEST_F(BatchRunnerTest, NameChecksEmptyForbiddenLengthAndCleaning)
+{
+    const QString name255 = QString(251, u'n') + QStringLiteral(".txt");
+    const QString name256 = QString(252, u'n') + QStringLiteral(".txt");
+    const QString wide = QString(126, QChar(0xE9)) + QStringLiteral(".txt");   // 252 + 4 bytes
+    const struct
+    {
+        QString NewName;
+        int Code;
+        QString Cleaned;
+    } cases[] = {
+        {QStringLiteral("..."), 108, QString()},
+        {QStringLiteral("a:b.txt"), 102, QStringLiteral("a:b.txt")},
+        {QStringLiteral("sub/b.txt"), 102, QStringLiteral("sub/b.txt")},
+        {QStringLiteral("b\t.txt..."), 100, QStringLiteral("b.txt")},
+        {name255, 100, name255},
+        {name256, 104, name256},
+        {wide, 104, wide},
+    };
+    for (const auto &c : cases) {
+        List.Clear();
+        TRenInfo *a = AddFile(QStringLiteral("a.txt"));
+        Map.NewNames = {{QStringLiteral("a.txt"), c.NewName}};
+        Runner.Run(true);
+        EXPECT_EQ(a->ErrorCode(), c.Code) << c.NewName.left(20).toStdString();
+        EXPECT_EQ(a->NewName(), c.Cleaned);
+    }
+}
+
+TEST_F(BatchRunnerTest, ExtensionChangeIsFlaggedAndAskedBeforeAnything)
+{
+    const struct
+    {
+        const char *NewName;
+        int Code;
+    } cases[] = {{"photo.png", 115}, {"photo", 100}, {"photo.JPG", 100}, {"other.jpg", 100}};
+    for (const auto &c : cases) {
+        List.Clear();
+        TRenInfo *a = AddFile(QStringLiteral("photo.jpg"));
+        Map.NewNames = {{QStringLiteral("photo.jpg"), QString::fromUtf8(c.NewName)}};
+        Runner.Run(true);
+        EXPECT_EQ(a->ErrorCode(), c.Code) << c.NewName;
+    }
+
+    // 115 still passes, but a real batch asks first; No changes nothing.
+    QTemporaryDir dir;
+    Root = dir.path() + u'/';
+    Runner.UndoFolder = Root + QStringLiteral("undo");
+    List.Clear();
+    AddFile(QStringLiteral("photo.jpg"));
+    Map.NewNames = {{QStringLiteral("photo.jpg"), QStringLiteral("photo.png")}};
+    Runner.AnswerExtension = false;
+    Runner.EndRuns = 0;
+    Runner.Run(false);
+    EXPECT_EQ(Runner.ExtensionQuestions, 1);
+    EXPECT_EQ(Runner.EndRuns, 0);
+    EXPECT_TRUE(QFile::exists(Root + QStringLiteral("photo.jpg")));
+    EXPECT_TRUE(UndoFiles().isEmpty());
+
+    Runner.AnswerExtension = true;
+    Runner.Run(false);
+    EXPECT_EQ(Content(QStringLiteral("photo.png")), QStringLiteral("photo.jpg"));
+}
+
+TEST_F(BatchRunnerTest, OverrideWinsOverMethodErrors)
+{
+    TRenInfo *a = AddFile(QStringLiteral("a.txt"));
+    TCodeMethod failing;
+    failing.Names = {QStringLiteral("a.txt")};
+    Runner.Methods = {&failing};
+    a->SetNewNameOverride(QStringLiteral("typed.txt.."));
+    Runner.Run(true);
+    EXPECT_EQ(a->ErrorCode(), 129);
+    EXPECT_EQ(a->NewName(), QStringLiteral("typed.txt"));
+    EXPECT_EQ(Runner.CodeCounts[29], 1);
+}
+
+TEST_F(BatchRunnerTest, PairMembersFollowTheirLead)
+{
+    TRenInfo *lead = AddFile(QStringLiteral("photo.jpg"));
+    TRenInfo *member = AddFile(QStringLiteral("photo.xmp"));
+    AddFile(QStringLiteral("other.txt"));
+    Map.NewNames = {{QStringLiteral("photo.jpg"), QStringLiteral("beach.jpg")},
+                    {QStringLiteral("photo.xmp"), QStringLiteral("ignored.xmp")}};
+    TDateMethod dates;
+    dates.Modified = EncodeDateTime(2024, 5, 1, 10, 0, 0, 0);
+    Runner.Methods = {&Map, &dates};
+    Runner.Run(true);
+    EXPECT_EQ(lead->ErrorCode(), 100);
+    EXPECT_EQ(member->ErrorCode(), 128);
+    EXPECT_EQ(member->NewName(), QStringLiteral("beach.xmp"));
+    EXPECT_EQ(member->NewModifiedDate(), dates.Modified);
+
+    TCodeMethod failing;
+    failing.Names = {QStringLiteral("photo.jpg")};
+    Runner.Methods = {&Map, &failing};
+    Runner.Run(true);
+    EXPECT_EQ(lead->ErrorCode(), 116);
+    EXPECT_EQ(member->ErrorCode(), 116);
+
+    // Without pair renaming the member is a plain item of the work list.
+    Config().RenamePairRename = false;
+    Runner.Methods = {&Map};
+    Runner.Run(true);
+    EXPECT_EQ(member->NewName(), QStringLiteral("ignored.xmp"));
+    EXPECT_EQ(member->ErrorCode(), 100);
+}
+
+TEST_F(BatchRunnerTest, ErrorCountsOfMarkedAndUnmarkedItems)
+{
+    AddFile(QStringLiteral("bad-unmarked.txt"), false);
+    AddFile(QStringLiteral("bad-marked.txt"));
+    AddFile(QStringLiteral("good.txt"));
+    TCodeMethod failing;
+    failing.Names = {QStringLiteral("bad-unmarked.txt"), QStringLiteral("bad-marked.txt")};
+    Runner.Methods = {&failing};
+    Runner.Run(true);
+    EXPECT_EQ(Runner.ErrorCount, 1);   // marked items only, after pass 3
+    EXPECT_EQ(Runner.SuccessCount, 1);
+    EXPECT_EQ(Runner.CodeCounts[16], 2);
+    EXPECT_EQ(Runner.CodeCounts[0], 1);
+    EXPECT_EQ(Runner.Done.size(), 2);
+
+    // A real batch asks about a failing unmarked item too; No stops it.
+    failing.Names = {QStringLiteral("bad-unmarked.txt")};
+    Map.NewNames = {{QStringLiteral("good.txt"), QStringLiteral("better.txt")}};
+    Runner.Methods = {&failing, &Map};
+    Runner.AnswerErrors = false;
+    Runner.Run(false);
+    EXPECT_EQ(Runner.ErrorQuestions, 1);
+    EXPECT_TRUE(QFile::exists(Root + QStringLiteral("good.txt")));
+
+    Runner.AnswerErrors = true;
+    Runner.Run(false);
+    EXPECT_EQ(Runner.ErrorQuestions, 2);
+    EXPECT_TRUE(QFile::exists(Root + QStringLiteral("better.txt")));
+}
+
+TEST_F(BatchRunnerTest, CleanUpAfterAnException)
+{
+    TRenInfo *a = AddFile(QStringLiteral("a.txt"));
+    bool installed = false;
+    Runner.OnBeginRun = [&] {
+        installed = a->FOnGpsLookup && a->FOnExifToolLoad && RunContext().Items == &List
+            && RunContext().ItemCount == 1 && RunContext().StartTime > 0 && RunningBatchList() == &List;
+        RunContext().DirCounterKeys.append(QStringLiteral("/x/"));
+        RunContext().DirCounters.push_back(3);
+    };
+    TThrowingMethod throwing;
+    Runner.Methods = {&throwing};
+    EXPECT_THROW(Runner.Run(true), std::runtime_error);
+    EXPECT_TRUE(installed);
+    EXPECT_FALSE(a->FOnGpsLookup);
+    EXPECT_FALSE(a->FOnExifToolLoad);
+    EXPECT_EQ(RunContext().Items, nullptr);
+    EXPECT_EQ(RunContext().ItemCount, 0u);
+    EXPECT_TRUE(RunContext().DirCounterKeys.isEmpty());
+    EXPECT_TRUE(RunContext().DirCounters.empty());
+    EXPECT_EQ(RunningBatchList(), nullptr);
+    EXPECT_EQ(Runner.EndRuns, 0);
+}
+
+TEST_F(BatchRunnerTest, RunContextCountsMarkedItemsWhenAsked)
+{
+    AddFile(QStringLiteral("a.txt"));
+    AddFile(QStringLiteral("b.txt"), false);
+    AddFile(QStringLiteral("c.txt"));
+    quint32 seen = 0;
+    Runner.OnBeginRun = [&] { seen = RunContext().ItemCount; };
+    Runner.Run(true);
+    EXPECT_EQ(seen, 3u);
+    Config().RenameIncNrSkipUnchecked = true;
+    Runner.Run(true);
+    Config().RenameIncNrSkipUnchecked = false;
+    EXPECT_EQ(seen, 2u);
+}
+
+TEST_F(BatchRunnerTest, RealBatchWritesItsUndoRecordEvenWithNothingRenamed)
+{
+    TRenInfo *a = AddFile(QStringLiteral("a.txt"));
+    AddFile(QStringLiteral("same.txt"));   // unchanged: passes without a file operation
+    Map.NewNames = {{QStringLiteral("a.txt"), QStringLiteral("z.txt")}};
+    Runner.Run(false);
+    EXPECT_EQ(Runner.SuccessCount, 2);
+    EXPECT_EQ(Runner.ErrorCount, 0);
+    ASSERT_EQ(UndoFiles().size(), 1);
+    EXPECT_EQ(Runner.UndoFileName, Runner.UndoFolder + u'/' + UndoFiles().first());
+
+    TUndoList undo;
+    undo.LoadFromFile(Runner.UndoFileName);
+    ASSERT_EQ(undo.Count(), 1);
+    EXPECT_EQ(undo.GetItem(0)->OldFilename, Root + QStringLiteral("a.txt"));
+    EXPECT_EQ(undo.GetItem(0)->NewFilename, Root + QStringLiteral("z.txt"));
+    EXPECT_EQ(a->Filename(), Root + QStringLiteral("a.txt"));   // the item keeps its old path
+
+    // A second batch right after gets a record of its own (N2.json within the same second).
+    List.Clear();
+    Map.NewNames.clear();
+    AddFile(QStringLiteral("q.txt"));
+    const QString first = Runner.UndoFileName;
+    Runner.Run(false);
+    ASSERT_EQ(UndoFiles().size(), 2);
+    EXPECT_NE(Runner.UndoFileName, first);
+    const QString stem = QFileInfo(first).completeBaseName();
+    if (QFileInfo(Runner.UndoFileName).completeBaseName().startsWith(stem))
+        EXPECT_EQ(QFileInfo(Runner.UndoFileName).fileName(), stem + QStringLiteral("2.json"));
+    TUndoList empty;
+    empty.LoadFromFile(Runner.UndoFileName);
+    EXPECT_EQ(empty.Count(), 0);
+}
+
+TEST_F(BatchRunnerTest, BatchStoppedHalfwayKeepsTheRecordOfWhatWasDone)
+{
+    AddFile(QStringLiteral("a.txt"));
+    AddFile(QStringLiteral("b.txt"));
+    Map.NewNames = {{QStringLiteral("a.txt"), QStringLiteral("a2.txt")}, {QStringLiteral("b.txt"), QStringLiteral("b2.txt")}};
+    Runner.OnItemDone = [](TRenInfo *) { throw std::runtime_error("window closed"); };
+    EXPECT_THROW(Runner.Run(false), std::runtime_error);
+    EXPECT_TRUE(QFile::exists(Root + QStringLiteral("a2.txt")));
+    EXPECT_TRUE(QFile::exists(Root + QStringLiteral("b.txt")));
+    ASSERT_EQ(UndoFiles().size(), 1);
+    TUndoList undo;
+    undo.LoadFromFile(Runner.UndoFolder + u'/' + UndoFiles().first());
+    ASSERT_EQ(undo.Count(), 1);
+    EXPECT_EQ(undo.GetItem(0)->NewFilename, Root + QStringLiteral("a2.txt"));
+}
+
+TEST_F(BatchRunnerTest, FailedFileOperationGives101AndTheBatchGoesOn)
+{
+    TRenInfo *a = AddFile(QStringLiteral("a.txt"));
+    TRenInfo *b = AddFile(QStringLiteral("b.txt"));
+    Map.NewNames = {{QStringLiteral("a.txt"), QStringLiteral("x.txt")}, {QStringLiteral("b.txt"), QStringLiteral("y.txt")}};
+    // The target appears after the checks, as another program might make it.
+    Runner.OnItemDone = [&](TRenInfo *Item) {
+        if (Item == a) {
+            QFile f(Root + QStringLiteral("y.txt"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("intruder");
+        }
+    };
+    Runner.Run(false);
+    EXPECT_EQ(a->ErrorCode(), 100);
+    EXPECT_EQ(b->ErrorCode(), 101);
+    EXPECT_FALSE(b->ErrorMessage().isEmpty());
+    EXPECT_EQ(Content(QStringLiteral("y.txt")), QStringLiteral("intruder"));
+    EXPECT_EQ(Content(QStringLiteral("b.txt")), QStringLiteral("b.txt"));
+    EXPECT_EQ(Runner.SuccessCount, 1);
+    EXPECT_EQ(Runner.ErrorCount, 1);
+}
+
+TEST_F(BatchRunnerTest, MoveModeUsesTheOutputFolderAndCopyModeFreesNothing)
+{
+    TRenInfo *a = AddFile(QStringLiteral("a.txt"));
+    TFolderMethod output;
+    output.Folder = Root + QStringLiteral("out/sub/");
+    Runner.OutputFolderMethod = &output;
+    Runner.BatchMode = bmRename;
+    Runner.Run(true);
+    EXPECT_EQ(a->NewPath(), Root);   // rename mode ignores the output folder
+
+    Runner.BatchMode = bmMove;
+    Runner.Run(false);
+    EXPECT_EQ(a->ErrorCode(), 100);
+    EXPECT_EQ(Content(QStringLiteral("out/sub/a.txt")), QStringLiteral("a.txt"));
+    EXPECT_EQ(Runner.MethodsApplied, 3);   // the method, then the output folder and the method
+
+    // A copy leaves its source, so b.txt is still in a.txt's way.
+    List.Clear();
+    TRenInfo *b = AddFile(QStringLiteral("b.txt"));
+    TRenInfo *c = AddFile(QStringLiteral("c.txt"));
+    output.Folder = Root;
+    Map.NewNames = {{QStringLiteral("b.txt"), QStringLiteral("d.txt")}, {QStringLiteral("c.txt"), QStringLiteral("b.txt")}};
+    Runner.BatchMode = bmCopy;
+    Runner.Run(false);
+    EXPECT_EQ(b->ErrorCode(), 100);
+    EXPECT_EQ(c->ErrorCode(), 105);
+    EXPECT_EQ(Content(QStringLiteral("b.txt")), QStringLiteral("b.txt"));
+    EXPECT_EQ(Content(QStringLiteral("d.txt")), QStringLiteral("b.txt"));
+    EXPECT_EQ(Content(QStringLiteral("c.txt")), QStringLiteral("c.txt"));
+}
+
+TEST_F(BatchRunnerTest, TimestampsOfFilesAndFolders)
+{
+    TRenInfo *file = AddFile(QStringLiteral("a.txt"));
+    TRenInfo *folder = AddFolder(QStringLiteral("dir"));
+    const QDateTime folderTime = QFileInfo(folder->Filename()).lastModified();
+    // The item's current dates as the analysis would have read them.
+    for (TRenInfo *item : {file, folder})
+        item->SetModifiedDate(QDateTimeToDateTime(QFileInfo(item->Filename()).lastModified()));
+
+    TDateMethod dates;
+    dates.Modified = EncodeDateTime(2021, 3, 4, 5, 6, 8, 0);
+    Runner.Methods = {&dates};
+    Runner.FileMode = true;
+    List.Remove(folder);
+    Runner.Run(false);
+    EXPECT_EQ(file->ErrorCode(), 100);
+    EXPECT_EQ(QFileInfo(file->Filename()).lastModified(), DateTimeToQDateTime(dates.Modified));
+
+    // A folder whose only change is a creation date keeps its modification time.
+    List.Remove(file);
+    delete file;
+    List.Add(folder);
+    dates.Modified = 0;
+    dates.Created = EncodeDateTime(2020, 1, 1, 0, 0, 0, 0);
+    Runner.FileMode = false;
+    Runner.Run(false);
+    EXPECT_EQ(folder->ErrorCode(), 100);
+    EXPECT_EQ(QFileInfo(folder->Filename()).lastModified(), folderTime);
+}
+
+TEST_F(BatchRunnerTest, FolderToAnotherFileSystemGives123)
+{
+    const QString shm = QStringLiteral("/dev/shm");
+    QTemporaryDir other(shm + QStringLiteral("/nimbrel-runner-XXXXXX"));
+    if (!other.isValid())
+        GTEST_SKIP() << "no writable tmpfs at /dev/shm";
+    TRenInfo *folder = AddFolder(QStringLiteral("dir"));
+    TRenInfo *file = AddFile(QStringLiteral("f.txt"));
+    TFolderMethod output;
+    output.Folder = other.path() + u'/';
+    Runner.OutputFolderMethod = &output;
+    Runner.BatchMode = bmMove;
+    Runner.Run(true);
+    EXPECT_EQ(folder->ErrorCode(), 123);
+    EXPECT_EQ(file->ErrorCode(), 100);   // files may cross file systems
+}
+
+TEST(BatchRunner, GetAllTagTextJoinsNonEmptyParts)
+{
+    TMapNameMethod a, b, c;
+    a.TagText = QStringLiteral("<Name>");
+    c.TagText = QStringLiteral("<GPS City>");
+    TBatchRunner runner;
+    runner.Methods = {&a, &b, &c};
+    EXPECT_EQ(runner.GetAllTagText(), QStringLiteral("<Name>:<GPS City>"));
+    runner.DetectNeeds();
+    EXPECT_TRUE(runner.NeedsGps);
+    c.TagText = QStringLiteral("item.Name");
+    runner.DetectNeeds();
+    EXPECT_FALSE(runner.NeedsGps);
+}
+
+} // namespace
