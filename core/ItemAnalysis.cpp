@@ -1,0 +1,436 @@
+#include "core/ItemAnalysis.h"
+
+#include "core/PascalDate.h"
+#include "core/RenInfo.h"
+#include "core/Stuff.h"
+#include "core/StuffSearch.h"
+#include "core/uConfig.h"
+#include "metadata/exiftoolmeta.h"
+#include "metadata/metadata.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QStringList>
+
+#include <cmath>
+#include <initializer_list>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Alternative keys of each fact, in the order they are tried.
+QStringList Keys(std::initializer_list<const char *> Names)
+{
+    QStringList List;
+    for (const char *N : Names)
+        List.append(QString::fromLatin1(N));
+    return List;
+}
+
+#define KEYS(...) []() -> const QStringList & { static const QStringList List = Keys({__VA_ARGS__}); return List; }()
+
+TDateTime StatxTime(const struct statx_timestamp &T)
+{
+    return FileTimeToLocalDateTime(qint64(T.tv_sec), qint64(T.tv_nsec));
+}
+
+// Size and the three times. Links are followed: the sizes and dates shown
+// are those of the file the name leads to.
+void ReadFileFacts(TRenInfo &Item)
+{
+    struct statx Stx {};
+    const QByteArray Path = QFile::encodeName(Item.Filename());
+    const bool Found = !Path.isEmpty()
+        && ::statx(AT_FDCWD, Path.constData(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &Stx) == 0;
+    if (!Found) {
+        Item.SetSize(0);
+        Item.SetAccessedDate(0);
+        Item.SetCreatedDate(0);
+        Item.SetModifiedDate(0);
+        Item.SetNewAccessedDate(0);
+        Item.SetNewCreatedDate(0);
+        Item.SetNewModifiedDate(0);
+        return;
+    }
+    if (Item.isFile())
+        Item.SetSize(qint64(Stx.stx_size));
+    // Not every file system records a birth time; without one there is no
+    // creation date rather than a made-up one.
+    Item.SetCreatedDate((Stx.stx_mask & STATX_BTIME) ? StatxTime(Stx.stx_btime) : 0);
+    Item.SetModifiedDate(StatxTime(Stx.stx_mtime));
+    Item.SetAccessedDate(StatxTime(Stx.stx_atime));
+    Item.SetNewCreatedDate(Item.CreatedDate());
+    Item.SetNewModifiedDate(Item.ModifiedDate());
+    Item.SetNewAccessedDate(Item.AccessedDate());
+}
+
+void ReadFolderCounts(TRenInfo &Item)
+{
+    const TItemCount Count = GetFolderItemCount(Item.isFile() ? Item.Path() : Item.Filename());
+    Item.SetFilesInDir(Count.FileCount);
+    Item.SetDirsInDir(Count.DirCount);
+}
+
+bool SkippedBySettings(const TRenInfo &Item)
+{
+    const TConfig &C = Config();
+    return (Item.IsImage() && C.ImageDontAnalyze) || (Item.IsAudio() && C.MusicDontAnalyze)
+        || (Item.IsVideo() && C.VideoDontAnalyze) || (Item.IsDocument() && C.DocumentDontAnalyze);
+}
+
+void StoreFirst(TMetaData &Meta, const char *CommonKey, const QStringList &Alternatives)
+{
+    Meta.AddValue(QString::fromLatin1(CommonKey), Meta.GetFirstValue(Alternatives));
+}
+
+void ReadChannelsAndRate(TMetaData &Meta)
+{
+    StoreFirst(Meta, "Channels", KEYS("audiochannels", "channels"));
+    StoreFirst(Meta, "SampleRate", KEYS("audiosamplerate", "samplerate"));
+    const qint32 Channels = Meta.GetIntValue(QStringLiteral("audiochannels"));
+    if (Channels > 0)
+        Meta.AddValue(QStringLiteral("AudioChannelsText"), AudioChannelsToText(Channels));
+}
+
+// The EXIF GPS time "h:m:s" (seconds may carry a fraction, written with the
+// user's decimal separator) on the EXIF GPS date "yyyy:mm:dd".
+TDateTime GpsDateStampTime(const TMetaData &Meta)
+{
+    const TDateTime Day = MetaStrToDateTime(Meta.GetValue(QStringLiteral("GPSDateStamp")));
+    if (Day == 0)
+        return 0;
+    const QStringList Parts = Meta.GetValue(QStringLiteral("GPSTimeStamp")).split(QLatin1Char(':'));
+    if (Parts.size() != 3)
+        return 0;
+    bool OkH = false, OkM = false, OkS = false;
+    const int H = Parts[0].trimmed().toInt(&OkH);
+    const int M = Parts[1].trimmed().toInt(&OkM);
+    QString SecText = Parts[2].trimmed();
+    SecText.replace(QLocale().decimalPoint(), QStringLiteral("."));
+    const double S = SecText.toDouble(&OkS);
+    if (!OkH || !OkM || !OkS || !std::isfinite(S) || S < 0 || S >= 60)
+        return 0;
+    int Y, Mo, D;
+    TDateTime Value;
+    if (!DecodeDate(Day, Y, Mo, D) || !TryEncodeDateTime(Y, Mo, D, H, M, int(S), 0, Value))
+        return 0;
+    return Value;
+}
+
+// The image date chosen by "image.datefield". The names of the setting are
+// those of XMP and ExifTool; the system's own EXIF reader names three of the
+// same fields by their EXIF names, which are tried when the first is absent.
+void ReadImageDate(TRenInfo &Item, const TMetaData &Meta)
+{
+    auto Date = [&Meta](const char *Key) { return Meta.GetDateValue(QString::fromLatin1(Key)); };
+    auto Int = [&Meta](const char *Key) { return qint32(Meta.GetIntValue(QString::fromLatin1(Key))); };
+    TDateTime Value = 0;
+    qint32 Sub = 0;
+    switch (Config().ImageDateField) {
+    case idfDateDigitized:
+        Value = Date("TimeDigitized");
+        if (Value == 0)
+            Value = Date("DateTimeDigitized");
+        Sub = Int("SubSecTimeDigitized");
+        break;
+    case idfDateTimeOriginal:
+        Value = Date("DateTimeOriginal");
+        Sub = Int("SubSecTimeOriginal");
+        break;
+    case idfGpsDateTime:
+        Value = Date("GPSDateTime");
+        if (Value == 0)
+            Value = GpsDateStampTime(Meta);
+        break;
+    case idfModifyDate:
+        Value = Date("ModifyDate");
+        if (Value == 0)
+            Value = Date("DateTime");
+        break;
+    case idfDateCreated:
+        Value = Date("DateCreated");
+        break;
+    case idfCreateDate:
+        Value = Date("CreateDate");
+        Sub = Int("SubSecCreateDate");
+        break;
+    case idfDateTaken:
+    default:
+        Value = Date("DateTaken");
+        Sub = Int("DateTakenSubSecond");
+        break;
+    }
+    Item.SetMediaDate(Value);
+    Item.SetSubsecond(Sub);
+}
+
+// An altitude written by our EXIF reader carries the user's decimal
+// separator, which the number reader would take for a thousands separator.
+double AltitudeValue(QString Text)
+{
+    const QString Point = QLocale().decimalPoint();
+    if (Point != QLatin1String(".") && !Text.contains(QLatin1Char('.')))
+        Text.replace(Point, QStringLiteral("."));
+    const double V = ParseLeadingFloat(Text);
+    return std::isfinite(V) ? V : 0;
+}
+
+bool RoundsToZero(double V)
+{
+    return std::nearbyint(V) == 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Mappings
+
+void SplitNumberOfCount(const QString &Text, qint32 &Number, qint32 &Count)
+{
+    QStringList Parts;
+    qsizetype Start = 0, I = 0;
+    const qsizetype N = Text.size();
+    while (I < N) {
+        qsizetype Len = 0;
+        const QChar C = Text.at(I);
+        if (C == QLatin1Char('/') || C == QLatin1Char('\\'))
+            Len = 1;
+        else if (QStringView(Text).mid(I, 4) == QLatin1String(" of "))
+            Len = 4;
+        else if (C == QLatin1Char(' '))
+            Len = 1;
+        if (Len == 0) {
+            ++I;
+            continue;
+        }
+        Parts.append(Text.mid(Start, I - Start));
+        I += Len;
+        Start = I;
+    }
+    Parts.append(Text.mid(Start));
+    Number = MetaStrToInt(Parts.first());
+    Count = Parts.size() == 2 ? MetaStrToInt(Parts.at(1)) : 0;
+}
+
+void ReadImageMeta(TRenInfo &Item, TMetaData &Meta)
+{
+    Item.SetWidth(Meta.GetFirstIntValue(KEYS("width", "pixelxdimension", "imagewidth")));
+    Item.SetHeight(Meta.GetFirstIntValue(KEYS("height", "pixelydimension", "imageheight")));
+    Meta.AddIntValue(QStringLiteral("Width"), Item.Width());
+    Meta.AddIntValue(QStringLiteral("Height"), Item.Height());
+    StoreFirst(Meta, "Author", KEYS("artist", "author", "creator"));
+    StoreFirst(Meta, "Copyright", KEYS("copyright", "copyrightnotice", "rights"));
+    StoreFirst(Meta, "Subject", KEYS("subject", "imagedescription"));
+    StoreFirst(Meta, "Title", KEYS("title", "imagedescription", "description"));
+    StoreFirst(Meta, "Model", KEYS("model", "cameramodel"));
+    const qint32 Dpi = Meta.GetIntValue(QStringLiteral("xresolution"));
+    Item.SetDPI(Dpi == 0 ? 72 : Dpi);
+    StoreFirst(Meta, "DateTaken", KEYS("createdate", "datetimeoriginal", "datecreated", "creationdate", "datetime"));
+    StoreFirst(Meta, "DateTakenSubSecond", KEYS("subseccreatedate", "subsectimeoriginal"));
+    ReadImageDate(Item, Meta);
+    ReadGpsMeta(Item, Meta);
+}
+
+void ReadVideoMeta(TRenInfo &Item, TMetaData &Meta)
+{
+    Item.SetWidth(Meta.GetFirstIntValue(KEYS("imagewidth", "sourceimagewidth", "width")));
+    Item.SetHeight(Meta.GetFirstIntValue(KEYS("imageheight", "sourceimageheight", "height")));
+    Meta.AddIntValue(QStringLiteral("Width"), Item.Width());
+    Meta.AddIntValue(QStringLiteral("Height"), Item.Height());
+    Item.SetVideoFrameRate(Meta.GetFirstValue(KEYS("videoframerate", "framerate")));
+    Meta.AddValue(QStringLiteral("FrameRate"), Item.VideoFrameRate());
+    StoreFirst(Meta, "DateTaken",
+               KEYS("mediacreatedate", "createdate", "datetimeoriginal", "creationtime", "modifytime"));
+    Item.SetMediaDate(Meta.GetDateValue(QStringLiteral("DateTaken")));
+    ReadChannelsAndRate(Meta);
+    ReadGpsMeta(Item, Meta);
+}
+
+void ReadAudioMeta(TRenInfo &Item, TMetaData &Meta)
+{
+    Item.SetId3Year(Meta.GetValue(QStringLiteral("Year")));
+    qint32 Number = 0, Count = 0;
+    SplitNumberOfCount(Meta.GetFirstValue(KEYS("track", "tracknumber", "track number")), Number, Count);
+    Item.SetTrack(Number);
+    Item.SetTrackCount(Count);
+    Meta.AddIntValue(QStringLiteral("Track"), Number);
+    Meta.AddIntValue(QStringLiteral("TrackCount"), Count);
+    SplitNumberOfCount(Meta.GetFirstValue(KEYS("disc", "disknumber", "partofset")), Number, Count);
+    Item.SetDisc(Number);
+    Item.SetDiscCount(Count);
+    Meta.AddIntValue(QStringLiteral("Disc"), Number);
+    Meta.AddIntValue(QStringLiteral("DiscCount"), Count);
+    StoreFirst(Meta, "Artist", KEYS("artist", "lead performer", "author"));
+    StoreFirst(Meta, "Album", KEYS("album", "albumtitle"));
+    ReadChannelsAndRate(Meta);
+}
+
+void ReadDocumentMeta(TRenInfo &Item, TMetaData &Meta)
+{
+    Q_UNUSED(Item);
+    Meta.AddIntValue(QStringLiteral("Pages"), Meta.GetFirstIntValue(KEYS("pages", "pagecount", "slides")));
+}
+
+void ReadGpsMeta(TRenInfo &Item, TMetaData &Meta)
+{
+    if (Item.FGpsMetaRead)
+        return;
+    Item.FGpsMetaRead = true;
+    const QString Latitude = Meta.GetValue(QStringLiteral("GPSLatitude"));
+    const QString Longitude = Meta.GetValue(QStringLiteral("GPSLongitude"));
+    if (Latitude.isEmpty() || Longitude.isEmpty()) {
+        Item.SetGpsExists(false);
+        return;
+    }
+    double LatD, LatM, LatS, LonD, LonM, LonS;
+    QString LatRef, LonRef;
+    ParseGPSDegreesText(Latitude, LatD, LatM, LatS, LatRef);
+    ParseGPSDegreesText(Longitude, LonD, LonM, LonS, LonRef);
+    // A rational with a zero denominator reads as an infinite or undefined
+    // number; such a text is no position.
+    for (double *V : {&LatD, &LatM, &LatS, &LonD, &LonM, &LonS})
+        if (!std::isfinite(*V))
+            LatD = LatM = LatS = LonD = LonM = LonS = 0;
+    Item.SetGpsLatitudeDegrees(LatD);
+    Item.SetGpsLatitudeMinutes(LatM);
+    Item.SetGpsLatitudeSeconds(LatS);
+    Item.SetGpsLatitudeDirection(LatRef);
+    Item.SetGpsLongitudeDegrees(LonD);
+    Item.SetGpsLongitudeMinutes(LonM);
+    Item.SetGpsLongitudeSeconds(LonS);
+    Item.SetGpsLongitudeDirection(LonRef);
+    const bool AllZero = RoundsToZero(LatD) && RoundsToZero(LatM) && RoundsToZero(LatS) && RoundsToZero(LonD)
+        && RoundsToZero(LonM) && RoundsToZero(LonS);
+    Item.SetGpsExists(!AllZero);
+    Item.SetGpsAltitude(AltitudeValue(Meta.GetValue(QStringLiteral("GPSAltitude"))));
+}
+
+void ReadImageMeta(TRenInfo &Item)
+{
+    if (TMetaData *Meta = Item.MetaData())
+        ReadImageMeta(Item, *Meta);
+}
+
+void ReadVideoMeta(TRenInfo &Item)
+{
+    if (TMetaData *Meta = Item.MetaData())
+        ReadVideoMeta(Item, *Meta);
+}
+
+void ReadAudioMeta(TRenInfo &Item)
+{
+    if (TMetaData *Meta = Item.MetaData())
+        ReadAudioMeta(Item, *Meta);
+}
+
+void ReadDocumentMeta(TRenInfo &Item)
+{
+    if (TMetaData *Meta = Item.MetaData())
+        ReadDocumentMeta(Item, *Meta);
+}
+
+void ReadGpsMeta(TRenInfo &Item)
+{
+    if (TMetaData *Meta = Item.MetaData())
+        ReadGpsMeta(Item, *Meta);
+}
+
+// ---------------------------------------------------------------------------
+// ExifTool values
+
+QList<TRenInfo *> ExifToolReadGroup(TRenInfo &Item)
+{
+    QList<TRenInfo *> Group;
+    if (Item.FExifToolGroup && !Item.FExifToolGroup->isEmpty()) {
+        for (TRenInfo *Member : *Item.FExifToolGroup)
+            if (Member && !Member->FExifToolLoaded && dynamic_cast<TExifToolMeta *>(Member->MetaData()))
+                Group.append(Member);
+    } else {
+        Group.append(&Item);
+    }
+    return Group;
+}
+
+void ReadExifTool(TRenInfo &Item)
+{
+    // The bridge will read ExifToolReadGroup(Item) in one run here; its
+    // errors pass to Analyze, which drops them.
+    Q_UNUSED(Item);
+}
+
+void LoadExifToolValues(TRenInfo &Item)
+{
+    // The bridge will read Item's group (or Item alone) in one run here,
+    // dropping its errors.
+    Q_UNUSED(Item);
+}
+
+void ReloadExifToolValues(TRenInfo &Item)
+{
+    Item.FExifToolLoaded = false;
+    TMetaDataDictionary &Values = Item.ExifToolValues();
+    const TMetaFileTypes Kinds = Values.FileTypes;
+    Values = TMetaDataDictionary();
+    Values.FileTypes = Kinds;
+    LoadExifToolValues(Item);
+}
+
+// ---------------------------------------------------------------------------
+// Dates and the analysis
+
+TDateTime FileTimeToLocalDateTime(qint64 Seconds, qint64 Nanoseconds)
+{
+    Seconds += Nanoseconds / 1000000000;
+    Nanoseconds %= 1000000000;
+    if (Nanoseconds < 0) {
+        Nanoseconds += 1000000000;
+        --Seconds;
+    }
+    const std::time_t T = std::time_t(Seconds);
+    struct tm Tm {};
+    if (!::localtime_r(&T, &Tm) && !::gmtime_r(&T, &Tm))
+        return 0;
+    TDateTime Value;
+    // A leap second is shown as the last second of its minute.
+    if (!TryEncodeDateTime(Tm.tm_year + 1900, Tm.tm_mon + 1, Tm.tm_mday, Tm.tm_hour, Tm.tm_min,
+                           Tm.tm_sec > 59 ? 59 : Tm.tm_sec, int(Nanoseconds / 1000000), Value))
+        return 0;
+    return Value;
+}
+
+void Analyze(TRenInfo &Item)
+{
+    ReadFileFacts(Item);
+    Item.LoadIconIndex();
+    try {
+        ReadFolderCounts(Item);
+    } catch (...) {
+        // An unreadable folder leaves the counts at zero.
+    }
+
+    // Read and map separately: a malformed file ends its read with an error,
+    // and what the reader stored before that is still worth mapping.
+    TMetaData *Meta = Item.MetaData();
+    try {
+        if (Meta && !SkippedBySettings(Item)) {
+            if (dynamic_cast<TExifToolMeta *>(Meta))
+                ReadExifTool(Item);
+            else
+                Meta->LoadFromFile(Item.MetaSourceName());
+        }
+    } catch (...) {
+    }
+    try {
+        if (Item.IsImage())
+            ReadImageMeta(Item);
+        if (Item.IsAudio())
+            ReadAudioMeta(Item);
+        if (Item.IsVideo())
+            ReadVideoMeta(Item);
+        if (Item.IsDocument())
+            ReadDocumentMeta(Item);
+    } catch (...) {
+    }
+}
