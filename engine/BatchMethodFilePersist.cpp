@@ -2,7 +2,10 @@
 
 #include "core/Stuff.h"
 #include "core/lang.h"
+#include "engine/BatchMethod_ListReplace.h"
+#include "engine/BatchMethod_NewCase.h"
 #include "engine/BatchMethod_NewName.h"
+#include "engine/Batchmethod_Replace.h"
 #include "engine/NameCollisionRule.h"
 
 #include <QFile>
@@ -50,8 +53,18 @@ TKindTable &Kinds()
             info.CaptionEntry = k.Caption;
             t.Kinds.push_back(std::move(info));
         }
-        // This module's own method; the others register from their modules.
-        t.Kinds.front().Create = [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodNewName); };
+        // The built-in methods are named here, not only by registration
+        // objects in their modules: a static library drops an object file
+        // that nothing references, and its registration with it.
+        auto builtIn = [&t](const char *Id, TBatchMethodCreator Create) {
+            for (TMethodClassInfo &k : t.Kinds)
+                if (k.MethodId == QLatin1String(Id))
+                    k.Create = Create;
+        };
+        builtIn("newname", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodNewName); });
+        builtIn("replace", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodReplace); });
+        builtIn("listreplace", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodListReplace); });
+        builtIn("newcase", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodNewCase); });
         return t;
     }();
     return table;

@@ -7,10 +7,8 @@
 // previous major version.
 //
 // Also the method factory: every method kind the files and menus know, by
-// identifier. Each method module registers its class once, either with a
-// TBatchMethodRegistration object in its .cpp or with RegisterMethodClass
-// from its initialisation. A kind whose module has not registered cannot be
-// created ("Unknown method (%s)").
+// identifier. The built-in methods are wired in the factory's table; a kind
+// without a class yet cannot be created ("Unknown method (%s)").
 //
 // Reading is strict where stored data is not understood: an unknown method
 // identifier, a method value outside its set, a batch mode that is none of
@@ -108,17 +106,6 @@ public:
     // Sets how the kind MethodId is created. An id that is none of the
     // fourteen known kinds is added as a new kind (no legacy name, no caption).
     static void RegisterMethodClass(const QString &MethodId, TBatchMethodCreator Creator);
-};
-
-// Registers T under MethodId when constructed: one static object in the
-// method's .cpp, e.g. static TBatchMethodRegistration<TBatchMethodReplace> reg("replace");
-template <class T> struct TBatchMethodRegistration
-{
-    explicit TBatchMethodRegistration(const char *MethodId)
-    {
-        TBatchMethodPersist::RegisterMethodClass(QString::fromLatin1(MethodId),
-                                                 [] { return std::unique_ptr<TBatchMethod>(new T); });
-    }
 };
 
 // Empties Strings and fills it with the name=value entries of a legacy

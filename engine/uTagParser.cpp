@@ -4,6 +4,7 @@
 #include "core/RenInfo.h"
 #include "core/StuffDates.h"
 #include "core/uConfig.h"
+#include "engine/TagsCounters.h"
 #include "engine/TagsFileFacts.h"
 
 #include <exception>
@@ -11,17 +12,11 @@
 namespace {
 
 // ---------------------------------------------------------------------------
-// Not yet available: the counters and text functions ("inc nr" ... "file
-// line") and the media, GPS, hash, ExifTool, CSV and file-type tags. Until
-// their handlers replace these in the table below, such a tag fails like a
-// tag with a bad parameter: the item gets "Invalid tag" and the tag text
-// stays in the name. Names, flags and lookup are already final.
+// Not yet available: the media, GPS, hash, ExifTool, CSV and file-type tags.
+// Until their handlers replace these in the table below, such a tag fails
+// like a tag with a bad parameter: the item gets "Invalid tag" and the tag
+// text stays in the name. Names, flags and lookup are already final.
 // ---------------------------------------------------------------------------
-void TagCounterPending(TTagParser &, QString &, const QStringList &, qint32, TRenInfo &)
-{
-    throw ETagError("Tag not available yet");
-}
-
 void TagMediaPending(TTagParser &, QString &, const QStringList &, qint32, TRenInfo &)
 {
     throw ETagError("Tag not available yet");
@@ -90,20 +85,20 @@ const TTagEntry TagTable[] = {
     {"filesize tb", TagFileSizeTb, Spaced, Flag},
     {"filesize text", TagFileSizeText, Spaced, Flag},
 
-    // counters and text functions (not yet available)
-    {"inc nr", TagCounterPending, Joined, Flag},
-    {"dec nr", TagCounterPending, Joined, Flag},
-    {"inc alpha", TagCounterPending, Joined, NoFlag},
-    {"inc hex", TagCounterPending, Joined, NoFlag},
-    {"inc roman", TagCounterPending, Joined, NoFlag},
-    {"inc nrdir", TagCounterPending, Joined, NoFlag},
-    {"rand", TagCounterPending, Spaced, Flag},
-    {"rand str", TagCounterPending, Joined, NoFlag},
-    {"substr", TagCounterPending, Spaced, NoFlag},
-    {"rsubstr", TagCounterPending, Spaced, NoFlag},
-    {"word", TagCounterPending, Spaced, NoFlag},
-    {"file content", TagCounterPending, Joined, NoFlag},
-    {"file line", TagCounterPending, Joined, NoFlag},
+    // counters, random values, pieces of the new name, text from a file
+    {"inc nr", TagIncNr, Joined, Flag},
+    {"dec nr", TagDecNr, Joined, Flag},
+    {"inc alpha", TagIncAlpha, Joined, NoFlag},
+    {"inc hex", TagIncHex, Joined, NoFlag},
+    {"inc roman", TagIncRoman, Joined, NoFlag},
+    {"inc nrdir", TagIncNrDir, Joined, NoFlag},
+    {"rand", TagRand, Spaced, Flag},
+    {"rand str", TagRandStr, Joined, NoFlag},
+    {"substr", TagSubstr, Spaced, NoFlag},
+    {"rsubstr", TagRSubstr, Spaced, NoFlag},
+    {"word", TagWord, Spaced, NoFlag},
+    {"file content", TagFileContent, Joined, NoFlag},
+    {"file line", TagFileLine, Joined, NoFlag},
 
     // audio: each "id3" tag shares its handler with the "audio" tag of the same ending
     {"id3 year", TagMediaPending, Spaced, Flag},

@@ -339,7 +339,8 @@ TEST(MethodFactory, IdentifiersAndRegistration)
                               LangText("methodname_replace")})
         EXPECT_NE(dynamic_cast<TReplaceTextMethod *>(TBatchMethodPersist::CreateMethod(id).get()), nullptr);
 
-    static TBatchMethodRegistration<TCaseMethod> registration("testcase");
+    TBatchMethodPersist::RegisterMethodClass(QStringLiteral("testcase"),
+                                             [] { return std::unique_ptr<TBatchMethod>(new TCaseMethod); });
     EXPECT_NE(dynamic_cast<TCaseMethod *>(TBatchMethodPersist::CreateMethod(QStringLiteral("testcase")).get()),
               nullptr);
 }

@@ -1,0 +1,233 @@
+#include "engine/BatchMethod_ListReplace.h"
+
+#include "core/RenInfo.h"
+#include "core/lang.h"
+#include "engine/BatchMethodFilePersist.h"
+#include "engine/Batchmethod_Replace.h"
+#include "engine/Regex.h"
+#include "engine/uTagParser.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint32 StatusFilenameTooLong = 104;
+constexpr qint32 StatusInvalidRegex = 117;
+
+inline bool IsBlank(QChar C)
+{
+    return C.unicode() <= u' ';
+}
+
+// The lines of a list as one text, a line break after each line.
+QString ListText(const QStringList &List, const QString &LineBreak)
+{
+    QString s;
+    for (const QString &line : List) {
+        s += line;
+        s += LineBreak;
+    }
+    return s;
+}
+
+// Lines of a stored text: CR LF, CR and LF each end a line; a last line
+// break adds no empty line.
+QStringList TextLines(const QString &Text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = Text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = Text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(Text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < n && Text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(Text.mid(start));
+    return lines;
+}
+
+} // namespace
+
+QStringList SplitDelimitedNonStrict(const QString &Text, QChar Delimiter)
+{
+    QStringList parts;
+    const qsizetype n = Text.size();
+    qsizetype i = 0;
+    while (i < n && IsBlank(Text.at(i)))
+        ++i;
+    while (i < n) {
+        QString part;
+        if (Text.at(i) == u'"') {
+            ++i;
+            while (i < n) {
+                if (Text.at(i) == u'"') {
+                    if (i + 1 < n && Text.at(i + 1) == u'"') {
+                        part += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                part += Text.at(i++);
+            }
+        } else {
+            const qsizetype start = i;
+            while (i < n && !IsBlank(Text.at(i)) && Text.at(i) != Delimiter)
+                ++i;
+            part = Text.mid(start, i - start);
+        }
+        parts.append(part);
+        while (i < n && IsBlank(Text.at(i)))
+            ++i;
+        if (i < n && Text.at(i) == Delimiter) {
+            if (i + 1 == n)
+                parts.append(QString());
+            ++i;
+            while (i < n && IsBlank(Text.at(i)))
+                ++i;
+        }
+    }
+    return parts;
+}
+
+QString TBatchMethodListReplace::GetDisplayName() const
+{
+    return LangText("methodname_listreplace");
+}
+
+QString TBatchMethodListReplace::GetTagText() const
+{
+    const QString lf = QStringLiteral("\n");
+    return ListText(Replace, lf) + u':' + ListText(ReplaceWith, lf);
+}
+
+void TBatchMethodListReplace::Apply(const TRenInfoList &Items, bool Test)
+{
+    Q_UNUSED(Test);
+    TTagParser &parser = TagParser();
+    QStringList search, with;
+    search.reserve(Replace.size());
+    for (const QString &s : Replace)
+        search.append(parser.Normalize(s));
+    with.reserve(std::max(Replace.size(), ReplaceWith.size()));
+    for (const QString &s : ReplaceWith)
+        with.append(parser.Normalize(s));
+    while (with.size() < search.size())
+        with.append(QString());
+
+    qint32 code = TTagParser::Validate(with.join(u'\n'));
+    TReplaceMode mode = TReplaceMode::Plain;
+    if (code == StatusOk) {
+        if (RegularExpressions) {
+            mode = TReplaceMode::Regex;
+            code = TTagParser::Validate(search.join(u'\n'));
+        } else {
+            for (qsizetype k = 0; k < search.size();) {
+                if (!search.at(k).contains(u'*')) {
+                    ++k;
+                    continue;
+                }
+                const QStringList parts = SplitDelimitedNonStrict(search.at(k), u'\\');
+                const QString replacement = with.at(k);
+                search.removeAt(k);
+                with.removeAt(k);
+                for (qsizetype p = 0; p < parts.size(); ++p) {
+                    search.insert(k + p, parts.at(p));
+                    with.insert(k + p, replacement);
+                    if (code == StatusOk)
+                        code = TTagParser::Validate(parts.at(p));
+                }
+                k += parts.size();
+            }
+            for (const QString &s : search)
+                if (s.contains(u'*')) {
+                    mode = TReplaceMode::Wildcard;
+                    break;
+                }
+        }
+    }
+
+    TRegexCache cache;
+    for (qsizetype i = 0; i < Items.size(); ++i) {
+        TRenInfo *item = Items.at(i);
+        if (!Condition.IsMatch(item))
+            continue;
+        if (code != StatusOk) {
+            if (item->ErrorCode() < 101)
+                item->SetErrorCode(code);
+            continue;
+        }
+        const QString before = GetApplyToText(item, ApplyTo);
+        QString text = before;
+        bool fits = true;
+        for (qsizetype k = 0; k < search.size() && fits; ++k) {
+            const QString find = parser.Expand(search.at(k), qint32(i), *item);
+            if (find.isEmpty())
+                continue;
+            QString replacement = parser.Expand(with.at(k), qint32(i), *item);
+            if (mode == TReplaceMode::Regex)
+                replacement = RegexReplacementText(replacement);
+            try {
+                fits = ReplaceSearchPart(text, find, replacement, mode, CaseSensitive, 0, cache);
+            } catch (const ERegexError &e) {
+                // Stored whatever the earlier code; the other entries still apply.
+                item->SetErrorCode(StatusInvalidRegex);
+                item->SetErrorMessage(StripRegexCompilePrefix(e.Message()));
+            }
+        }
+        if (!fits) {
+            if (item->ErrorCode() < 101)
+                item->SetErrorCode(StatusFilenameTooLong);
+            continue;
+        }
+        if (text != before)
+            SetApplyToText(item, ApplyTo, text);
+    }
+}
+
+void TBatchMethodListReplace::LoadFromStrings(const QStringList &List)
+{
+    Replace = TextLines(UnescapeLineBreaks(StringsValue(List, QStringLiteral("replace"))));
+    ReplaceWith = TextLines(UnescapeLineBreaks(StringsValue(List, QStringLiteral("replacewith"))));
+    CaseSensitive = LegacyBool(StringsValue(List, QStringLiteral("casesensitive")));
+    RegularExpressions = LegacyBool(StringsValue(List, QStringLiteral("regularexpressions")));
+    ApplyTo = StrToApplyTo(StringsValue(List, QStringLiteral("applyto")));
+}
+
+void TBatchMethodListReplace::SaveToStrings(QStringList &List) const
+{
+    // CR LF as the stored files of the previous version have them.
+    const QString crlf = QStringLiteral("\r\n");
+    SetStringsValue(List, QStringLiteral("replace"), EscapeLineBreaks(ListText(Replace, crlf)));
+    SetStringsValue(List, QStringLiteral("replacewith"), EscapeLineBreaks(ListText(ReplaceWith, crlf)));
+    SetStringsValue(List, QStringLiteral("casesensitive"), LegacyBoolText(CaseSensitive));
+    SetStringsValue(List, QStringLiteral("regularexpressions"), LegacyBoolText(RegularExpressions));
+    SetStringsValue(List, QStringLiteral("applyto"), ApplyToToStr(ApplyTo));
+}
+
+void TBatchMethodListReplace::LoadFromJSON(const nlohmann::ordered_json &Object)
+{
+    TBatchMethod::LoadFromJSON(Object);
+    JSONArrayToStrings(Object, "replace", Replace);
+    JSONArrayToStrings(Object, "replacewith", ReplaceWith);
+    CaseSensitive = JsonGetBool(Object, "casesensitive", false);
+    RegularExpressions = JsonGetBool(Object, "regularexpressions", false);
+    ApplyTo = StrToApplyTo(JsonGetString(Object, "applyto", QStringLiteral("name")));
+}
+
+nlohmann::ordered_json TBatchMethodListReplace::SaveToJSON() const
+{
+    nlohmann::ordered_json o = TBatchMethod::SaveToJSON();
+    o["replace"] = StringsToJSONArray(Replace);
+    o["replacewith"] = StringsToJSONArray(ReplaceWith);
+    o["casesensitive"] = CaseSensitive;
+    o["regularexpressions"] = RegularExpressions;
+    o["applyto"] = ToJsonText(ApplyToToStr(ApplyTo));
+    return o;
+}
