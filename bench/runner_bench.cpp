@@ -7,8 +7,10 @@
 
 #include "core/BatchList.h"
 #include "core/RenInfo.h"
+#include "engine/BatchMethod_NewCase.h"
+#include "engine/BatchMethod_NewName.h"
 #include "engine/BatchRunner.h"
-#include "tests/support/TestMethods.h"
+#include "engine/Batchmethod_Replace.h"
 
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -33,13 +35,13 @@ void BM_TestRun(benchmark::State &State)
     const int count = int(State.range(0));
     const std::unique_ptr<TBatchList> list = MakeList(count);
 
-    TNumberPatternMethod pattern;
-    pattern.Prefix = QStringLiteral("img_");
-    TReplaceTextMethod replace;
-    replace.Search = QStringLiteral("img");
+    TBatchMethodNewName pattern;
+    pattern.Mask = QStringLiteral("img_<Name>_<Inc Nr:5>");
+    TBatchMethodReplace replace;
+    replace.Replace = QStringLiteral("img");
     replace.ReplaceWith = QStringLiteral("pic");
-    TCaseMethod upper;
-    upper.Upper = true;
+    TBatchMethodNewCase upper;
+    upper.NewCaseType = TNewCaseType::Upper;
 
     TBatchRunner runner;
     runner.Items = list.get();
