@@ -2,9 +2,11 @@
 
 #include "core/Stuff.h"
 #include "core/lang.h"
+#include "engine/BatchMethod_List.h"
 #include "engine/BatchMethod_ListReplace.h"
 #include "engine/BatchMethod_NewCase.h"
 #include "engine/BatchMethod_NewName.h"
+#include "engine/BatchMethod_Timestamp.h"
 #include "engine/Batchmethod_Replace.h"
 #include "engine/NameCollisionRule.h"
 
@@ -65,6 +67,8 @@ TKindTable &Kinds()
         builtIn("replace", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodReplace); });
         builtIn("listreplace", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodListReplace); });
         builtIn("newcase", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodNewCase); });
+        builtIn("list", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodList); });
+        builtIn("timestamp", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodTimestamp); });
         return t;
     }();
     return table;
