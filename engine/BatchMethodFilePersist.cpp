@@ -2,11 +2,15 @@
 
 #include "core/Stuff.h"
 #include "core/lang.h"
+#include "engine/BatchMethod_Add.h"
 #include "engine/BatchMethod_List.h"
 #include "engine/BatchMethod_ListReplace.h"
 #include "engine/BatchMethod_NewCase.h"
 #include "engine/BatchMethod_NewName.h"
+#include "engine/BatchMethod_Move.h"
+#include "engine/BatchMethod_Swap.h"
 #include "engine/BatchMethod_Timestamp.h"
+#include "engine/BatchMethod_Trim.h"
 #include "engine/Batchmethod_Replace.h"
 #include "engine/NameCollisionRule.h"
 
@@ -69,6 +73,10 @@ TKindTable &Kinds()
         builtIn("newcase", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodNewCase); });
         builtIn("list", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodList); });
         builtIn("timestamp", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodTimestamp); });
+        builtIn("add", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodAdd); });
+        builtIn("move", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodMove); });
+        builtIn("swap", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodSwap); });
+        builtIn("trim", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodTrim); });
         return t;
     }();
     return table;

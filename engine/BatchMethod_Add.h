@@ -1,0 +1,44 @@
+#pragma once
+
+// The add method: inserts a text (tags allowed) at a position of the working
+// text of each item. The position is a number, a text to look for (tags
+// allowed; the text goes in just after it, or backwards in front of its last
+// occurrence) or a regular expression, resolved per item by
+// ResolvePositionSpec (core/TextPositions.h).
+//
+// Safety: a number too large for 32 bits reads as the largest one (the end
+// of the name, or the front counting backwards) instead of failing; a result
+// longer than MaxReplaceResultLength gives the item 104 and keeps its name;
+// a regular expression that does not compile or hits PCRE2's match limit
+// gives the item 117 and never leaves Apply. In regular-expression mode
+// positions count UTF-8 bytes, so "past the end" is measured in bytes too,
+// and an insertion never splits a character.
+
+#include "engine/BatchMethod.h"
+
+#include <QString>
+
+class TBatchMethodAdd : public TBatchMethod
+{
+public:
+    TBatchMethodAdd() = default;
+
+    QString GetDisplayName() const override;
+    void Apply(const TRenInfoList &Items, bool Test) override;
+    void LoadFromStrings(const QStringList &List) override;
+    void SaveToStrings(QStringList &List) const override;
+    QString GetMethodId() const override { return QStringLiteral("add"); }
+    QString GetTagText() const override { return Position + u':' + AddText; }
+    void LoadFromJSON(const nlohmann::ordered_json &Object) override;
+    nlohmann::ordered_json SaveToJSON() const override;
+
+    QString Position;                 // a number, a text to find or an expression; tags allowed; read empty as "1"
+    QString AddText;                  // the text inserted; tags allowed
+    bool Backwards = false;           // count the position from the end
+    TApplyTo ApplyTo = TApplyTo::Name;
+    bool RegularExpressions = false;  // Position is a regular expression
+};
+
+// A digits-only position beyond 32 bits as the largest 32-bit number, so the
+// resolver never fails on it; any other text unchanged.
+QString ClampPositionSpec(const QString &Spec);

@@ -1,0 +1,34 @@
+#pragma once
+
+// The swap method: exchanges the parts before and after the N-th occurrence
+// of a separator in the working text of each item ("Artist - Title" becomes
+// "Title - Artist"). The separator is plain text, compared exactly; it holds
+// no tags. Only items whose status is exactly 100 are changed.
+
+#include "engine/BatchMethod.h"
+
+#include <QString>
+#include <QtGlobal>
+
+class TBatchMethodSwap : public TBatchMethod
+{
+public:
+    TBatchMethodSwap() = default;
+
+    QString GetDisplayName() const override;
+    void Apply(const TRenInfoList &Items, bool Test) override;
+    void LoadFromStrings(const QStringList &List) override;
+    void SaveToStrings(QStringList &List) const override;
+    QString GetMethodId() const override { return QStringLiteral("swap"); }
+    QString GetTagText() const override { return QString(); }
+    void LoadFromJSON(const nlohmann::ordered_json &Object) override;
+    nlohmann::ordered_json SaveToJSON() const override;
+
+    TApplyTo ApplyTo = TApplyTo::Name;
+    QString Separator;      // plain text; empty: the method does nothing
+    qint32 Occurrence = 0;  // 1 to 10; Apply raises a value below 1 to 1, reading maps values outside to 1
+};
+
+// Text with the parts before and after the Occurrence-th (1-based,
+// non-overlapping) occurrence of Separator exchanged; unchanged with fewer.
+QString SwapAtSeparator(const QString &Text, const QString &Separator, qint32 Occurrence);
