@@ -8,9 +8,12 @@
 #include "engine/BatchMethod_NewCase.h"
 #include "engine/BatchMethod_NewName.h"
 #include "engine/BatchMethod_Move.h"
+#include "engine/BatchMethod_Remove.h"
+#include "engine/BatchMethod_Renumber.h"
 #include "engine/BatchMethod_Swap.h"
 #include "engine/BatchMethod_Timestamp.h"
 #include "engine/BatchMethod_Trim.h"
+#include "engine/Batchmethod_RemovePattern.h"
 #include "engine/Batchmethod_Replace.h"
 #include "engine/NameCollisionRule.h"
 
@@ -77,6 +80,9 @@ TKindTable &Kinds()
         builtIn("move", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodMove); });
         builtIn("swap", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodSwap); });
         builtIn("trim", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodTrim); });
+        builtIn("remove", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodRemove); });
+        builtIn("removepattern", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodRemovePattern); });
+        builtIn("renumber", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodRenumber); });
         return t;
     }();
     return table;

@@ -1,0 +1,207 @@
+#include "engine/BatchMethod_Renumber.h"
+
+#include "core/RenInfo.h"
+#include "core/lang.h"
+#include "engine/Batchmethod_Replace.h"
+#include "engine/Regex.h"
+
+namespace {
+
+constexpr qint32 StatusUnknownError = 101;
+constexpr qint32 StatusFilenameTooLong = 104;
+constexpr qint32 StatusInvalidRegex = 117;
+
+void SetFirstError(TRenInfo *Item, qint32 Code, const QString &Message = QString())
+{
+    if (Item->ErrorCode() >= 101)
+        return;
+    Item->SetErrorCode(Code);
+    if (!Message.isEmpty())
+        Item->SetErrorMessage(Message);
+}
+
+quint64 Magnitude(qint64 Value)
+{
+    return Value < 0 ? quint64(0) - quint64(Value) : quint64(Value);
+}
+
+int DecimalDigits(qint64 Value)
+{
+    int digits = 1;
+    for (quint64 m = Magnitude(Value); m >= 10; m /= 10)
+        ++digits;
+    return digits;
+}
+
+} // namespace
+
+// --- keys
+
+QString RenumberChangeToStr(TRenumberChange Value)
+{
+    return Value == TRenumberChange::Relative ? QStringLiteral("relative") : QStringLiteral("absolute");
+}
+
+TRenumberChange StrToRenumberChange(const QString &Text)
+{
+    return Text.toLower() == u"relative" ? TRenumberChange::Relative : TRenumberChange::Absolute;
+}
+
+QString ZeroPadModeToStr(TZeroPadMode Value)
+{
+    switch (Value) {
+    case TZeroPadMode::Manual: return QStringLiteral("manual");
+    case TZeroPadMode::No: return QStringLiteral("no");
+    case TZeroPadMode::Auto: break;
+    }
+    return QStringLiteral("auto");
+}
+
+TZeroPadMode StrToZeroPadMode(const QString &Text)
+{
+    const QString t = Text.toLower();
+    if (t == u"manual")
+        return TZeroPadMode::Manual;
+    if (t == u"no")
+        return TZeroPadMode::No;
+    return TZeroPadMode::Auto;
+}
+
+QString FormatRenumberValue(qint64 Value, int Width)
+{
+    QString digits = QString::number(Magnitude(Value));
+    if (Width > digits.size())
+        digits.prepend(QString(Width - digits.size(), u'0'));
+    if (Value < 0)
+        digits.prepend(u'-');
+    return digits;
+}
+
+// --- the method
+
+QString TBatchMethodRenumber::GetDisplayName() const
+{
+    return LangText("methodname_renumber");
+}
+
+void TBatchMethodRenumber::Apply(const TRenInfoList &Items, bool Test)
+{
+    Q_UNUSED(Test);
+    TRegex re(NegativeNumbers ? QStringLiteral("(-?[0-9]+)") : QStringLiteral("([0-9]+)"));
+    // The width of the absolute sequence follows its last value.
+    const qint64 lastValue = qint64(qMax<qsizetype>(Items.size() - 1, 0)) * Skip + NewNumber;
+
+    for (qsizetype i = 0; i < Items.size(); ++i) {
+        TRenInfo *item = Items.at(i);
+        if (!Condition.IsMatch(item))
+            continue;
+        if (NumberPosition < 1)
+            continue;
+        const QString before = GetApplyToText(item, ApplyTo);
+        qsizetype pos = -1, len = 0;
+        try {
+            qint32 k = 0;
+            for (bool found = re.Exec(before); found; found = re.ExecNext())
+                if (++k == NumberPosition) {
+                    pos = re.MatchPos(0);
+                    len = re.MatchLen(0);
+                    break;
+                }
+        } catch (const ERegexError &e) {
+            item->SetErrorCode(StatusInvalidRegex);
+            item->SetErrorMessage(StripRegexCompilePrefix(e.Message()));
+            continue;
+        }
+        if (pos < 0)
+            continue;
+
+        const QString number = before.mid(pos, len);
+        qint64 value = 0;
+        int width = 0;
+        if (Change == TRenumberChange::Relative) {
+            bool ok = false;
+            const qint64 old = number.toLongLong(&ok, 10);
+            if (!ok) {
+                SetFirstError(item, StatusUnknownError, QStringLiteral("'%1' is not a valid integer value").arg(number));
+                continue;
+            }
+            if (__builtin_add_overflow(old, qint64(NumberDifference), &value)) {
+                SetFirstError(item, StatusUnknownError, QStringLiteral("'%1' is out of range").arg(number));
+                continue;
+            }
+            width = int(number.size()) - (number.startsWith(u'-') ? 1 : 0);
+        } else {
+            value = qint64(i) * Skip + NewNumber;
+            width = DecimalDigits(lastValue);
+        }
+        if (ZeroPad == TZeroPadMode::Manual)
+            width = NumberLength;
+        else if (ZeroPad == TZeroPadMode::No)
+            width = 0;
+
+        // Checked before the number is built, so a huge length costs nothing.
+        if (qint64(before.size()) - len + qMax(width, 20) + 1 > MaxReplaceResultLength) {
+            SetFirstError(item, StatusFilenameTooLong);
+            continue;
+        }
+        const QString text = before.left(pos) + FormatRenumberValue(value, width) + before.mid(pos + len);
+        if (text != before)
+            SetApplyToText(item, ApplyTo, text);
+    }
+}
+
+void TBatchMethodRenumber::LoadFromStrings(const QStringList &List)
+{
+    NumberPosition = LegacyInt(StringsValue(List, QStringLiteral("numberposition")), 1);
+    Change = StrToRenumberChange(StringsValue(List, QStringLiteral("change")));
+    // One stored number serves as the new number and as the difference.
+    NewNumber = LegacyInt(StringsValue(List, QStringLiteral("newnumber")), 1);
+    NumberDifference = NewNumber;
+    Skip = LegacyInt(StringsValue(List, QStringLiteral("skip")), 1);
+    ZeroPad = StrToZeroPadMode(StringsValue(List, QStringLiteral("zeropad")));
+    NumberLength = LegacyInt(StringsValue(List, QStringLiteral("numberlength")), 3);
+    ApplyTo = StrToApplyTo(StringsValue(List, QStringLiteral("applyto")));
+    NegativeNumbers = LegacyBool(StringsValue(List, QStringLiteral("negativenumbers")));
+}
+
+void TBatchMethodRenumber::SaveToStrings(QStringList &List) const
+{
+    SetStringsValue(List, QStringLiteral("numberposition"), QString::number(NumberPosition));
+    SetStringsValue(List, QStringLiteral("change"), RenumberChangeToStr(Change));
+    SetStringsValue(List, QStringLiteral("newnumber"),
+                    QString::number(Change == TRenumberChange::Relative ? NumberDifference : NewNumber));
+    SetStringsValue(List, QStringLiteral("skip"), QString::number(Skip));
+    SetStringsValue(List, QStringLiteral("zeropad"), ZeroPadModeToStr(ZeroPad));
+    SetStringsValue(List, QStringLiteral("numberlength"), QString::number(NumberLength));
+    SetStringsValue(List, QStringLiteral("applyto"), ApplyToToStr(ApplyTo));
+    SetStringsValue(List, QStringLiteral("negativenumbers"), LegacyBoolText(NegativeNumbers));
+}
+
+void TBatchMethodRenumber::LoadFromJSON(const nlohmann::ordered_json &Object)
+{
+    TBatchMethod::LoadFromJSON(Object);
+    NumberPosition = JsonGetInt(Object, "numberposition", 1);
+    Change = StrToRenumberChange(JsonGetString(Object, "change", QString()));
+    NewNumber = JsonGetInt(Object, "newnumber", 1);
+    NumberDifference = JsonGetInt(Object, "numberdifference", 1);
+    Skip = JsonGetInt(Object, "skip", 1);
+    ZeroPad = StrToZeroPadMode(JsonGetString(Object, "zeropad", QString()));
+    NumberLength = JsonGetInt(Object, "numberlength", 3);
+    ApplyTo = StrToApplyTo(JsonGetString(Object, "applyto", QStringLiteral("name")));
+    NegativeNumbers = JsonGetBool(Object, "negativenumbers", false);
+}
+
+nlohmann::ordered_json TBatchMethodRenumber::SaveToJSON() const
+{
+    nlohmann::ordered_json o = TBatchMethod::SaveToJSON();
+    o["numberposition"] = NumberPosition;
+    o["change"] = ToJsonText(RenumberChangeToStr(Change));
+    o["newnumber"] = NewNumber;
+    o["numberdifference"] = NumberDifference;
+    o["skip"] = Skip;
+    o["zeropad"] = ToJsonText(ZeroPadModeToStr(ZeroPad));
+    o["numberlength"] = NumberLength;
+    o["applyto"] = ToJsonText(ApplyToToStr(ApplyTo));
+    o["negativenumbers"] = NegativeNumbers;
+    return o;
+}
