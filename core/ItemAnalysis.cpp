@@ -5,6 +5,7 @@
 #include "core/Stuff.h"
 #include "core/StuffSearch.h"
 #include "core/uConfig.h"
+#include "metadata/ExifToolUtil.h"
 #include "metadata/exiftoolmeta.h"
 #include "metadata/metadata.h"
 
@@ -355,16 +356,25 @@ QList<TRenInfo *> ExifToolReadGroup(TRenInfo &Item)
 
 void ReadExifTool(TRenInfo &Item)
 {
-    // The bridge will read ExifToolReadGroup(Item) in one run here; its
-    // errors pass to Analyze, which drops them.
-    Q_UNUSED(Item);
+    // Its errors pass to Analyze, which drops them.
+    const QList<TRenInfo *> Group = ExifToolReadGroup(Item);
+    if (Group.isEmpty())
+        return;
+    TExifToolUtil Util;
+    Util.ReadFiles(Group);
 }
 
 void LoadExifToolValues(TRenInfo &Item)
 {
-    // The bridge will read Item's group (or Item alone) in one run here,
-    // dropping its errors.
-    Q_UNUSED(Item);
+    // The bridge skips the members already loaded.
+    const QList<TRenInfo *> Group = Item.FExifToolGroup && !Item.FExifToolGroup->isEmpty()
+        ? *Item.FExifToolGroup
+        : QList<TRenInfo *>{&Item};
+    try {
+        TExifToolUtil Util;
+        Util.ReadFiles(Group);
+    } catch (...) {
+    }
 }
 
 void ReloadExifToolValues(TRenInfo &Item)

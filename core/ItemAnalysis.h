@@ -8,8 +8,8 @@
 // again under one common key ("Width", "DateTaken", "Track", ...) in the
 // item's reader, where the details panel and the metadata tags see it.
 //
-// The ExifTool parts are placeholders until the ExifTool bridge exists: they
-// run nothing, so an item's ExifTool values stay empty and not loaded.
+// Items of formats that only ExifTool reads get their values through one
+// ExifTool run for the item's whole group.
 
 #include "core/Types.h"
 
@@ -49,7 +49,7 @@ void SplitNumberOfCount(const QString &Text, qint32 &Number, qint32 &Count);
 // members of its ExifTool group that have no values yet and whose reader is
 // the ExifTool reader, or, without a group, the item alone.
 QList<TRenInfo *> ExifToolReadGroup(TRenInfo &Item);
-// The ExifTool read of the analysis. Placeholder: runs nothing yet.
+// The ExifTool read of the analysis: the run of ExifToolReadGroup.
 void ReadExifTool(TRenInfo &Item);
 // One ExifTool run over the item's group (or the item alone); drops its
 // errors. Placeholder: runs nothing yet.

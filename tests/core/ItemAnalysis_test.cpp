@@ -555,7 +555,9 @@ TEST(ItemAnalysisExifTool, ReloadEmptiesTheValuesAndKeepsTheirKind)
     Item.ExifToolValues().AddValue(QStringLiteral("Title"), QStringLiteral("Old"));
     Item.FExifToolLoaded = true;
     ReloadExifToolValues(Item);
-    EXPECT_FALSE(Item.FExifToolLoaded);
+    // The file does not exist, so the new ExifTool read finds nothing: the
+    // old value is gone and the item counts as read.
+    EXPECT_TRUE(Item.FExifToolLoaded);
     EXPECT_TRUE(Item.ExifToolValues().IsEmpty());
     EXPECT_TRUE(Item.ExifToolValues().FileTypes.Contains(mftExifTool));
 }

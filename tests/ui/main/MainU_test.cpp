@@ -1,0 +1,262 @@
+#include "ui/main/MainU.h"
+
+#include "core/StuffPaths.h"
+#include "core/uConfig.h"
+#include "engine/BatchMethodFilePersist.h"
+#include "ui/main/ItemsListHelper.h"
+#include "ui/main/LocalReceiver.h"
+#include "ui/main/column.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Root.isValid());
+        OldConfig = qgetenv("XDG_CONFIG_HOME");
+        OldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_CONFIG_HOME", Root.filePath("config").toUtf8());
+        QDir().mkpath(Root.filePath("runtime"));
+        QFile::setPermissions(Root.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", Root.filePath("runtime").toUtf8());
+        ClearDataFolderCache();
+        Config().SetDefaults();
+        Config().Language = QStringLiteral("en");
+        Config().MainCheckForUpdates = false;
+        LoadConfigColumns();
+        QDir().mkpath(Root.filePath("files"));
+    }
+    void TearDown() override
+    {
+        qputenv("XDG_CONFIG_HOME", OldConfig);
+        qputenv("XDG_RUNTIME_DIR", OldRuntime);
+        ClearDataFolderCache();
+    }
+    QString MakeFile(const QString &Name)
+    {
+        const QString P = Root.filePath("files/" + Name);
+        QFile F(P);
+        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("data");
+        return P;
+    }
+    static QStringList Captions(TQorvMain &W)
+    {
+        QStringList C;
+        QAbstractItemModel *M = W.ItemsGrid()->model();
+        for (int I = 1; I < M->columnCount(); ++I)
+            C << M->headerData(I, Qt::Horizontal).toString();
+        return C;
+    }
+    static void Show(TQorvMain &W)
+    {
+        W.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+    }
+    // Answers the next modal box and keeps its text.
+    void AnswerNextBox()
+    {
+        QTimer::singleShot(0, [this] { Poll(); });
+    }
+    void Poll()
+    {
+        if (auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            BoxTexts << Box->text();
+            Box->accept();
+            return;
+        }
+        QTimer::singleShot(20, [this] { Poll(); });
+    }
+
+    QTemporaryDir Root;
+    QByteArray OldConfig, OldRuntime;
+    QStringList BoxTexts;
+};
+
+} // namespace
+
+TEST_F(MainWindow, ColumnsAndOutputFolderFollowTheBatchMode)
+{
+    TQorvMain W;
+    Show(W);
+    auto *Mode = W.findChild<QComboBox *>("cbBatchMode");
+    auto *Output = W.findChild<QLineEdit *>("edtOutputFolder");
+    ASSERT_TRUE(Mode && Output);
+    EXPECT_EQ(W.windowTitle(), QStringLiteral("Nimbrel"));
+    EXPECT_EQ(Captions(W), (QStringList{"Filename", "New Filename", "Path", "Error"}));
+    EXPECT_FALSE(Output->isVisible());
+
+    Mode->setCurrentIndex(1);
+    W.cbBatchModeSelect(1);
+    EXPECT_EQ(W.BatchMode(), bmMove);
+    EXPECT_EQ(Captions(W), (QStringList{"Filename", "New Filename", "Path", "Error", "New Path"}));
+    EXPECT_TRUE(Output->isVisible());
+    EXPECT_EQ(W.findChild<QPushButton *>("btnFolderMode")->text(), QStringLiteral("Move Folders"));
+
+    // The folder set gets its own "New Path" when the mode changes.
+    ASSERT_TRUE(W.SetMode(false));
+    EXPECT_EQ(Captions(W).last(), QStringLiteral("New Path"));
+    ASSERT_TRUE(W.SetMode(true));
+
+    Mode->setCurrentIndex(0);
+    W.cbBatchModeSelect(0);
+    EXPECT_EQ(Captions(W), (QStringList{"Filename", "New Filename", "Path", "Error"}));
+    EXPECT_FALSE(Output->isVisible());
+
+    // Copy cannot be used with folders, either way round.
+    Mode->setCurrentIndex(2);
+    W.cbBatchModeSelect(2);
+    EXPECT_EQ(W.BatchMode(), bmCopy);
+    AnswerNextBox();
+    EXPECT_FALSE(W.SetMode(false));
+    EXPECT_TRUE(W.FileMode());
+    ASSERT_EQ(BoxTexts.size(), 1);
+    EXPECT_EQ(BoxTexts[0], QStringLiteral("The selected batch mode is not supported for use with folders."));
+}
+
+TEST_F(MainWindow, SettingsSurviveACloseAndAReopen)
+{
+    {
+        TQorvMain W;
+        Show(W);
+        W.resize(900, 500);
+        W.move(30, 40);
+        ASSERT_TRUE(W.SetMode(false));
+        W.ItemsGrid()->horizontalHeader()->resizeSection(3, 333);
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(QFileInfo::exists(GetAppPath(apConfigJson)));
+    Config().SetDefaults();   // what follows comes from the file
+    LoadConfigColumns();
+    ASSERT_FALSE(Config().MainFolderMode);
+
+    TQorvMain W;
+    Show(W);
+    EXPECT_FALSE(W.FileMode());
+    EXPECT_EQ(W.size(), QSize(900, 500));
+    EXPECT_EQ(W.pos(), QPoint(30, 40));
+    EXPECT_EQ(ConfigColumns(true).Get(2)->Width(), 333);
+    EXPECT_EQ(W.ItemsGrid()->horizontalHeader()->sectionSize(3), 333);
+}
+
+TEST_F(MainWindow, BatchOptionsSurviveThroughTheStoredMethodList)
+{
+    {
+        TQorvMain W;
+        Show(W);
+        auto *Mode = W.findChild<QComboBox *>("cbBatchMode");
+        Mode->setCurrentIndex(1);
+        W.cbBatchModeSelect(1);
+        W.findChild<QLineEdit *>("edtOutputFolder")->setText(QStringLiteral("/tmp/out/<Ext>"));
+    }
+    ASSERT_TRUE(QFileInfo::exists(GetAppPath(apMethodsQorv)));
+    TQorvMain W;
+    Show(W);
+    EXPECT_EQ(W.BatchMode(), bmMove);
+    EXPECT_EQ(W.findChild<QLineEdit *>("edtOutputFolder")->text(), QStringLiteral("/tmp/out/<Ext>"));
+}
+
+TEST_F(MainWindow, AStoredMethodListThatCannotBeReadIsNotWrittenOver)
+{
+    const QByteArray Bad = "{\"type\": \"preset\", \"methods\": [ broken";
+    {
+        QFile F(GetAppPath(apMethodsQorv));
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Bad);
+    }
+    {
+        TQorvMain W;
+        AnswerNextBox();
+        Show(W);
+        QTRY_COMPARE(BoxTexts.size(), 1);
+        EXPECT_TRUE(BoxTexts[0].startsWith("Error\n\n"));
+    }
+    QFile F(GetAppPath(apMethodsQorv));
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    EXPECT_EQ(F.readAll(), Bad);
+}
+
+TEST_F(MainWindow, AppliedSettingsComeFromTheFile)
+{
+    TQorvMain W;
+    Show(W);
+    EXPECT_FALSE(W.ItemsGrid()->showGrid());
+    EXPECT_TRUE(W.findChild<QWidget *>("pnlHelpGettingStarted")->isVisible());
+    Config().MainListGrid = true;
+    Config().MainListStripes = true;
+    Config().MainHelpGettingStarted = false;
+    Config().Save();
+    Config().MainListGrid = false;   // ApplySettings reads the file again
+    W.ApplySettings();
+    EXPECT_TRUE(W.ItemsGrid()->showGrid());
+    EXPECT_TRUE(W.ItemsGrid()->alternatingRowColors());
+    EXPECT_FALSE(W.findChild<QWidget *>("pnlHelpGettingStarted")->isVisible());
+}
+
+TEST_F(MainWindow, AClosingWindowAskedToSaveNothingLeavesNoSettings)
+{
+    {
+        TQorvMain W;
+        Show(W);
+        W.SetSaveOnDestroy(false);
+    }
+    EXPECT_FALSE(QFileInfo::exists(GetAppPath(apConfigJson)));
+    EXPECT_FALSE(QFileInfo::exists(GetAppPath(apMethodsQorv)));
+}
+
+TEST_F(MainWindow, APathSentThroughTheSocketAppearsInTheList)
+{
+    const QString File = MakeFile("sent.txt");
+    TQorvMain W;
+    Show(W);
+    ASSERT_TRUE(W.Receiver()->IsListening());
+    EXPECT_EQ(W.Receiver()->SocketPath(), Root.filePath("runtime/TQorvMain"));
+    ASSERT_TRUE(TLocalReceiver::Send({File, Root.filePath("files/missing.txt")}));
+    QTRY_COMPARE(W.FileList()->Count(), 1);
+    EXPECT_EQ(W.FileList()->GetItem(0)->Filename(), File);
+    EXPECT_EQ(W.ItemsGrid()->model()->index(0, 1).data().toString(), QStringLiteral("sent.txt"));
+}
+
+TEST_F(MainWindow, CommandLineParametersAreAddedFromTheCurrentFolder)
+{
+    MakeFile("one.txt");
+    MakeFile("two.qorv");
+    TBatchMethodPersist::SaveToFile(Root.filePath("files/first.QORV"), {}, nullptr, bmCopy, QString(), false);
+    const QString Old = QDir::currentPath();
+    QDir::setCurrent(Root.filePath("files"));
+    {
+        // A first ".qorv" is a method list; a later one is an item.
+        TQorvMain W({"first.QORV", "one.txt", "nothing.txt", "two.qorv"});
+        Show(W);
+        QTRY_COMPARE(W.FileList()->Count(), 2);
+        EXPECT_EQ(W.FileList()->GetItem(0)->Filename(), Root.filePath("files/one.txt"));
+        EXPECT_EQ(W.FileList()->GetItem(1)->Filename(), Root.filePath("files/two.qorv"));
+        EXPECT_EQ(W.BatchMode(), bmCopy);
+    }
+    QDir::setCurrent(Old);
+}
+
+TEST_F(MainWindow, TheExceptionHandlerShowsErrorAndTheMessage)
+{
+    AnswerNextBox();
+    TQorvMain::AppException(nullptr, QStringLiteral("Unknown method (xyz)"));
+    ASSERT_EQ(BoxTexts.size(), 1);
+    EXPECT_EQ(BoxTexts[0], QStringLiteral("Error\n\nUnknown method (xyz)"));
+}

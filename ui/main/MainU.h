@@ -1,0 +1,369 @@
+#pragma once
+
+// The one main window of the windowed program. It owns the two item lists,
+// the batch options and the side panels, carries the file/folder mode and the
+// batch mode, receives the paths other processes send (LocalReceiver), applies
+// the settings to itself and saves its state when it is destroyed.
+//
+// The members are split over three files: MainU.cpp holds the life cycle, the
+// modes and the settings; MainU_Add.cpp adding items; MainU_Preview.cpp the
+// preview loop, the status bar and the batch start.
+//
+// Panels whose content lands later (method list, item details, preview,
+// folder tree, result and error panels) are empty places until then.
+
+#include "core/BatchList.h"
+#include "core/StuffFileOps.h"
+#include "engine/BatchRunner.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
+#include <array>
+#include <exception>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QStackedWidget;
+class QTableView;
+class QToolButton;
+class QWidget;
+class QVBoxLayout;
+class QHBoxLayout;
+
+class TColumnList;
+class TItemsListHelper;
+class TLocalReceiver;
+class TNameCollisionRule;
+class TRenInfo;
+
+// Types of modules that land later; the window holds them by pointer only.
+class TMethodList;
+class TBatchMethodOutputFolder;
+class TNameCollisionRuleManager;
+class TfrmItemDetails;
+class TfrmItemPreview;
+class TErrorsFrame;
+class TBatchResultFrame;
+class TProgressAdd;
+class TPreRenaming;
+
+// The application object: every exception that reaches the event loop is
+// shown as "Error", two line breaks and its message, and the program goes on.
+class TQorvApplication : public QApplication
+{
+public:
+    TQorvApplication(int &argc, char **argv);
+    bool notify(QObject *Receiver, QEvent *Event) override;
+};
+
+class TQorvMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Params: the command-line parameters (without the program name).
+    explicit TQorvMain(const QStringList &Params = {}, QWidget *Parent = nullptr);
+    ~TQorvMain() override;
+
+    // The one main window of the process, or null.
+    static TQorvMain *Instance();
+
+    // --- the application-wide exception handler
+    static void AppException(QObject *Sender, const QString &Message);
+
+    // --- state (Parts of the window read these)
+    TBatchList *FileList() const { return FFileList.get(); }
+    TBatchList *FolderList() const { return FFolderList.get(); }
+    TBatchList *CurrentList() const { return FCurrentList; }
+    bool FileMode() const { return FFileMode; }
+    TBatchMode BatchMode() const { return FBatchMode; }
+    TItemsListHelper *ItemsHelper() const { return FItemsHelper.get(); }
+    TLocalReceiver *Receiver() const { return FReceiver; }
+    QTableView *ItemsGrid() const { return lstItems; }
+
+    // The column set of the current mode (owned by the settings side).
+    TColumnList &CurrentColumns() const;
+
+    void ApplySettings();
+    // Switches between file mode (true) and folder mode (false); false when
+    // the switch was refused (copy mode and folders).
+    bool SetMode(bool FileMode);
+    void UpdateModeCaptions();
+    void CheckForUpdate();
+    void ShowUpgradePanel();
+    void ImportPreviousVersion();
+
+    // Ends this program without saving anything and starts it again with
+    // "clearsettings" (the settings dialog's clear command).
+    void ClearSettingsAndRestart();
+    // The destruction saves nothing when set.
+    void SetSaveOnDestroy(bool Value) { FSaveOnDestroy = Value; }
+
+public slots:
+    void cbBatchModeSelect(int Index);
+    void btnFileModeClick();
+    void btnFolderModeClick();
+    void lblUpgradeNowClick();
+    void lblUpdateCloseBtnClick();
+
+    // --- columns (grid headers)
+    void PopupColumnsPopup();
+    void ColPopupClick();
+    void mniMoreColumnsClick();
+    void mniFitColumnsClick();
+    void mniSortByPopup();
+    void ListViewSortByColumnClick();
+
+    // --- left panel
+    void btnLeftPanelMethodsClick();
+    void btnLeftPanelItemDetailsClick();
+    void btnLeftPanelFoldersClick();
+    void btnLeftPanelPreviewClick();
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
+
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+
+    // The receiver's lists of existing files and folders.
+    void ReceivePaths(const QStringList &Files, const QStringList &Folders);
+
+    // Builds the components (the form design).
+    void BuildForm();
+    void BuildCommandBar();
+    void BuildLeftPanel();
+    void BuildStatusBar();
+    void ShowLeftPanel(QWidget *Content);
+
+    // --- components (named as in the form design)
+    QWidget *Panel2 = nullptr;
+    QSplitter *Splitter1 = nullptr;
+    QWidget *pnlLeft = nullptr;
+    QStackedWidget *pnlLeftStack = nullptr;
+    QWidget *pnlMethodsOuter = nullptr;
+    QWidget *pnlMethodList = nullptr;
+    QScrollArea *pnlMethods = nullptr;
+    QLabel *lblNoMethodsFound = nullptr;
+    QWidget *pnlMethodsAdd = nullptr;
+    QWidget *FileInfoPanel = nullptr;
+    QWidget *PreviewPanel = nullptr;
+    QWidget *pnlFolderPanel = nullptr;
+    QWidget *pnlUpgrade = nullptr;
+    QLabel *lblUpgradeText = nullptr;
+    QPushButton *lblUpgradeNow = nullptr;
+    QPushButton *lblUpdateCloseBtn = nullptr;
+    QWidget *pnlLeftButtons = nullptr;
+    QToolButton *btnLeftPanelMethods = nullptr;
+    QToolButton *btnLeftPanelItemDetails = nullptr;
+    QToolButton *btnLeftPanelFolders = nullptr;
+    QToolButton *btnLeftPanelPreview = nullptr;
+    QList<QLabel *> FTitleLabels;
+    QList<QFrame *> FTitleShapes;
+
+    QWidget *Panel3 = nullptr;
+    QVBoxLayout *Panel3Layout = nullptr;
+    QWidget *pnlListTop = nullptr;
+    QPushButton *btnFileMode = nullptr;
+    QPushButton *btnFolderMode = nullptr;
+    QTableView *lstItems = nullptr;
+    QWidget *pnlHelpGettingStarted = nullptr;
+    QPushButton *btnHelpGettingStartedFiles = nullptr;
+    QCheckBox *chkHelpGettingStartedFilesSkip = nullptr;
+    QWidget *pnlLastResult = nullptr;
+    QWidget *pnlErrors = nullptr;
+
+    QWidget *pnlListMenu = nullptr;
+    QWidget *pnlBatchMode = nullptr;
+    QHBoxLayout *pnlBatchModeLayout = nullptr;
+    QPushButton *btnStartBatch = nullptr;
+    QWidget *pnlBatchModeInner = nullptr;
+    QLabel *lblBatchMode = nullptr;
+    QComboBox *cbBatchMode = nullptr;
+    QLabel *lblOutputFolder = nullptr;
+    QLineEdit *edtOutputFolder = nullptr;
+    QToolButton *btnOutputFolderSelect = nullptr;
+    QToolButton *btnOutputFolderTags = nullptr;
+    QToolButton *btnOutputFolderPreset = nullptr;
+    QWidget *pnlListMenuScrollBox = nullptr;
+    QWidget *pnlMenuAdd = nullptr;
+    QWidget *pnlMenuList = nullptr;
+    QWidget *pnlMenuOptions = nullptr;
+    QWidget *pnlMenuNameCollisionRule = nullptr;
+    QWidget *pnlMenuTools = nullptr;
+    QWidget *pnlMenuHelp = nullptr;
+    QToolButton *mniAddFiles = nullptr;
+    QToolButton *mniAddFolders = nullptr;
+    QToolButton *mniImport = nullptr;
+    QToolButton *mniLoadList = nullptr;
+    QToolButton *mniExport = nullptr;
+    QToolButton *mniClear = nullptr;
+    QToolButton *mniListTop = nullptr;
+    QToolButton *mniListUp = nullptr;
+    QToolButton *mniListDown = nullptr;
+    QToolButton *mniListBottom = nullptr;
+    QToolButton *mniPairRenaming = nullptr;
+    QToolButton *mniSettings = nullptr;
+    QToolButton *AutoRefresh = nullptr;
+    QToolButton *mniTestNames = nullptr;
+    QToolButton *mniColumns = nullptr;
+    QComboBox *mnNameCollisionRule = nullptr;
+    QLabel *lblNameCollisionRuleSeparator = nullptr;
+    QLineEdit *mnuNameCollisionRuleSeparator = nullptr;
+    QLabel *lblNameCollisionRulePattern = nullptr;
+    QLineEdit *mnuNameCollisionRulePattern = nullptr;
+    QToolButton *mniUndoBatch = nullptr;
+    QToolButton *mniJSConsole = nullptr;
+    QToolButton *mniMetadata = nullptr;
+    QToolButton *mniCommandLine = nullptr;
+    QToolButton *mniGPSValues = nullptr;
+    QToolButton *btnHelp = nullptr;
+
+    QWidget *StatusBar = nullptr;
+    QLabel *lblStatusItemCount = nullptr;
+    QLabel *lblStatusErrors = nullptr;
+    QLabel *lblStatusStatus = nullptr;
+    QPushButton *lblStatusLastResult = nullptr;
+
+    QTimer *StartBatchTimer = nullptr;   // 400 ms, one-shot
+    QTimer *FileInfoTimer = nullptr;     // 200 ms, one-shot
+
+    QMenu *PopupList = nullptr;
+    QMenu *PopupColumns = nullptr;
+    QMenu *mniSortBy = nullptr;          // "Column" submenu of PopupList
+    QAction *mniFitColumns = nullptr;
+    QAction *mniMoreColumns = nullptr;
+    QMenu *PopupImport = nullptr;
+
+    // --- state held for the whole life
+    std::unique_ptr<TBatchList> FFileList;
+    std::unique_ptr<TBatchList> FFolderList;
+    TBatchList *FCurrentList = nullptr;
+    bool FFileMode = true;
+    TBatchMode FBatchMode = bmRename;
+    TMethodList *FMethodList = nullptr;                  // lands with the method list
+    TBatchMethodOutputFolder *FOutputFolderMethod = nullptr;   // lands with the output-folder method
+    TNameCollisionRule *FCollisionRule = nullptr;        // owned
+    TNameCollisionRuleManager *FCollisionRuleManager = nullptr; // lands with the rule manager
+    TfrmItemDetails *FDetailsFrame = nullptr;
+    TfrmItemPreview *FPreviewFrame = nullptr;
+    TErrorsFrame *FErrorsFrame = nullptr;
+    TBatchResultFrame *FResultFrame = nullptr;
+    bool FRunning = false;
+    bool FCancel = false;
+    int FUpdateCount = 0;
+    double FMenuScale = 1.111;
+    bool FShown = false;
+    bool FSaveOnDestroy = true;
+    bool FDestroyed = false;
+    bool FStoredMethodsUnreadable = false;   // "methods.qorv" failed to load: never written over
+    QStringList FParams;
+    std::unique_ptr<TItemsListHelper> FItemsHelper;
+    TLocalReceiver *FReceiver = nullptr;
+
+    // ===================================================================
+    // Adding items and the preview loop (MainU_Add.cpp, MainU_Preview.cpp).
+    // Declarations of those two files may be added to this block.
+    // ===================================================================
+public:
+    // --- adding items (MainU_Add.cpp)
+    void AddPaths(const QStringList &Files, const QStringList &Folders);
+    void AddFiles(const QStringList &Paths);
+    void AddFolders(const QStringList &Folders, bool AddRoot, bool AddSub);
+    void AddFilesFromFolders(const QStringList &Folders, bool SubFolders, const QString &Masks,
+                             const QString &RegEx, bool NotMatching);
+    void AnalyzeItems(int First, int Last);
+
+    // --- preview loop and batch start (MainU_Preview.cpp)
+    void ItemsChangedRefresh(bool Force, int First = -1, int Last = -1);
+    void RestartAutoTest();
+    void RunBatch(bool Test);
+    void StartBatch();
+    void UpdateStatusBar();
+    void RemoveCheckedItems();
+    void RefreshResultColumns();
+    void ShowErrorsFrame(bool Show);
+    // The four path lists of the last real batch: without errors, with
+    // errors, all processed, unchanged.
+    void ShowBatchResultFrame(const QStringList &WithoutErrors, const QStringList &WithErrors,
+                              const QStringList &All, const QStringList &Unchanged);
+    void ShowLastResultPanel(bool Show);
+    void SelectionChanged();
+
+public slots:
+    // --- adding items (MainU_Add.cpp)
+    void mniAddFilesClick();
+    void mniAddFoldersClick();
+    void FormDropFiles(const QStringList &FileNames);
+    void mniFolderPanelAddSelectedClick();
+    void ListLoadClick();
+    void mniImportFilesCSVFileClick();
+    void mniImportClick();
+
+    // --- preview loop and batch start (MainU_Preview.cpp)
+    void ItemsChanged();
+    void lstItemsCheckboxChanged();
+    void StartBatchTimerTimer();
+    void FileInfoTimerTimer();
+    void AutoRefreshClick();
+    void mniTestNamesClick();
+    void TBItem26Click();
+    void TBItem6Click();
+    void btnStartBatchClick();
+    void edtOutputFolderChange(const QString &Text);
+    void btnOutputFolderSelectClick();
+    void btnOutputFolderTagsClick();
+    void btnOutputFolderPresetClick();
+    void mnNameCollisionRuleChange(int Index);
+    void mnuNameCollisionRuleSeparatorChange(const QString &Text);
+    void mnuNameCollisionRulePatternChange(const QString &Text);
+    void tbSmallMenuNameCollisionClick();
+    void mniPairRenamingClick();
+    void lblStatusLastResultClick();
+
+public:
+    // --- batch-side helpers (MainU_Add.cpp, MainU_Preview.cpp)
+    bool Running() const { return FRunning; }
+    const std::array<qint32, RunnerCodeCount> &CodeCounts() const { return FCodeCounts; }
+    // The method objects of the method list in list order, for one run.
+    QList<TBatchMethod *> RunMethods() const;
+    int MethodCount() const;
+    int ActiveMethodCount() const;
+    // Paths refused by the last AddFiles (their names are not valid UTF-8).
+    const QStringList &LastRefusedPaths() const { return FLastRefusedPaths; }
+    // Until the method list with its frames lands, the methods in use live
+    // here (owned, in list order); a method-set file loads into them.
+    std::vector<std::unique_ptr<TBatchMethod>> FMethods;
+    // Loads a method-set file: methods, batch mode, output folder, pair
+    // renaming and collision rule. Raises ENimbrelException on a bad file.
+    void LoadMethodSetFile(const QString &FileName);
+
+protected:
+    friend class TBatchRunnerGUI;
+    // Per-status-code counters of the last run (index = code - 100).
+    std::array<qint32, RunnerCodeCount> FCodeCounts{};
+    TProgressAdd *FProgressAdd = nullptr;
+    TPreRenaming *FPreRenaming = nullptr;
+    // An add is under way (its progress window pumps messages).
+    bool FAdding = false;
+    // Paths that arrived during a run or an add; added once it is over.
+    QStringList FPendingFiles, FPendingFolders;
+    QStringList FLastRefusedPaths;
+    void AddPendingPaths();
+    void SchedulePendingPaths();
+    // ===================================================================
+};

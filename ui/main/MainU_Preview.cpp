@@ -1,0 +1,447 @@
+// The preview loop, the status bar and the start of a batch.
+//
+// Runs never overlap: FRunning is set for the whole run, and a run pumps
+// messages (the real batch after every item), so timer expiries, clicks and
+// paths that arrive meanwhile are dropped or, for paths, kept until the run
+// is over.
+
+#include "ui/main/MainU.h"
+
+#include "core/RenInfo.h"
+#include "core/lang.h"
+#include "core/uConfig.h"
+#include "engine/BatchMethodFilePersist.h"
+#include "engine/BatchMethod_OutputFolder.h"
+#include "engine/NameCollisionRule.h"
+#include "ui/main/BatchRunnerGui.h"
+#include "ui/main/GuiHelper.h"
+#include <QTableView>   // before ItemsListHelper.h, whose inline Grid() needs it
+#include "ui/main/ItemsListHelper.h"
+#include "ui/main/PreRenamingU.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+bool IsAutoTestOn(const QToolButton *Button)
+{
+    return !Button || Button->isChecked();
+}
+
+void SetLabelErrorColour(QLabel *Label, bool Error)
+{
+    if (!Label)
+        return;
+    if (Error) {
+        QPalette palette = Label->palette();
+        palette.setColor(QPalette::WindowText, TAppGuiHelper::Colors().Error);
+        Label->setPalette(palette);
+    } else {
+        Label->setPalette(QPalette());
+    }
+}
+
+} // namespace
+
+QList<TBatchMethod *> TQorvMain::RunMethods() const
+{
+    QList<TBatchMethod *> methods;
+    methods.reserve(qsizetype(FMethods.size()));
+    for (const auto &method : FMethods)
+        methods.append(method.get());
+    return methods;
+}
+
+int TQorvMain::MethodCount() const
+{
+    return int(FMethods.size());
+}
+
+int TQorvMain::ActiveMethodCount() const
+{
+    int count = 0;
+    for (const auto &method : FMethods)
+        if (method->Active)
+            ++count;
+    return count;
+}
+
+void TQorvMain::LoadMethodSetFile(const QString &FileName)
+{
+    if (FRunning)
+        return;
+    std::vector<std::unique_ptr<TBatchMethod>> methods;
+    std::unique_ptr<TNameCollisionRule> rule;
+    TBatchMode mode = FBatchMode;
+    QString outputFolder = FOutputFolderMethod ? FOutputFolderMethod->OutputFolder : QString();
+    bool pairRename = Config().RenamePairRename;
+    TBatchMethodPersist::LoadFromFile(FileName, methods, rule, mode, outputFolder, pairRename);
+    FMethods = std::move(methods);
+    if (rule) {
+        const QString separator = rule->Separator;
+        const QString pattern = rule->Pattern;
+        delete FCollisionRule;
+        FCollisionRule = rule.release();
+        if (FCollisionRuleManager) {
+            FCollisionRuleManager->Separator = separator;
+            FCollisionRuleManager->Pattern = pattern;
+            if (mnNameCollisionRule) {
+                const QSignalBlocker block(mnNameCollisionRule);
+                mnNameCollisionRule->setCurrentIndex(FCollisionRuleManager->IndexOfRule(FCollisionRule));
+            }
+        }
+        for (QLineEdit *edit : {mnuNameCollisionRuleSeparator, mnuNameCollisionRulePattern}) {
+            if (!edit)
+                continue;
+            const QSignalBlocker block(edit);
+            edit->setText(edit == mnuNameCollisionRuleSeparator ? separator : pattern);
+        }
+    }
+    Config().RenamePairRename = pairRename;
+    if (FOutputFolderMethod)
+        FOutputFolderMethod->OutputFolder = outputFolder;
+    if (edtOutputFolder) {
+        const QSignalBlocker block(edtOutputFolder);
+        edtOutputFolder->setText(outputFolder);
+    }
+    if (cbBatchMode) {
+        const int index = cbBatchMode->findData(int(mode));
+        if (index >= 0) {
+            cbBatchMode->setCurrentIndex(index);
+            cbBatchModeSelect(index);   // refuses copy in folder mode
+        }
+    }
+    RestartAutoTest();
+}
+
+void TQorvMain::ItemsChanged()
+{
+    ItemsChangedRefresh(false);
+}
+
+void TQorvMain::ItemsChangedRefresh(bool Force, int First, int Last)
+{
+    if (!FCurrentList || FCurrentList->Count() == 0)
+        return;
+    if (FItemsHelper) {
+        if (First < 0 || Last < 0)
+            FItemsHelper->InvalidateRows(0, FCurrentList->Count() - 1);
+        else
+            FItemsHelper->InvalidateRows(First, Last);
+    }
+    if (Force || IsAutoTestOn(AutoRefresh))
+        RunBatch(true);
+    else
+        UpdateStatusBar();
+}
+
+void TQorvMain::RestartAutoTest()
+{
+    if (!IsAutoTestOn(AutoRefresh) || !StartBatchTimer)
+        return;
+    // A coarse timer may fire up to 5 % early; the quiet period is a promise.
+    StartBatchTimer->setTimerType(Qt::PreciseTimer);
+    StartBatchTimer->stop();
+    StartBatchTimer->start();
+}
+
+void TQorvMain::lstItemsCheckboxChanged()
+{
+    if (Config().RenameIncNrSkipUnchecked)
+        RestartAutoTest();
+    UpdateStatusBar();
+}
+
+void TQorvMain::StartBatchTimerTimer()
+{
+    if (!isVisible()) {
+        // Keeps waiting until the window shows.
+        StartBatchTimer->start();
+        return;
+    }
+    StartBatchTimer->stop();
+    RunBatch(true);
+}
+
+void TQorvMain::SelectionChanged()
+{
+    if (FileInfoTimer) {
+        FileInfoTimer->stop();
+        FileInfoTimer->start();
+    }
+    const bool focused = FItemsHelper && FItemsHelper->FocusedItem();
+    for (QToolButton *button : {mniListUp, mniListDown, mniListTop, mniListBottom})
+        if (button)
+            button->setEnabled(focused);
+}
+
+void TQorvMain::FileInfoTimerTimer()
+{
+    if (FileInfoTimer)
+        FileInfoTimer->stop();
+    // The details and preview panels take the focused item once they exist.
+}
+
+void TQorvMain::AutoRefreshClick()
+{
+    if (!AutoRefresh)
+        return;
+    QObject *source = sender();
+    if (source && source != AutoRefresh)
+        AutoRefresh->setChecked(!AutoRefresh->isChecked());
+    const bool on = AutoRefresh->isChecked();
+    if (mniTestNames)
+        mniTestNames->setVisible(!on);
+    if (on)
+        RunBatch(true);
+}
+
+void TQorvMain::mniTestNamesClick()
+{
+    RunBatch(true);
+}
+
+void TQorvMain::TBItem26Click()
+{
+    RunBatch(true);
+}
+
+void TQorvMain::TBItem6Click()
+{
+    if (FRunning || !FCurrentList)
+        return;
+    AnalyzeItems(0, FCurrentList->Count() - 1);
+    if (!IsAutoTestOn(AutoRefresh))
+        RunBatch(true);
+}
+
+void TQorvMain::RunBatch(bool Test)
+{
+    if (FRunning || !FCurrentList)
+        return;
+    TBatchRunnerGUI runner(this);
+    FRunning = true;
+    struct TRunningGuard
+    {
+        TQorvMain *Main;
+        ~TRunningGuard()
+        {
+            Main->FRunning = false;
+            // Paths that arrived during the run are added after it.
+            Main->SchedulePendingPaths();
+        }
+    } guard{this};
+
+    runner.FileMode = FFileMode;
+    runner.Items = FFileMode ? FFileList.get() : FFolderList.get();
+    runner.Methods = RunMethods();
+    runner.BatchMode = FBatchMode;
+    if (cbBatchMode && cbBatchMode->currentIndex() >= 0) {
+        bool ok = false;
+        const int value = cbBatchMode->currentData().toInt(&ok);
+        if (ok && value >= bmRename && value <= bmCopy)
+            runner.BatchMode = TBatchMode(value);
+    }
+    runner.OutputFolderMethod = FOutputFolderMethod;
+    if (FCollisionRule && FCollisionRuleManager) {
+        FCollisionRule->Separator = FCollisionRuleManager->Separator;
+        FCollisionRule->Pattern = FCollisionRuleManager->Pattern;
+    }
+    runner.CollisionRule = FCollisionRule;
+    runner.Execute(Test);
+    if (mniGPSValues)
+        mniGPSValues->setEnabled(runner.NeedsGps);
+}
+
+void TQorvMain::StartBatch()
+{
+    if (FRunning || !FCurrentList)
+        return;
+    if (!Config().MainSkipPreRenaming) {
+        TPreRenaming *confirm = TPreRenaming::Current();
+        if (!confirm)
+            confirm = new TPreRenaming(this);
+        FPreRenaming = confirm;
+        TPreRenamingInfo info;
+        info.ActiveMethodCount = ActiveMethodCount();
+        info.MethodCount = MethodCount();
+        info.ItemCount = FCurrentList->Count();
+        info.MarkedCount = FCurrentList->CheckedCount();
+        info.BatchMode = FBatchMode;
+        info.BatchModeCaption = lblBatchMode ? lblBatchMode->text() : QString();
+        info.OutputFolderCaption = lblOutputFolder ? lblOutputFolder->text() : QString();
+        info.OutputFolder = edtOutputFolder ? edtOutputFolder->text() : QString();
+        std::copy(FCodeCounts.begin(), FCodeCounts.end(), info.CodeCounts.begin());
+        confirm->SetInfo(info);
+        const int result = confirm->exec();   // the window frees itself when it closes
+        FPreRenaming = nullptr;
+        if (result != QDialog::Accepted)
+            return;
+    }
+    RunBatch(false);
+}
+
+void TQorvMain::btnStartBatchClick()
+{
+    StartBatch();
+}
+
+void TQorvMain::UpdateStatusBar()
+{
+    if (!FCurrentList)
+        return;
+    const int n = FCurrentList->Count();
+    int m = 0;
+    int e = 0;
+    for (const TRenInfo *item : FCurrentList->Items()) {
+        if (!item->Checked())
+            continue;
+        ++m;
+        if (!IsSuccessCode(item->ErrorCode()))
+            ++e;
+    }
+    const QString items = LangText("txtitems");
+    if (lblStatusItemCount) {
+        if (m == n)
+            lblStatusItemCount->setText(QStringLiteral("   %1 %2").arg(m).arg(items));
+        else
+            lblStatusItemCount->setText(QStringLiteral("   %1 (%2) %3").arg(m).arg(n).arg(items));
+    }
+    if (lblStatusErrors)
+        lblStatusErrors->setText(QStringLiteral("%1 %2").arg(e).arg(LangText("txterrors")));
+    if (lblStatusStatus)
+        lblStatusStatus->setText(LangText("txtstatus") + QStringLiteral(": ") +
+                                 (e > 0 ? LangText("txtgoterrors") : LangText("txtok")));
+    SetLabelErrorColour(lblStatusStatus, e > 0);
+    SetLabelErrorColour(lblStatusErrors, e > 0);
+}
+
+void TQorvMain::RemoveCheckedItems()
+{
+    if (FItemsHelper)
+        FItemsHelper->RemoveChecked();
+}
+
+void TQorvMain::RefreshResultColumns()
+{
+    if (FItemsHelper)
+        FItemsHelper->InvalidateResultColumns();
+}
+
+void TQorvMain::ShowErrorsFrame(bool Show)
+{
+    // The existing-targets banner fills this place once it exists.
+    if (pnlErrors)
+        pnlErrors->setVisible(Show && pnlErrors->layout() && pnlErrors->layout()->count() > 0);
+}
+
+void TQorvMain::ShowBatchResultFrame(const QStringList &WithoutErrors, const QStringList &WithErrors,
+                                     const QStringList &All, const QStringList &Unchanged)
+{
+    // The result panel fills pnlLastResult once it exists.
+    Q_UNUSED(WithoutErrors);
+    Q_UNUSED(WithErrors);
+    Q_UNUSED(All);
+    Q_UNUSED(Unchanged);
+    ShowLastResultPanel(true);
+}
+
+void TQorvMain::ShowLastResultPanel(bool Show)
+{
+    if (pnlLastResult)
+        pnlLastResult->setVisible(Show && pnlLastResult->layout() && pnlLastResult->layout()->count() > 0);
+    if (Show && lblStatusLastResult)
+        lblStatusLastResult->show();
+}
+
+void TQorvMain::lblStatusLastResultClick()
+{
+    if (pnlLastResult)
+        ShowLastResultPanel(!pnlLastResult->isVisible());
+}
+
+void TQorvMain::edtOutputFolderChange(const QString &Text)
+{
+    if (FOutputFolderMethod)
+        FOutputFolderMethod->OutputFolder = Text;
+    RestartAutoTest();
+}
+
+void TQorvMain::btnOutputFolderSelectClick()
+{
+    if (!edtOutputFolder)
+        return;
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, LangText("txtselectfolder"), edtOutputFolder->text());
+    if (!folder.isEmpty())
+        edtOutputFolder->setText(folder);
+}
+
+void TQorvMain::btnOutputFolderTagsClick()
+{
+    // The tag picker inserts into edtOutputFolder once it exists.
+}
+
+void TQorvMain::btnOutputFolderPresetClick()
+{
+    // The pattern editor opens with edtOutputFolder once it exists.
+}
+
+void TQorvMain::mnNameCollisionRuleChange(int Index)
+{
+    if (!FCollisionRuleManager)
+        return;
+    const TNameCollisionRuleEntry &entry = FCollisionRuleManager->GetEntry(Index);
+    if (!FRunning) {
+        // A run holds the rule; it is replaced only between runs.
+        std::unique_ptr<TNameCollisionRule> rule = FCollisionRuleManager->CreateRule(entry);
+        delete FCollisionRule;
+        FCollisionRule = rule.release();
+    }
+    const QString &key = entry.Key;
+    const bool separator = !(key == u"fail" || key == u"ignore" || key == u"newname");
+    const bool pattern = key == u"append_pattern" || key == u"newname";
+    for (QWidget *w : std::initializer_list<QWidget *>{lblNameCollisionRuleSeparator, mnuNameCollisionRuleSeparator})
+        if (w)
+            w->setVisible(separator);
+    for (QWidget *w : std::initializer_list<QWidget *>{lblNameCollisionRulePattern, mnuNameCollisionRulePattern})
+        if (w)
+            w->setVisible(pattern);
+    RestartAutoTest();
+}
+
+void TQorvMain::mnuNameCollisionRuleSeparatorChange(const QString &Text)
+{
+    // The text reaches the rule when a run starts.
+    if (FCollisionRuleManager)
+        FCollisionRuleManager->Separator = Text;
+    RestartAutoTest();
+}
+
+void TQorvMain::mnuNameCollisionRulePatternChange(const QString &Text)
+{
+    if (FCollisionRuleManager)
+        FCollisionRuleManager->Pattern = Text;
+    RestartAutoTest();
+}
+
+void TQorvMain::tbSmallMenuNameCollisionClick()
+{
+    // The rule dialog opens here once it exists.
+}
+
+void TQorvMain::mniPairRenamingClick()
+{
+    Config().RenamePairRename = !Config().RenamePairRename;
+    if (mniPairRenaming && mniPairRenaming->isCheckable())
+        mniPairRenaming->setChecked(Config().RenamePairRename);
+    RestartAutoTest();
+}

@@ -1,0 +1,104 @@
+#include "ui/main/ProgressErrorU.h"
+
+#include "core/BatchList.h"
+#include "core/RenInfo.h"
+#include "core/StuffFileOps.h"
+#include "ui/main/GuiHelper.h"
+#include "ui/main/ProgressU.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TProgressError::TProgressError(QWidget *Owner, QWidget *MainForm)
+    : QDialog(Owner, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
+    , FMainForm(MainForm)
+{
+    setObjectName(QStringLiteral("ProgressError"));
+    setWindowTitle(tr("Errors has been found"));
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    lblMessage = new QLabel(tr("Errors has been found in the files selected for the batch. The following files "
+                               "cannot be renamed. Choose an action below. No files have been renamed yet."),
+                            this);
+    lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    lblMessage->setWordWrap(true);
+    layout->addWidget(lblMessage);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto *panelLayout = new QVBoxLayout(Panel1);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    ListView1 = new QTreeWidget(Panel1);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setRootIsDecorated(false);
+    ListView1->setColumnCount(2);
+    ListView1->setHeaderLabels({tr("Filename"), tr("Error")});
+    ListView1->header()->setSectionsClickable(false);
+    ListView1->setColumnWidth(0, 188);
+    ListView1->setColumnWidth(1, 363);
+    panelLayout->addWidget(ListView1, 1);
+    auto *statusRow = new QHBoxLayout;
+    StatusBar1[0] = new QLabel(tr("Total files: "), Panel1);
+    StatusBar1[1] = new QLabel(tr("Errors:"), Panel1);
+    for (int i = 0; i < 2; ++i) {
+        StatusBar1[i]->setObjectName(QStringLiteral("StatusBar1_%1").arg(i));
+        StatusBar1[i]->setFixedWidth(150);
+        statusRow->addWidget(StatusBar1[i]);
+    }
+    statusRow->addStretch();
+    panelLayout->addLayout(statusRow);
+    layout->addWidget(Panel1, 1);
+
+    auto *buttons = new QHBoxLayout;
+    btnStop = new QPushButton(tr("Stop batch"), this);
+    btnStop->setObjectName(QStringLiteral("btnStop"));
+    btnStop->setDefault(true);
+    btnSkip = new QPushButton(tr("Skip erroneous files"), this);
+    btnSkip->setObjectName(QStringLiteral("btnSkip"));
+    btnSkip->setAutoDefault(false);
+    buttons->addStretch();
+    buttons->addWidget(btnStop);
+    buttons->addWidget(btnSkip);
+    layout->addLayout(buttons);
+
+    connect(btnStop, &QPushButton::clicked, this, &TProgressError::btnStopClick);
+    connect(btnSkip, &QPushButton::clicked, this, &TProgressError::btnSkipClick);
+    resize(580, 360);
+}
+
+void TProgressError::FillErrors(const TBatchList &List, int ErrorCount)
+{
+    ListView1->clear();
+    for (TRenInfo *item : List.Items()) {
+        if (IsSuccessCode(item->ErrorCode()))
+            continue;
+        auto *row = new QTreeWidgetItem(ListView1);
+        row->setText(0, item->Filename());
+        row->setText(1, QStringLiteral("(%1) %2").arg(item->ErrorCode()).arg(StatusCodeText(item->ErrorCode())));
+    }
+    StatusBar1[0]->setText(tr("Total files: ") + QString::number(List.Count()));
+    StatusBar1[1]->setText(tr("Errors:") + QString::number(ErrorCount));
+}
+
+void TProgressError::showEvent(QShowEvent *Event)
+{
+    TAppGuiHelper::AdjustButtons(this);
+    QDialog::showEvent(Event);
+}
+
+void TProgressError::btnStopClick()
+{
+    FSkip = false;
+    SetMainFormEnabled(FMainForm, true);
+    accept();
+}
+
+void TProgressError::btnSkipClick()
+{
+    FSkip = true;
+    accept();
+}
