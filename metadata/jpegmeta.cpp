@@ -7,6 +7,7 @@
 #include "metadata/jfif.h"
 #include "metadata/jps.h"
 #include "metadata/xmp.h"
+#include "metadata/xmp_extended.h"
 
 namespace {
 
@@ -76,8 +77,16 @@ TMetaData *ReadExifBlock(TMetaData &owner, TByteReader &block)
 }
 
 // One chunk of an extended XMP packet; the packet is completed after the walk.
-void ReadExtendedXmpChunk(TMetaData &, TByteReader &) {}
-void FinishExtendedXmp(TMetaData &) {}
+void ReadExtendedXmpChunk(TMetaData &owner, TByteReader &block)
+{
+    owner.Children.GetOrAdd<TXmpExtended>(3)->ReadFromStream(block);
+}
+
+void FinishExtendedXmp(TMetaData &owner)
+{
+    if (TXmpExtended *extended = owner.Children.FindByClass<TXmpExtended>())
+        extended->Finish();
+}
 
 } // namespace
 

@@ -1,15 +1,42 @@
 #pragma once
 
+// Reader of an XMP packet (RDF/XML). Every simple property, every array
+// (joined to one text) and every attribute of the rdf:Description elements
+// is stored under its name without the namespace prefix.
+//
+// Packets come from files anyone can make, so the XML is read as a stream
+// with hard limits: a packet larger than MaxPacketSize is not read, a
+// document type declaration (the door to entity expansion) is refused, and
+// nesting deeper than MaxDepth ends the read. A malformed or refused packet
+// ends its own read quietly; properties completed before the fault stay, so
+// one bad packet never costs the file its other blocks.
+
 #include <QString>
+
+#include <cstdint>
 
 #include "metadata/metadata.h"
 
-// Reader of an XMP packet. Not filled in yet: it stores nothing.
+class QDomNode;
+
 class TXmp : public TMetaData {
 public:
+    static constexpr std::int64_t MaxPacketSize = std::int64_t(16) * 1024 * 1024;
+    static constexpr int MaxDepth = 128;
+
+    enum class TXmpEncoding { Utf8, Utf16LE, Utf16BE, Refused };
+
     TXmp() = default;
     // The stream stands at the packet's first byte; the rest is the packet.
     void ReadFromStream(TByteReader &stream) override;
-    // Parses an XMP text (UTF-8 in the file) and stores its properties.
-    void ParseXmp(const QString &text);
+    // Parses an XMP text and stores its properties. Returns false when the
+    // text is not well-formed XML or is refused (document type declaration,
+    // too deep); the message then goes to error. Never throws.
+    bool ParseXmp(const QString &text, QString *error = nullptr);
+    // Reads the Description and Work children of an RDF element of an
+    // already parsed document (the RDF block of an SVG file).
+    void ReadNode(const QDomNode &rdf);
+    // The encoding of the packet at the stream's position, from its
+    // "<?xpacket begin=" marker; the position is left unchanged.
+    static TXmpEncoding DetectEncoding(TByteReader &stream);
 };
