@@ -14,7 +14,7 @@ PACKAGES=(
   libqscintilla2-qt6-dev nlohmann-json3-dev libzip-dev zipcmp zipmerge ziptool zlib1g-dev
   libimage-exiftool-perl libarchive-zip-perl
   libgtest-dev libgmock-dev libbenchmark-dev
-  gettext xvfb xauth x11-apps imagemagick
+  gettext xvfb xauth x11-apps imagemagick ffmpeg sox
 )
 
 BUILD_DIR=${BUILD_DIR:-build}

@@ -4,11 +4,33 @@
 #include <QMimeType>
 
 #include "metadata/ByteReader.h"
+#include "metadata/aiffmeta.h"
+#include "metadata/asfmeta.h"
+#include "metadata/bmpmeta.h"
+#include "metadata/exemeta.h"
 #include "metadata/exiftoolmeta.h"
+#include "metadata/flacmeta.h"
+#include "metadata/gifmeta.h"
+#include "metadata/icometa.h"
+#include "metadata/ivfmeta.h"
+#include "metadata/jpeg2000meta.h"
 #include "metadata/jpegmeta.h"
+#include "metadata/matroskameta.h"
+#include "metadata/mp3meta.h"
+#include "metadata/mpegmeta.h"
+#include "metadata/odfmeta.h"
+#include "metadata/oggmeta.h"
+#include "metadata/ooxmlmeta.h"
 #include "metadata/orfmeta.h"
+#include "metadata/otfmeta.h"
+#include "metadata/pngmeta.h"
+#include "metadata/psdmeta.h"
+#include "metadata/qtffmeta.h"
+#include "metadata/riffmeta.h"
 #include "metadata/rw2meta.h"
+#include "metadata/svgmeta.h"
 #include "metadata/tiffmeta.h"
+#include "metadata/xcfmeta.h"
 
 namespace {
 
@@ -38,8 +60,6 @@ Tables &tables()
     return t;
 }
 
-// The readers whose formats have no reader of their own yet read nothing.
-constexpr TMetaDataClass kPending = &CreateMetaReader<TMetaData>;
 
 } // namespace
 
@@ -81,40 +101,40 @@ void TMetaFileFactory::RegisterReaders()
 
     // reader, class (or its stand-in), extensions, kinds
     reg("TJpegMeta", &CreateMetaReader<TJpegMeta>, {".jpg", ".jpeg", ".jpe", ".jif", ".jfif", ".jfi", ".mpo", ".jps"}, I);
-    reg("TPngMeta", kPending, {".png", ".apng"}, I);
-    reg("TGifMeta", kPending, {".gif"}, I);
-    reg("TBmpMeta", kPending, {".bmp"}, I);
+    reg("TPngMeta", &CreateMetaReader<TPngMeta>, {".png", ".apng"}, I);
+    reg("TGifMeta", &CreateMetaReader<TGifMeta>, {".gif"}, I);
+    reg("TBmpMeta", &CreateMetaReader<TBmpMeta>, {".bmp"}, I);
     reg("TTiffMeta", &CreateMetaReader<TTiffMeta>, {".tiff", ".tif", ".dng", ".cr2", ".3fr", ".arw", ".srf", ".sr2", ".pef", ".dcr", ".kdc", ".erf", ".nrw", ".nef", ".fff", ".srw"}, I);
     reg("TOrfMeta", &CreateMetaReader<TOrfMeta>, {".orf"}, I);
     reg("TRW2Meta", &CreateMetaReader<TRW2Meta>, {".rw2", ".rwl"}, I);
-    reg("TAsfMeta", kPending, {".wmv", ".asf"}, V);
-    reg("TAsfMeta", kPending, {".wma"}, A);
-    reg("TRiffMeta", kPending, {".avi"}, V);
-    reg("TRiffMeta", kPending, {".webp"}, I);
-    reg("TRiffMeta", kPending, {".wav", ".wave"}, A);
-    reg("TQtffMeta", kPending, {".mov", ".m4v", ".qt"}, V);
-    reg("TQtffMeta", kPending, {".m4a", ".m4b", ".m4p", ".aax"}, A);
-    reg("TQtffMeta", kPending, {".heic", ".cr3", ".heif", ".hif", ".avci", ".avif"}, I);
-    reg("TQtffMeta", kPending, {".mp4"}, V | A);
-    reg("TIcoMeta", kPending, {".ico", ".cur"}, I);
-    reg("TPsdMeta", kPending, {".psd"}, I);
-    reg("TMp3Meta", kPending, {".mp3"}, A);
-    reg("TXcfMeta", kPending, {".xcf"}, I);
-    reg("TSvgMeta", kPending, {".svg"}, I);
-    reg("TFlacMeta", kPending, {".flac"}, A);
-    reg("TOOXmlMeta", kPending, {".docx", ".docm", ".pptx", ".pptm", ".xlsx", ".xlsm"}, D);
-    reg("TOdfMeta", kPending, {".odt", ".odp", ".ods"}, D);
-    reg("TAiffMeta", kPending, {".aif", ".aiff", ".aifc"}, A);
-    reg("TExeMeta", kPending, {".exe"}, O);
-    reg("TOtfMeta", kPending, {".otf", ".ttf"}, O);
-    reg("TJpeg2000Meta", kPending, {".jp2", ".jxl", ".jpf", ".jpx", ".jpm"}, I);
-    reg("TJpeg2000Meta", kPending, {".mj2", ".mjp2"}, V);
-    reg("TOggMeta", kPending, {".ogg", ".opus"}, A);
-    reg("TOggMeta", kPending, {".ogv"}, V);
-    reg("TMatroskaMeta", kPending, {".mkv", ".webm"}, V);
-    reg("TMatroskaMeta", kPending, {".mka"}, A);
-    reg("TMpegMeta", kPending, {".mpg", ".mpeg", ".m2v"}, V);
-    reg("TIvfMeta", kPending, {".ivf"}, V);
+    reg("TAsfMeta", &CreateMetaReader<TAsfMeta>, {".wmv", ".asf"}, V);
+    reg("TAsfMeta", &CreateMetaReader<TAsfMeta>, {".wma"}, A);
+    reg("TRiffMeta", &CreateMetaReader<TRiffMeta>, {".avi"}, V);
+    reg("TRiffMeta", &CreateMetaReader<TRiffMeta>, {".webp"}, I);
+    reg("TRiffMeta", &CreateMetaReader<TRiffMeta>, {".wav", ".wave"}, A);
+    reg("TQtffMeta", &CreateMetaReader<TQtffMeta>, {".mov", ".m4v", ".qt"}, V);
+    reg("TQtffMeta", &CreateMetaReader<TQtffMeta>, {".m4a", ".m4b", ".m4p", ".aax"}, A);
+    reg("TQtffMeta", &CreateMetaReader<TQtffMeta>, {".heic", ".cr3", ".heif", ".hif", ".avci", ".avif"}, I);
+    reg("TQtffMeta", &CreateMetaReader<TQtffMeta>, {".mp4"}, V | A);
+    reg("TIcoMeta", &CreateMetaReader<TIcoMeta>, {".ico", ".cur"}, I);
+    reg("TPsdMeta", &CreateMetaReader<TPsdMeta>, {".psd"}, I);
+    reg("TMp3Meta", &CreateMetaReader<TMp3Meta>, {".mp3"}, A);
+    reg("TXcfMeta", &CreateMetaReader<TXcfMeta>, {".xcf"}, I);
+    reg("TSvgMeta", &CreateMetaReader<TSvgMeta>, {".svg"}, I);
+    reg("TFlacMeta", &CreateMetaReader<TFlacMeta>, {".flac"}, A);
+    reg("TOOXmlMeta", &CreateMetaReader<TOOXmlMeta>, {".docx", ".docm", ".pptx", ".pptm", ".xlsx", ".xlsm"}, D);
+    reg("TOdfMeta", &CreateMetaReader<TOdfMeta>, {".odt", ".odp", ".ods"}, D);
+    reg("TAiffMeta", &CreateMetaReader<TAiffMeta>, {".aif", ".aiff", ".aifc"}, A);
+    reg("TExeMeta", &CreateMetaReader<TExeMeta>, {".exe"}, O);
+    reg("TOtfMeta", &CreateMetaReader<TOtfMeta>, {".otf", ".ttf"}, O);
+    reg("TJpeg2000Meta", &CreateMetaReader<TJpeg2000Meta>, {".jp2", ".jxl", ".jpf", ".jpx", ".jpm"}, I);
+    reg("TJpeg2000Meta", &CreateMetaReader<TJpeg2000Meta>, {".mj2", ".mjp2"}, V);
+    reg("TOggMeta", &CreateMetaReader<TOggMeta>, {".ogg", ".opus"}, A);
+    reg("TOggMeta", &CreateMetaReader<TOggMeta>, {".ogv"}, V);
+    reg("TMatroskaMeta", &CreateMetaReader<TMatroskaMeta>, {".mkv", ".webm"}, V);
+    reg("TMatroskaMeta", &CreateMetaReader<TMatroskaMeta>, {".mka"}, A);
+    reg("TMpegMeta", &CreateMetaReader<TMpegMeta>, {".mpg", ".mpeg", ".m2v"}, V);
+    reg("TIvfMeta", &CreateMetaReader<TIvfMeta>, {".ivf"}, V);
     reg("TExifToolMeta", &CreateMetaReader<TExifToolMeta>, {".ai", ".arq", ".bpg", ".ciff", ".crw", ".flif", ".k25", ".lif", ".mrw", ".pcd", ".pct", ".pcx", ".psp", ".raf", ".rwz"}, I);
     reg("TExifToolMeta", &CreateMetaReader<TExifToolMeta>, {".aa", ".ape", ".wv"}, A);
     reg("TExifToolMeta", &CreateMetaReader<TExifToolMeta>, {".crm", ".mts", ".m2ts"}, V);

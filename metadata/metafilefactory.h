@@ -5,8 +5,7 @@
 // on first use and only read afterwards (window thread).
 //
 // An entry's ReaderName is the reader the extension belongs to; ReaderClass
-// makes that reader, or the base TMetaData while that reader does not exist
-// yet (it then reads nothing).
+// makes that reader.
 
 #include <QHash>
 #include <QString>

@@ -1,0 +1,326 @@
+#include "metadata/id3.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <iterator>
+
+#include "metadata/ByteReader.h"
+#include "metadata/ReaderHelpers.h"
+
+namespace {
+
+struct FrameName {
+    const char *id;
+    const char *name;
+};
+
+// Version 2.3 and 2.4 identifiers first, then the version 2.2 ones.
+const FrameName kFrameNames[] = {
+    {"COMM", "Comments"}, {"GEOB", "General encapsulated object"}, {"MCDI", "Music CD identifier"},
+    {"OWNE", "Ownership frame"}, {"PRIV", "Private frame"}, {"PCNT", "Play counter"},
+    {"POPM", "Popularimeter"}, {"SYLT", "Synchronised lyric"}, {"TALB", "Album"}, {"TBPM", "BPM"},
+    {"TCOM", "Composer"}, {"TCON", "Genre"}, {"TCOP", "Copyright message"},
+    {"TDEN", "Encoding time"}, {"TDLY", "Playlist delay"}, {"TDOR", "Original release time"},
+    {"TDRC", "Recording time"}, {"TDRL", "Release time"}, {"TDTG", "Tagging time"},
+    {"TENC", "Encoded by"}, {"TEXT", "Lyricist"}, {"TFLT", "File type"},
+    {"TIPL", "Involved people list"}, {"TIT1", "Content group description"}, {"TIT2", "Title"},
+    {"TIT3", "Subtitle"}, {"TKEY", "Initial key"}, {"TLAN", "Language(s)"}, {"TLEN", "Length"},
+    {"TMCL", "Musician credits list"}, {"TMED", "Media type"}, {"TMOO", "Mood"},
+    {"TOAL", "Original album"}, {"TOFN", "Original filename"}, {"TOLY", "Original lyricist"},
+    {"TOPE", "Original artist"}, {"TOWN", "File owner"}, {"TPE1", "Lead performer"},
+    {"TPE2", "Band"}, {"TPE3", "Conductor"}, {"TPE4", "Interpreted by"},
+    {"TPOS", "Part of a set"}, {"TPRO", "Produced notice"}, {"TPUB", "Publisher"},
+    {"TRCK", "Track number"}, {"TRSN", "Internet radio station name"},
+    {"TRSO", "Internet radio station owner"}, {"TSOA", "Album sort order"},
+    {"TSOP", "Performer sort order"}, {"TSOT", "Title sort order"},
+    {"TSRC", "ISRC (international standard recording code)"}, {"TSSE", "Software"},
+    {"TSST", "Set subtitle"}, {"USER", "Terms of use"}, {"USLT", "Unsynchronised lyric"},
+    {"WCOM", "Commercial information"}, {"WCOP", "Copyright"},
+    {"WOAF", "Official audio file webpage"}, {"WOAR", "Official artist"},
+    {"WOAS", "Official audio source webpage"}, {"WORS", "Official Internet radio station homepage"},
+    {"WPAY", "Payment"}, {"WPUB", "Publishers official webpage"},
+
+    {"CNT", "PlayCounter"}, {"COM", "Comment"}, {"IPL", "InvolvedPeople"}, {"POP", "Popularimeter"},
+    {"SLT", "SynLyrics"}, {"TAL", "Album"}, {"TBP", "BeatsPerMinute"}, {"TCM", "Composer"},
+    {"TCO", "Genre"}, {"TCP", "Compilation"}, {"TCR", "Copyright"}, {"TDA", "Date"},
+    {"TDY", "PlaylistDelay"}, {"TEN", "EncodedBy"}, {"TFT", "FileType"}, {"TIM", "Time"},
+    {"TKE", "InitialKey"}, {"TLA", "Language"}, {"TLE", "Length"}, {"TMT", "Media"},
+    {"TOA", "OriginalArtist"}, {"TOF", "OriginalFileName"}, {"TOL", "OriginalLyricist"},
+    {"TOR", "OriginalReleaseYear"}, {"TOT", "OriginalAlbum"}, {"TP1", "Artist"}, {"TP2", "Band"},
+    {"TP3", "Conductor"}, {"TP4", "InterpretedBy"}, {"TPA", "PartOfSet"}, {"TPB", "Publisher"},
+    {"TRC", "ISRC"}, {"TRD", "RecordingDates"}, {"TRK", "Track"}, {"TSI", "Size"},
+    {"TSS", "EncoderSettings"}, {"TT1", "Grouping"}, {"TT2", "Title"}, {"TT3", "Subtitle"},
+    {"TXT", "Lyricist"}, {"TYE", "Year"}, {"ULT", "Lyrics"}, {"WAF", "FileURL"},
+    {"WAR", "ArtistURL"}, {"WAS", "SourceURL"}, {"WCM", "CommercialURL"},
+    {"WCP", "CopyrightURL"}, {"WPB", "PublisherURL"},
+};
+static_assert(std::size(kFrameNames) == 111);
+
+// The ID3v1 list (0 to 79) and the Winamp extensions, in their published spelling.
+const char *const kGenres[] = {
+    "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop", "Jazz",
+    "Metal", "New Age", "Oldies", "Other", "Pop", "R&B", "Rap", "Reggae", "Rock", "Techno",
+    "Industrial", "Alternative", "Ska", "Death Metal", "Pranks", "Soundtrack", "Euro-Techno",
+    "Ambient", "Trip-Hop", "Vocal", "Jazz+Funk", "Fusion", "Trance", "Classical", "Instrumental",
+    "Acid", "House", "Game", "Sound Clip", "Gospel", "Noise", "AlternRock", "Bass", "Soul", "Punk",
+    "Space", "Meditative", "Instrumental Pop", "Instrumental Rock", "Ethnic", "Gothic", "Darkwave",
+    "Techno-Industrial", "Electronic", "Pop-Folk", "Eurodance", "Dream", "Southern Rock", "Comedy",
+    "Cult", "Gangsta", "Top 40", "Christian Rap", "Pop/Funk", "Jungle", "Native American",
+    "Cabaret", "New Wave", "Psychadelic", "Rave", "Showtunes", "Trailer", "Lo-Fi", "Tribal",
+    "Acid Punk", "Acid Jazz", "Polka", "Retro", "Musical", "Rock & Roll", "Hard Rock",
+    // 80
+    "Folk", "Folk-Rock", "National Folk", "Swing", "Fast Fusion", "Bebob", "Latin", "Revival",
+    "Celtic", "Bluegrass", "Avantgarde", "Gothic Rock", "Progressive Rock", "Psychedelic Rock",
+    "Symphonic Rock", "Slow Rock", "Big Band", "Chorus", "Easy Listening", "Acoustic", "Humour",
+    "Speech", "Chanson", "Opera", "Chamber Music", "Sonata", "Symphony", "Booty Bass", "Primus",
+    "Porn Groove", "Satire", "Slow Jam", "Club", "Tango", "Samba", "Folklore", "Ballad",
+    "Power Ballad", "Rhythmic Soul", "Freestyle", "Duet", "Punk Rock", "Drum Solo", "A capella",
+    "Euro-House", "Dance Hall", "Goa", "Drum & Bass", "Club-House", "Hardcore", "Terror", "Indie",
+    "BritPop", "Negerpunk", "Polsk Punk", "Beat", "Christian Gangsta Rap", "Heavy Metal",
+    "Black Metal", "Crossover", "Contemporary Christian", "Christian Rock", "Merengue", "Salsa",
+    "Thrash Metal", "Anime", "JPop", "Synthpop",
+    // 148
+    "Abstract", "Art Rock", "Baroque", "Bhangra", "Big Beat", "Breakbeat", "Chillout",
+    "Downtempo", "Dub", "EBM", "Eclectic", "Electro", "Electroclash", "Emo", "Experimental",
+    "Garage", "Global", "IDM", "Illbient", "Industro-Goth", "Jam Band", "Krautrock", "Leftfield",
+    "Lounge", "Math Rock", "New Romantic", "Nu-Breakz", "Post-Punk", "Post-Rock", "Psytrance",
+    "Shoegaze", "Space Rock", "Trop Rock", "World Music", "Neoclassical", "Audiobook",
+    "Audio Theatre", "Neue Deutsche Welle", "Podcast", "Indie Rock", "G-Funk", "Dubstep",
+    "Garage Rock", "Psybient",
+};
+static_assert(std::size(kGenres) == 192);
+
+const QHash<QByteArray, QString> &frameNameTable()
+{
+    // Built once on first use (thread-safe static initialisation), never changed.
+    static const QHash<QByteArray, QString> table = [] {
+        QHash<QByteArray, QString> t;
+        t.reserve(qsizetype(std::size(kFrameNames)));
+        for (const auto &f : kFrameNames)
+            t.insert(QByteArray(f.id), QString::fromLatin1(f.name));
+        return t;
+    }();
+    return table;
+}
+
+bool isCommentLike(const QByteArray &id)
+{
+    return id == "COMM" || id == "USLT" || id == "COM" || id == "ULT";
+}
+
+// Offset just past the zero character that ends a text of the encoding
+// starting at from; -1 when there is none.
+qsizetype afterTerminator(const QByteArray &bytes, qsizetype from, std::uint8_t encoding)
+{
+    if (encoding == 1 || encoding == 2) {
+        for (qsizetype i = from; i + 1 < bytes.size(); i += 2)
+            if (bytes[i] == 0 && bytes[i + 1] == 0)
+                return i + 2;
+        return -1;
+    }
+    const qsizetype z = bytes.indexOf('\0', from);
+    return z < 0 ? -1 : z + 1;
+}
+
+QString decodeEncoded(std::uint8_t encoding, const QByteArray &text)
+{
+    TByteReader r = TByteReader::FromView(text);
+    switch (encoding) {
+    case 0: return ReadSysCPString(r, text.size());
+    case 1: return ReadUTF16WithBOM(r, text.size());
+    case 2: return ReadUTF16BEString(r, text.size());
+    case 3: return ReadUTF8String(r, text.size());
+    default: return {};
+    }
+}
+
+// The text of a frame's content by the frame's layout.
+QString decodeFrameText(const QByteArray &id, const QByteArray &content)
+{
+    if (id.startsWith('W'))
+        return SysCPToUTF8(content);
+    if (content.isEmpty())
+        return {};
+    const auto encoding = std::uint8_t(content[0]);
+    qsizetype start = 1;
+    if (isCommentLike(id) || id == "USER") {
+        start += 3;  // language code
+        if (start > content.size())
+            return {};
+        if (isCommentLike(id)) {
+            start = afterTerminator(content, start, encoding);
+            if (start < 0)
+                return {};
+        }
+    }
+    return decodeEncoded(encoding, content.mid(start));
+}
+
+} // namespace
+
+QString ID3FrameKeyName(const QByteArray &frameId)
+{
+    return frameNameTable().value(frameId);
+}
+
+QString ID3GenreName(int index)
+{
+    if (index < 0 || index >= int(std::size(kGenres)))
+        return {};
+    return QString::fromLatin1(kGenres[index]);
+}
+
+QString ID3ResolveGenre(const QString &text)
+{
+    if (!text.startsWith(u'('))
+        return text;
+    const qsizetype close = text.indexOf(u')');
+    if (close < 2)
+        return text;
+    bool ok = false;
+    const int n = text.mid(1, close - 1).toInt(&ok, 10);
+    if (!ok)
+        return text;
+    const QString name = ID3GenreName(n);
+    return name.isEmpty() ? text : name;
+}
+
+std::uint32_t ID3SyncSafe(std::uint32_t raw)
+{
+    return ((raw >> 24) & 0x7F) << 21 | ((raw >> 16) & 0x7F) << 14 | ((raw >> 8) & 0x7F) << 7
+        | (raw & 0x7F);
+}
+
+QByteArray ID3Resync(const QByteArray &bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        out.append(bytes[i]);
+        if (std::uint8_t(bytes[i]) == 0xFF && i + 1 < bytes.size() && bytes[i + 1] == 0)
+            ++i;
+    }
+    return out;
+}
+
+bool TID3::ReadHeader(TByteReader &stream, std::uint32_t &tagSize, std::uint8_t &flags)
+{
+    if (stream.Remaining() < 10)
+        return false;
+    const std::int64_t start = stream.Position();
+    unsigned char h[10];
+    stream.ReadExact(h, 10);
+    if (h[0] != 'I' || h[1] != 'D' || h[2] != '3' || h[3] == 0 || h[3] > 4) {
+        stream.Seek(start);
+        return false;
+    }
+    MajorVersion = h[3] == 1 ? 2 : h[3];
+    Revision = h[4];
+    flags = h[5];
+    tagSize = ID3SyncSafe(std::uint32_t(h[6]) << 24 | std::uint32_t(h[7]) << 16
+                          | std::uint32_t(h[8]) << 8 | h[9]);
+    return true;
+}
+
+void TID3::ReadFromStream(TByteReader &stream)
+{
+    BeginRead();
+    std::uint32_t size = 0;
+    std::uint8_t flags = 0;
+    if (!ReadHeader(stream, size, flags))
+        return;
+    (void)frameNameTable();
+
+    // The stream moves past the whole tag; only the first 64 MiB of a
+    // larger one are parsed (frames beyond them end the walk).
+    const std::int64_t available = std::min<std::int64_t>(size, stream.Remaining());
+    const std::int64_t copied = std::min(available, TByteReader::MaxBlockSize);
+    const std::int64_t tagEnd = stream.Position() + available;
+    QByteArray bytes = stream.ReadBytes(copied);
+    stream.Seek(tagEnd);
+
+    const bool unsync = (flags & 0x80) != 0;
+    // Before 2.4 the whole tag, frame headers included, is unsynchronised;
+    // from 2.4 on each frame is, and its size counts the stored bytes.
+    if (unsync && MajorVersion < 4)
+        bytes = ID3Resync(bytes);
+
+    TByteReader tag = TByteReader::FromBytes(bytes);
+    if ((flags & 0x40) && MajorVersion >= 3) {
+        // The tag size counts the extended header; it is skipped inside the tag.
+        if (tag.Remaining() < 4)
+            return;
+        const std::uint32_t raw = tag.ReadU32BE();
+        const std::int64_t skip = MajorVersion == 3 ? std::int64_t(raw) : std::int64_t(ID3SyncSafe(raw)) - 4;
+        if (skip < 0 || skip > tag.Remaining())
+            return;
+        tag.Skip(skip);
+    }
+    // Every frame moves forward by at least its header, so the walk ends.
+    while (!tag.AtEnd() && ReadFrame(tag, unsync && MajorVersion >= 4)) {
+    }
+}
+
+bool TID3::ReadFrame(TByteReader &tag, bool unsyncFrames)
+{
+    const bool v2 = MajorVersion <= 2;
+    const int idLen = v2 ? 3 : 4;
+    const int headerLen = v2 ? 6 : 10;
+    if (tag.Remaining() < headerLen)
+        return false;
+    const QByteArray id = tag.ReadBytes(idLen);
+    if (id[0] == 0)
+        return false;  // padding
+
+    std::uint32_t size;
+    std::uint8_t format = 0;
+    if (v2) {
+        const std::uint32_t hi = tag.ReadU8();
+        size = hi << 16 | tag.ReadU16BE();
+    } else {
+        size = tag.ReadU32BE();
+        if (MajorVersion == 4)
+            size = ID3SyncSafe(size);
+        tag.ReadU8();  // status flags: not used
+        format = tag.ReadU8();
+    }
+    if (size > tag.Remaining())
+        return false;
+    const std::int64_t frameEnd = tag.Position() + size;
+
+    bool skip = false;
+    bool unsync = unsyncFrames;
+    std::int64_t prefix = 0;  // bytes before the content proper
+    if (MajorVersion == 3) {
+        if (format & 0xC0)
+            skip = true;
+        else if (format & 0x20)
+            prefix = 1;
+    } else if (MajorVersion == 4) {
+        if (format & 0x0C)
+            skip = true;
+        else {
+            if (format & 0x40)
+                prefix += 1;
+            if (format & 0x01)
+                prefix += 4;
+            if (format & 0x02)
+                unsync = true;
+        }
+    }
+    const std::int64_t length = std::int64_t(size) - prefix;
+    const QString key = ID3FrameKeyName(id);
+    if (!skip && length > 0 && !key.isEmpty()) {
+        tag.Skip(prefix);
+        QByteArray content = tag.ReadBytes(length);
+        if (unsync)
+            content = ID3Resync(content);
+        QString text = decodeFrameText(id, content);
+        if (id == "TCON" || id == "TCO")
+            text = ID3ResolveGenre(text);
+        AddValue(key, text);
+    }
+    tag.Seek(frameEnd);
+    return true;
+}

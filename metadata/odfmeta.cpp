@@ -1,0 +1,39 @@
+#include "metadata/odfmeta.h"
+
+#include <QDomElement>
+#include <QDomNamedNodeMap>
+#include <QDomNode>
+
+#include "metadata/ooxmlmeta.h"
+
+void TOdfMeta::LoadFromFile(const QString &fileName)
+{
+    TZipPackage package(fileName);
+    ReadMetaPart(package.Extract(QStringLiteral("meta.xml")));
+}
+
+void TOdfMeta::ReadMetaPart(const QByteArray &bytes)
+{
+    const QDomDocument doc = ParseMetaXml(bytes);
+    for (QDomNode root = doc.firstChild(); !root.isNull(); root = root.nextSibling()) {
+        if (!root.hasChildNodes())
+            continue;
+        for (QDomNode meta = root.firstChild(); !meta.isNull(); meta = meta.nextSibling()) {
+            for (QDomElement e = meta.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+                const QString key = NormalizeKey(e.tagName());
+                if (key == u"DocumentStatistic") {
+                    const QDomNamedNodeMap attrs = e.attributes();
+                    for (int i = 0; i < attrs.count(); ++i) {
+                        const QDomNode a = attrs.item(i);
+                        if (!a.nodeValue().isEmpty())
+                            AddValue(NormalizeKey(a.nodeName()), a.nodeValue());
+                    }
+                    continue;
+                }
+                const QString text = e.text();
+                if (!text.isEmpty())
+                    AddValue(key, text);
+            }
+        }
+    }
+}

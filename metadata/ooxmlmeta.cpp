@@ -1,0 +1,157 @@
+#include "metadata/ooxmlmeta.h"
+
+#include <QDomElement>
+#include <QDomNode>
+#include <QFile>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include "metadata/ByteReader.h"
+
+namespace {
+
+// The text content of any node: an element's descendants' text, a text
+// node's own text.
+QString nodeText(const QDomNode &node)
+{
+    if (node.isElement())
+        return node.toElement().text();
+    if (node.isText() || node.isCDATASection())
+        return node.nodeValue();
+    return {};
+}
+
+} // namespace
+
+TZipPackage::TZipPackage(const QString &fileName)
+{
+    int error = 0;
+    zip_ = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &error);
+    if (!zip_) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, error);
+        const QString why = QString::fromUtf8(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        throw EMetaDataError(QStringLiteral("Cannot open the package: %1").arg(why));
+    }
+}
+
+TZipPackage::~TZipPackage()
+{
+    if (zip_)
+        zip_discard(zip_);
+}
+
+bool TZipPackage::HasEntry(const QString &name) const
+{
+    return zip_name_locate(zip_, name.toUtf8().constData(), 0) >= 0;
+}
+
+QByteArray TZipPackage::Extract(const QString &name) const
+{
+    const zip_int64_t index = zip_name_locate(zip_, name.toUtf8().constData(), 0);
+    if (index < 0)
+        throw EMetaDataError(QStringLiteral("Package entry missing: %1").arg(name));
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip_, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        throw EMetaDataError(QStringLiteral("Package entry unreadable: %1").arg(name));
+    if (st.size > zip_uint64_t(kMaxPackagePartSize))
+        throw EMetaDataError(QStringLiteral("Package entry too large: %1").arg(name));
+
+    zip_file_t *f = zip_fopen_index(zip_, zip_uint64_t(index), 0);
+    if (!f)
+        throw EMetaDataError(QStringLiteral("Package entry unreadable: %1").arg(name));
+    QByteArray out;
+    out.reserve(qsizetype(st.size));
+    char chunk[65536];
+    bool failed = false;
+    for (;;) {
+        const zip_int64_t n = zip_fread(f, chunk, sizeof chunk);
+        if (n < 0) {
+            failed = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        // The declared size can lie; the cap holds on what actually inflates.
+        if (out.size() + n > kMaxPackagePartSize) {
+            failed = true;
+            break;
+        }
+        out.append(chunk, qsizetype(n));
+    }
+    zip_fclose(f);
+    if (failed)
+        throw EMetaDataError(QStringLiteral("Package entry damaged or too large: %1").arg(name));
+    return out;
+}
+
+QDomDocument ParseMetaXml(const QByteArray &bytes)
+{
+    // A first pass with the stream reader refuses what the DOM reader would
+    // accept but must not: entity declarations and unbounded nesting.
+    QXmlStreamReader xml(bytes);
+    xml.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > kMaxXmlDepth)
+                throw EMetaDataError("XML elements nested too deeply");
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::DTD:
+            throw EMetaDataError("XML document type declarations are not accepted");
+        default:
+            break;
+        }
+    }
+    if (xml.hasError())
+        throw EMetaDataError(QStringLiteral("Malformed XML (line %1): %2")
+                                 .arg(xml.lineNumber())
+                                 .arg(xml.errorString()));
+    QDomDocument doc;
+    QString error;
+    int line = 0;
+    if (!doc.setContent(bytes, false, &error, &line))
+        throw EMetaDataError(QStringLiteral("Malformed XML (line %1): %2").arg(line).arg(error));
+    return doc;
+}
+
+void TOOXmlMeta::LoadFromFile(const QString &fileName)
+{
+    TZipPackage package(fileName);
+    static const char *const parts[] = {"docProps/core.xml", "docProps/app.xml", "docProps/custom.xml"};
+    for (const char *part : parts) {
+        const QString name = QString::fromLatin1(part);
+        if (!package.HasEntry(name))
+            continue;
+        ReadPropertiesPart(package.Extract(name), name == u"docProps/custom.xml");
+    }
+}
+
+void TOOXmlMeta::ReadPropertiesPart(const QByteArray &bytes, bool custom)
+{
+    const QDomDocument doc = ParseMetaXml(bytes);
+    for (QDomNode top = doc.firstChild(); !top.isNull(); top = top.nextSibling()) {
+        if (!top.hasChildNodes())
+            continue;
+        for (QDomElement e = top.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            if (!custom) {
+                const QString text = e.text();
+                if (!text.isEmpty())
+                    AddValue(NormalizeKey(e.tagName()), text);
+                continue;
+            }
+            if (!e.hasAttribute(QStringLiteral("name")))
+                continue;
+            const QString key = e.attribute(QStringLiteral("name"));
+            const QString text = e.hasChildNodes() ? nodeText(e.firstChild()) : e.text();
+            AddValue(key, text);
+        }
+    }
+}
