@@ -136,3 +136,21 @@ QString TruncateUtf8(const QString &Text, qsizetype MaxBytes)
 {
     return Text.left(Utf8OffsetToIndex(Text, MaxBytes));
 }
+
+char32_t CodePointAt(const QString &Text, qsizetype Index, qsizetype &Units)
+{
+    Units = UnitsAt(Text, Index);
+    if (Units == 2)
+        return QChar::surrogateToUcs4(Text.at(Index), Text.at(Index + 1));
+    return Text.at(Index).unicode();
+}
+
+void AppendCodePoint(QString &Text, char32_t C)
+{
+    if (QChar::requiresSurrogates(C)) {
+        Text += QChar(QChar::highSurrogate(C));
+        Text += QChar(QChar::lowSurrogate(C));
+    } else {
+        Text += QChar(char16_t(C));
+    }
+}

@@ -25,6 +25,13 @@ QString CodePointMid(const QString &Text, qsizetype Start, qsizetype Count = -1)
 QString CodePointLeft(const QString &Text, qsizetype Count);
 QString CodePointRight(const QString &Text, qsizetype Count);
 
+// The code point that starts at UTF-16 index Index (which must be in range)
+// and the units it takes in Units; an unpaired surrogate stands for itself.
+char32_t CodePointAt(const QString &Text, qsizetype Index, qsizetype &Units);
+
+// Appends code point C as one or two UTF-16 units.
+void AppendCodePoint(QString &Text, char32_t C);
+
 // Length of Text once encoded as UTF-8, in bytes (no conversion made).
 qsizetype Utf8Length(const QString &Text);
 

@@ -167,3 +167,13 @@ int ResolvePositionSpec(const QString &Name, const QString &Spec, qint32 ItemInd
         return FindPositionBackward(Name, Text, Clamp32(CodePointLength(Name) - qint64(Start) + 1), Relative);
     return FindPositionForward(Name, Text, Start, Relative);
 }
+
+QString ClampPositionSpec(const QString &Spec)
+{
+    if (!IsAllDigits(Spec))
+        return Spec;
+    bool ok = false;
+    const qint64 value = Spec.toLongLong(&ok);
+    return ok && value <= std::numeric_limits<qint32>::max() ? Spec
+                                                            : QString::number(std::numeric_limits<qint32>::max());
+}

@@ -51,6 +51,10 @@ int FindPositionBackward(const QString &Name, const QString &Spec, int Start, bo
 // M + L, or M - 1 with Relative; no match or an empty expression gives 0.
 int FindPositionRegex(const QString &Name, const QString &Spec, int Start, bool Relative);
 
+// A digits-only position beyond 32 bits as the largest 32-bit number, so the
+// resolver never fails on it; any other text unchanged.
+QString ClampPositionSpec(const QString &Spec);
+
 // The position parameter of a method for one item. A Spec that is not all
 // digits has its tags expanded and is then searched as text (enclosed in
 // double quotes unless it begins with one), so a tag that gives digits is

@@ -1,6 +1,7 @@
 #include "engine/BatchMethod.h"
 
 #include "core/RenInfo.h"
+#include "engine/Regex.h"
 
 // --- apply-to texts
 
@@ -279,4 +280,36 @@ void SetApplyToText(TRenInfo *Item, TApplyTo ApplyTo, const QString &Text)
     } else {
         Item->SetNewName(Text + NameExtension(Item->NewName()));
     }
+}
+
+void SetFirstError(TRenInfo *Item, qint32 Code, const QString &Message)
+{
+    if (Item->ErrorCode() >= 101)
+        return;
+    Item->SetErrorCode(Code);
+    if (!Message.isEmpty())
+        Item->SetErrorMessage(Message);
+}
+
+void SetRegexError(TRenInfo *Item, const ERegexError &Error)
+{
+    Item->SetErrorCode(117);
+    Item->SetErrorMessage(StripRegexCompilePrefix(Error.Message()));
+}
+
+bool ItemToApply(TBatchMethodCondition &Condition, TRenInfo *Item, qint32 SettingsCode)
+{
+    if (!Condition.IsMatch(Item))
+        return false;
+    if (SettingsCode != StatusOk) {
+        SetFirstError(Item, SettingsCode);
+        return false;
+    }
+    return true;
+}
+
+void UpdateApplyToText(TRenInfo *Item, TApplyTo ApplyTo, const QString &Before, const QString &Text)
+{
+    if (Text != Before)
+        SetApplyToText(Item, ApplyTo, Text);
 }

@@ -126,6 +126,24 @@ QString ReplaceNameExtension(const QString &Name, const QString &Ext);
 // The working text of an item's NewName under ApplyTo: a file with Name gives
 // the base name, a file with Extension the extension without its dot; a
 // folder, or NameAndExtension, the whole NewName.
+class ERegexError;
+
+// Records Code (and Message, when given) on Item unless an earlier step has
+// already failed it (status 101 or above): the first error is the one shown.
+void SetFirstError(TRenInfo *Item, qint32 Code, const QString &Message = QString());
+
+// Marks Item with 117 and the regex engine's own message, whatever its
+// earlier status.
+void SetRegexError(TRenInfo *Item, const ERegexError &Error);
+
+// Whether a method's Apply works on Item: Condition matches it and the
+// method's settings checked sound (SettingsCode 100); otherwise the
+// settings' error goes on the item as its first error.
+bool ItemToApply(TBatchMethodCondition &Condition, TRenInfo *Item, qint32 SettingsCode);
+
 QString GetApplyToText(const TRenInfo *Item, TApplyTo ApplyTo);
 // Puts a working text back into NewName by the same rule.
 void SetApplyToText(TRenInfo *Item, TApplyTo ApplyTo, const QString &Text);
+// Writes Text back only when it differs from Before, the text read: writing
+// back an unchanged text could only add a stray dot.
+void UpdateApplyToText(TRenInfo *Item, TApplyTo ApplyTo, const QString &Before, const QString &Text);

@@ -148,8 +148,7 @@ bool TBatchMethodCondition::IsMatch(TRenInfo *Item)
             result = FRegex->Exec(text);
         } catch (const ERegexError &e) {
             if (Item->ErrorCode() < 101) {
-                Item->SetErrorCode(117);
-                Item->SetErrorMessage(StripRegexCompilePrefix(e.Message()));
+                SetRegexError(Item, e);
             }
             return false;
         }

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr qint32 StatusFilenameTooLong = 104;
-constexpr qint32 StatusInvalidRegex = 117;
 
 // A stored position that is empty means the first one.
 QString StoredPosition(const QString &Text)
@@ -23,16 +22,6 @@ QString StoredPosition(const QString &Text)
 }
 
 } // namespace
-
-QString ClampPositionSpec(const QString &Spec)
-{
-    if (!IsAllDigits(Spec))
-        return Spec;
-    bool ok = false;
-    const qint64 value = Spec.toLongLong(&ok);
-    return ok && value <= std::numeric_limits<qint32>::max() ? Spec
-                                                            : QString::number(std::numeric_limits<qint32>::max());
-}
 
 QString TBatchMethodAdd::GetDisplayName() const
 {
@@ -51,13 +40,8 @@ void TBatchMethodAdd::Apply(const TRenInfoList &Items, bool Test)
 
     for (qsizetype i = 0; i < Items.size(); ++i) {
         TRenInfo *item = Items.at(i);
-        if (!Condition.IsMatch(item))
+        if (!ItemToApply(Condition, item, code))
             continue;
-        if (code != StatusOk) {
-            if (item->ErrorCode() < 101)
-                item->SetErrorCode(code);
-            continue;
-        }
         const QString before = GetApplyToText(item, ApplyTo);
         QString text = before;
         try {
@@ -75,18 +59,14 @@ void TBatchMethodAdd::Apply(const TRenInfoList &Items, bool Test)
             else if (pos < 0)
                 text = Backwards ? insert + text : text + insert;
         } catch (const ERegexError &e) {
-            item->SetErrorCode(StatusInvalidRegex);
-            item->SetErrorMessage(StripRegexCompilePrefix(e.Message()));
+            SetRegexError(item, e);
             continue;
         }
         if (text.size() > MaxReplaceResultLength) {
-            if (item->ErrorCode() < 101)
-                item->SetErrorCode(StatusFilenameTooLong);
+            SetFirstError(item, StatusFilenameTooLong);
             continue;
         }
-        // Writing back an unchanged text could only add a stray dot.
-        if (text != before)
-            SetApplyToText(item, ApplyTo, text);
+        UpdateApplyToText(item, ApplyTo, before, text);
     }
 }
 

@@ -14,6 +14,7 @@
 // positions count UTF-8 bytes, so "past the end" is measured in bytes too,
 // and an insertion never splits a character.
 
+#include "core/TextPositions.h"   // ClampPositionSpec, once declared here
 #include "engine/BatchMethod.h"
 
 #include <QString>
@@ -39,6 +40,3 @@ public:
     bool RegularExpressions = false;  // Position is a regular expression
 };
 
-// A digits-only position beyond 32 bits as the largest 32-bit number, so the
-// resolver never fails on it; any other text unchanged.
-QString ClampPositionSpec(const QString &Spec);

@@ -3,6 +3,7 @@
 #include "core/RenInfo.h"
 #include "core/lang.h"
 #include "engine/BatchMethodFilePersist.h"
+#include "engine/BatchMethod_List.h"
 #include "engine/Batchmethod_Replace.h"
 #include "engine/Regex.h"
 #include "engine/uTagParser.h"
@@ -12,43 +13,10 @@
 namespace {
 
 constexpr qint32 StatusFilenameTooLong = 104;
-constexpr qint32 StatusInvalidRegex = 117;
 
 inline bool IsBlank(QChar C)
 {
     return C.unicode() <= u' ';
-}
-
-// The lines of a list as one text, a line break after each line.
-QString ListText(const QStringList &List, const QString &LineBreak)
-{
-    QString s;
-    for (const QString &line : List) {
-        s += line;
-        s += LineBreak;
-    }
-    return s;
-}
-
-// Lines of a stored text: CR LF, CR and LF each end a line; a last line
-// break adds no empty line.
-QStringList TextLines(const QString &Text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = Text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = Text.at(i);
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines.append(Text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < n && Text.at(i + 1) == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append(Text.mid(start));
-    return lines;
 }
 
 } // namespace
@@ -104,7 +72,7 @@ QString TBatchMethodListReplace::GetDisplayName() const
 QString TBatchMethodListReplace::GetTagText() const
 {
     const QString lf = QStringLiteral("\n");
-    return ListText(Replace, lf) + u':' + ListText(ReplaceWith, lf);
+    return ListMethodLinesText(Replace, lf) + u':' + ListMethodLinesText(ReplaceWith, lf);
 }
 
 void TBatchMethodListReplace::Apply(const TRenInfoList &Items, bool Test)
@@ -156,13 +124,8 @@ void TBatchMethodListReplace::Apply(const TRenInfoList &Items, bool Test)
     TRegexCache cache;
     for (qsizetype i = 0; i < Items.size(); ++i) {
         TRenInfo *item = Items.at(i);
-        if (!Condition.IsMatch(item))
+        if (!ItemToApply(Condition, item, code))
             continue;
-        if (code != StatusOk) {
-            if (item->ErrorCode() < 101)
-                item->SetErrorCode(code);
-            continue;
-        }
         const QString before = GetApplyToText(item, ApplyTo);
         QString text = before;
         bool fits = true;
@@ -177,24 +140,21 @@ void TBatchMethodListReplace::Apply(const TRenInfoList &Items, bool Test)
                 fits = ReplaceSearchPart(text, find, replacement, mode, CaseSensitive, 0, cache);
             } catch (const ERegexError &e) {
                 // Stored whatever the earlier code; the other entries still apply.
-                item->SetErrorCode(StatusInvalidRegex);
-                item->SetErrorMessage(StripRegexCompilePrefix(e.Message()));
+                SetRegexError(item, e);
             }
         }
         if (!fits) {
-            if (item->ErrorCode() < 101)
-                item->SetErrorCode(StatusFilenameTooLong);
+            SetFirstError(item, StatusFilenameTooLong);
             continue;
         }
-        if (text != before)
-            SetApplyToText(item, ApplyTo, text);
+        UpdateApplyToText(item, ApplyTo, before, text);
     }
 }
 
 void TBatchMethodListReplace::LoadFromStrings(const QStringList &List)
 {
-    Replace = TextLines(UnescapeLineBreaks(StringsValue(List, QStringLiteral("replace"))));
-    ReplaceWith = TextLines(UnescapeLineBreaks(StringsValue(List, QStringLiteral("replacewith"))));
+    Replace = ListMethodTextLines(UnescapeLineBreaks(StringsValue(List, QStringLiteral("replace"))));
+    ReplaceWith = ListMethodTextLines(UnescapeLineBreaks(StringsValue(List, QStringLiteral("replacewith"))));
     CaseSensitive = LegacyBool(StringsValue(List, QStringLiteral("casesensitive")));
     RegularExpressions = LegacyBool(StringsValue(List, QStringLiteral("regularexpressions")));
     ApplyTo = StrToApplyTo(StringsValue(List, QStringLiteral("applyto")));
@@ -204,8 +164,8 @@ void TBatchMethodListReplace::SaveToStrings(QStringList &List) const
 {
     // CR LF as the stored files of the previous version have them.
     const QString crlf = QStringLiteral("\r\n");
-    SetStringsValue(List, QStringLiteral("replace"), EscapeLineBreaks(ListText(Replace, crlf)));
-    SetStringsValue(List, QStringLiteral("replacewith"), EscapeLineBreaks(ListText(ReplaceWith, crlf)));
+    SetStringsValue(List, QStringLiteral("replace"), EscapeLineBreaks(ListMethodLinesText(Replace, crlf)));
+    SetStringsValue(List, QStringLiteral("replacewith"), EscapeLineBreaks(ListMethodLinesText(ReplaceWith, crlf)));
     SetStringsValue(List, QStringLiteral("casesensitive"), LegacyBoolText(CaseSensitive));
     SetStringsValue(List, QStringLiteral("regularexpressions"), LegacyBoolText(RegularExpressions));
     SetStringsValue(List, QStringLiteral("applyto"), ApplyToToStr(ApplyTo));

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr qint32 StatusInvalidRegex = 117;
 
 QString StoredPosition(const QString &Text)
 {
@@ -113,13 +112,10 @@ void TBatchMethodMove::Apply(const TRenInfoList &Items, bool Test)
                                                      RegularExpressions);
             text = MoveTextPiece(before, fromPos, countPos, toPos, Backwards, RegularExpressions);
         } catch (const ERegexError &e) {
-            item->SetErrorCode(StatusInvalidRegex);
-            item->SetErrorMessage(StripRegexCompilePrefix(e.Message()));
+            SetRegexError(item, e);
             continue;
         }
-        // Writing back an unchanged text could only add a stray dot.
-        if (text != before)
-            SetApplyToText(item, ApplyTo, text);
+        UpdateApplyToText(item, ApplyTo, before, text);
     }
 }
 

@@ -18,30 +18,6 @@
 namespace {
 
 constexpr qint32 StatusInvalidTag = 116;
-constexpr qint32 StatusInvalidRegex = 117;
-
-// The code point at Index and the number of UTF-16 units it takes. An
-// unpaired surrogate stands for itself.
-char32_t CodePointAt(const QString &Text, qsizetype Index, qsizetype &Units)
-{
-    const QChar c = Text.at(Index);
-    if (c.isHighSurrogate() && Index + 1 < Text.size() && Text.at(Index + 1).isLowSurrogate()) {
-        Units = 2;
-        return QChar::surrogateToUcs4(c, Text.at(Index + 1));
-    }
-    Units = 1;
-    return c.unicode();
-}
-
-void AppendCodePoint(QString &Text, char32_t C)
-{
-    if (QChar::requiresSurrogates(C)) {
-        Text += QChar(QChar::highSurrogate(C));
-        Text += QChar(QChar::lowSurrogate(C));
-    } else {
-        Text += QChar(char16_t(C));
-    }
-}
 
 // The case change of one character; always one character.
 char32_t ChangeCharCase(char32_t C, TNewCaseType Type)
@@ -107,18 +83,6 @@ QString TitleCase(const QString &Text)
             ChangeCharAt(result, i, TNewCaseType::Title);
     }
     return result;
-}
-
-// A position setting for the shared finder: a number past 32 bits reads
-// as the largest one ("to the end") instead of failing the item.
-QString PositionSpec(const QString &Spec)
-{
-    if (!IsAllDigits(Spec))
-        return Spec;
-    bool ok = false;
-    const qint64 value = Spec.toLongLong(&ok);
-    return ok && value <= std::numeric_limits<qint32>::max() ? Spec
-                                                            : QString::number(std::numeric_limits<qint32>::max());
 }
 
 QString CaseTypeKey(TNewCaseType Type, TNewCaseLocation Location)
@@ -313,10 +277,10 @@ void TBatchMethodNewCase::Apply(const TRenInfoList &Items, bool Test)
                 break;
             }
             case TNewCaseLocation::Position: {
-                const int start = FindPositionForward(text, PositionSpec(PosStart), 1, false);
+                const int start = FindPositionForward(text, ClampPositionSpec(PosStart), 1, false);
                 if (start <= 0)
                     break;
-                const int count = FindPositionForward(text, PositionSpec(PosCount), start, true);
+                const int count = FindPositionForward(text, ClampPositionSpec(PosCount), start, true);
                 if (count <= 0)
                     break;
                 text = CodePointLeft(text, start - 1) + ChangeCase(CodePointMid(text, start - 1, count), NewCaseType)
@@ -325,13 +289,10 @@ void TBatchMethodNewCase::Apply(const TRenInfoList &Items, bool Test)
             }
             }
         } catch (const ERegexError &e) {
-            item->SetErrorCode(StatusInvalidRegex);
-            item->SetErrorMessage(StripRegexCompilePrefix(e.Message()));
+            SetRegexError(item, e);
             continue;
         }
-        // Writing back an unchanged text could only add a stray dot.
-        if (text != before)
-            SetApplyToText(item, ApplyTo, text);
+        UpdateApplyToText(item, ApplyTo, before, text);
     }
 }
 

@@ -22,13 +22,8 @@ void TBatchMethodNewName::Apply(const TRenInfoList &Items, bool Test)
 
     for (qsizetype i = 0; i < Items.size(); ++i) {
         TRenInfo *item = Items.at(i);
-        if (!Condition.IsMatch(item))
+        if (!ItemToApply(Condition, item, code))
             continue;
-        if (code != StatusOk) {
-            if (item->ErrorCode() < 101)
-                item->SetErrorCode(code);
-            continue;
-        }
         if (pattern.isEmpty())
             continue;
         SetApplyToText(item, ApplyTo, parser.Expand(prepared, qint32(i), *item));

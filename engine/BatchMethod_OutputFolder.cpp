@@ -88,8 +88,7 @@ void TBatchMethodOutputFolder::Apply(const TRenInfoList &Items, bool Test)
     for (qsizetype i = 0; i < Items.size(); ++i) {
         TRenInfo *item = Items.at(i);
         if (code != StatusOk) {
-            if (item->ErrorCode() < 101)
-                item->SetErrorCode(code);
+            SetFirstError(item, code);
             continue;
         }
         QStringList folders;

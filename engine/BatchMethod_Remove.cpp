@@ -22,35 +22,6 @@ const char16_t *const RemoveTypeKeys[] = {u"position",     u"pattern",   u"diacr
                                           u"wordchars",    u"nonwordchars", u"uppercase",
                                           u"lowercase",    u"charlist",  u"numbers"};
 
-void SetFirstError(TRenInfo *Item, qint32 Code)
-{
-    if (Item->ErrorCode() < 101)
-        Item->SetErrorCode(Code);
-}
-
-// The code point at Index and the UTF-16 units it takes; an unpaired
-// surrogate stands for itself.
-char32_t CodePointAt(const QString &Text, qsizetype Index, qsizetype &Units)
-{
-    const QChar c = Text.at(Index);
-    if (c.isHighSurrogate() && Index + 1 < Text.size() && Text.at(Index + 1).isLowSurrogate()) {
-        Units = 2;
-        return QChar::surrogateToUcs4(c, Text.at(Index + 1));
-    }
-    Units = 1;
-    return c.unicode();
-}
-
-void AppendCodePoint(QString &Text, char32_t C)
-{
-    if (QChar::requiresSurrogates(C)) {
-        Text += QChar(QChar::highSurrogate(C));
-        Text += QChar(QChar::lowSurrogate(C));
-    } else {
-        Text += QChar(char16_t(C));
-    }
-}
-
 bool IsCombiningMark(char32_t C)
 {
     return C >= 0x300 && C <= 0x36F;
@@ -116,18 +87,6 @@ QString RemoveCharList(const QString &Text, const QString &List, bool CaseSensit
     return result;
 }
 
-// A position setting for the shared finder: a number past 32 bits reads as
-// the largest one instead of failing the item.
-QString PositionSpec(const QString &Spec)
-{
-    if (!IsAllDigits(Spec))
-        return Spec;
-    bool ok = false;
-    const qint64 value = Spec.toLongLong(&ok);
-    return ok && value <= std::numeric_limits<qint32>::max() ? Spec
-                                                            : QString::number(std::numeric_limits<qint32>::max());
-}
-
 // Count characters (bytes with ByBytes) from the 1-based From; a From below
 // 1 removes nothing, a range past the end stops at the end.
 QString RemoveRange(const QString &Text, qint64 From, qint64 Count, bool ByBytes)
@@ -188,12 +147,8 @@ void RemovePatternParts(const TRenInfoList &Items, TBatchMethodCondition &Condit
     TRegexCache cache;   // not used by plain and wildcard parts
     for (qsizetype i = 0; i < Items.size(); ++i) {
         TRenInfo *item = Items.at(i);
-        if (!Condition.IsMatch(item))
+        if (!ItemToApply(Condition, item, code))
             continue;
-        if (code != StatusOk) {
-            SetFirstError(item, code);
-            continue;
-        }
         const QString before = GetApplyToText(item, ApplyTo);
         QString text = before;
         for (const QString &part : parts) {
@@ -201,9 +156,7 @@ void RemovePatternParts(const TRenInfoList &Items, TBatchMethodCondition &Condit
             if (!find.isEmpty())
                 ReplaceSearchPart(text, find, QString(), mode, CaseSensitive, 0, cache);
         }
-        // Writing back an unchanged text could only add a stray dot.
-        if (text != before)
-            SetApplyToText(item, ApplyTo, text);
+        UpdateApplyToText(item, ApplyTo, before, text);
     }
 }
 
@@ -226,8 +179,8 @@ void TBatchMethodRemove::Apply(const TRenInfoList &Items, bool Test)
     qint32 code = StatusOk;
     QString start, count;
     if (RemoveType == TRemoveType::Position) {
-        start = PositionSpec(parser.Normalize(Start));
-        count = PositionSpec(parser.Normalize(Count));
+        start = ClampPositionSpec(parser.Normalize(Start));
+        count = ClampPositionSpec(parser.Normalize(Count));
         code = TTagParser::Validate(start);
         if (code == StatusOk)
             code = TTagParser::Validate(count);
@@ -254,12 +207,8 @@ void TBatchMethodRemove::Apply(const TRenInfoList &Items, bool Test)
 
     for (qsizetype i = 0; i < Items.size(); ++i) {
         TRenInfo *item = Items.at(i);
-        if (!Condition.IsMatch(item))
+        if (!ItemToApply(Condition, item, code))
             continue;
-        if (code != StatusOk) {
-            SetFirstError(item, code);
-            continue;
-        }
         if (!compileError.isEmpty()) {
             item->SetErrorCode(StatusInvalidRegex);
             item->SetErrorMessage(compileError);
@@ -297,8 +246,7 @@ void TBatchMethodRemove::Apply(const TRenInfoList &Items, bool Test)
             item->SetErrorMessage(re ? StripRegexCompilePrefix(e.Message()) : e.Message());
             continue;
         }
-        if (text != before)
-            SetApplyToText(item, ApplyTo, text);
+        UpdateApplyToText(item, ApplyTo, before, text);
     }
 }
 

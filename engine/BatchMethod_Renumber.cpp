@@ -9,16 +9,6 @@ namespace {
 
 constexpr qint32 StatusUnknownError = 101;
 constexpr qint32 StatusFilenameTooLong = 104;
-constexpr qint32 StatusInvalidRegex = 117;
-
-void SetFirstError(TRenInfo *Item, qint32 Code, const QString &Message = QString())
-{
-    if (Item->ErrorCode() >= 101)
-        return;
-    Item->SetErrorCode(Code);
-    if (!Message.isEmpty())
-        Item->SetErrorMessage(Message);
-}
 
 quint64 Magnitude(qint64 Value)
 {
@@ -108,8 +98,7 @@ void TBatchMethodRenumber::Apply(const TRenInfoList &Items, bool Test)
                     break;
                 }
         } catch (const ERegexError &e) {
-            item->SetErrorCode(StatusInvalidRegex);
-            item->SetErrorMessage(StripRegexCompilePrefix(e.Message()));
+            SetRegexError(item, e);
             continue;
         }
         if (pos < 0)
@@ -145,8 +134,7 @@ void TBatchMethodRenumber::Apply(const TRenInfoList &Items, bool Test)
             continue;
         }
         const QString text = before.left(pos) + FormatRenumberValue(value, width) + before.mid(pos + len);
-        if (text != before)
-            SetApplyToText(item, ApplyTo, text);
+        UpdateApplyToText(item, ApplyTo, before, text);
     }
 }
 

@@ -44,8 +44,7 @@ void TBatchMethodSwap::Apply(const TRenInfoList &Items, bool Test)
             continue;
         const QString before = GetApplyToText(item, ApplyTo);
         const QString text = SwapAtSeparator(before, Separator, Occurrence);
-        if (text != before)
-            SetApplyToText(item, ApplyTo, text);
+        UpdateApplyToText(item, ApplyTo, before, text);
     }
 }
 

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr qint32 StatusInvalidTimestamp = 114;
-constexpr qint32 StatusInvalidRegex = 117;
 constexpr qint32 StatusPatternNotFound = 118;
 constexpr qint64 MsPerDay = 86400000;
 
@@ -359,8 +358,7 @@ void TBatchMethodTimestamp::Apply(const TRenInfoList &Items, bool Test)
             }
         } catch (const ERegexError &e) {
             // Stored whatever the earlier code.
-            Item->SetErrorCode(StatusInvalidRegex);
-            Item->SetErrorMessage(StripRegexCompilePrefix(e.Message()));
+            SetRegexError(Item, e);
             return Old;
         }
         try {

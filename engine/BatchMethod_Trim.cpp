@@ -1,5 +1,6 @@
 #include "engine/BatchMethod_Trim.h"
 
+#include "core/CodePoints.h"
 #include "core/RenInfo.h"
 #include "core/lang.h"
 
@@ -10,19 +11,6 @@ namespace {
 char32_t FoldAsciiLetter(char32_t C)
 {
     return C >= U'A' && C <= U'Z' ? C + (U'a' - U'A') : C;
-}
-
-// The code point at Index and the UTF-16 units it takes; an unpaired
-// surrogate stands for itself, so it is kept or trimmed whole.
-char32_t CodePointAt(const QString &Text, qsizetype Index, qsizetype &Units)
-{
-    const QChar c = Text.at(Index);
-    if (c.isHighSurrogate() && Index + 1 < Text.size() && Text.at(Index + 1).isLowSurrogate()) {
-        Units = 2;
-        return QChar::surrogateToUcs4(c, Text.at(Index + 1));
-    }
-    Units = 1;
-    return c.unicode();
 }
 
 QString StoredCharacters(const QString &Text)
@@ -106,9 +94,7 @@ void TBatchMethodTrim::Apply(const TRenInfoList &Items, bool Test)
             continue;
         const QString before = GetApplyToText(item, ApplyTo);
         const QString text = TrimText(before, Characters, Location, CaseSensitive, InverseMatch);
-        // Writing back an unchanged text could only add a stray dot.
-        if (text != before)
-            SetApplyToText(item, ApplyTo, text);
+        UpdateApplyToText(item, ApplyTo, before, text);
     }
 }
 

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr qint32 StatusInvalidRegex = 117;
 
 } // namespace
 
@@ -34,13 +33,8 @@ void TBatchMethodRemovePattern::Apply(const TRenInfoList &Items, bool Test)
 
     for (qsizetype i = 0; i < Items.size(); ++i) {
         TRenInfo *item = Items.at(i);
-        if (!Condition.IsMatch(item))
+        if (!ItemToApply(Condition, item, code))
             continue;
-        if (code != StatusOk) {
-            if (item->ErrorCode() < 101)
-                item->SetErrorCode(code);
-            continue;
-        }
         if (parser.Expand(pattern, qint32(i), *item).isEmpty())
             continue;
         const QString before = GetApplyToText(item, ApplyTo);
@@ -49,12 +43,10 @@ void TBatchMethodRemovePattern::Apply(const TRenInfoList &Items, bool Test)
             text = re.Replace(before, QString(), false);
         } catch (const ERegexError &e) {
             // Stored whatever the earlier code; the next items go on.
-            item->SetErrorCode(StatusInvalidRegex);
-            item->SetErrorMessage(StripRegexCompilePrefix(e.Message()));
+            SetRegexError(item, e);
             continue;
         }
-        if (text != before)
-            SetApplyToText(item, ApplyTo, text);
+        UpdateApplyToText(item, ApplyTo, before, text);
     }
 }
 

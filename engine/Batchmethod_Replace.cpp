@@ -12,7 +12,6 @@
 namespace {
 
 constexpr qint32 StatusFilenameTooLong = 104;
-constexpr qint32 StatusInvalidRegex = 117;
 
 // Non-overlapping occurrences as QString::replace finds them.
 qint64 CountPlain(const QString &Text, const QString &Find, Qt::CaseSensitivity Cs, qint64 Limit)
@@ -151,13 +150,8 @@ void TBatchMethodReplace::Apply(const TRenInfoList &Items, bool Test)
     TRegexCache cache;
     for (qsizetype i = 0; i < Items.size(); ++i) {
         TRenInfo *item = Items.at(i);
-        if (!Condition.IsMatch(item))
+        if (!ItemToApply(Condition, item, code))
             continue;
-        if (code != StatusOk) {
-            if (item->ErrorCode() < 101)
-                item->SetErrorCode(code);
-            continue;
-        }
         const QString before = GetApplyToText(item, ApplyTo);
         QString text = before;
         bool fits = true;
@@ -177,18 +171,14 @@ void TBatchMethodReplace::Apply(const TRenInfoList &Items, bool Test)
         } catch (const ERegexError &e) {
             // Stored whatever the earlier code; the rest of the list is left
             // alone, as every item would fail the same way.
-            item->SetErrorCode(StatusInvalidRegex);
-            item->SetErrorMessage(StripRegexCompilePrefix(e.Message()));
+            SetRegexError(item, e);
             return;
         }
         if (!fits) {
-            if (item->ErrorCode() < 101)
-                item->SetErrorCode(StatusFilenameTooLong);
+            SetFirstError(item, StatusFilenameTooLong);
             continue;
         }
-        // Writing back an unchanged text could only add a stray dot.
-        if (text != before)
-            SetApplyToText(item, ApplyTo, text);
+        UpdateApplyToText(item, ApplyTo, before, text);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "core/StuffPaths.h"
 #include "core/uConfig.h"
+#include "support/FileFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,19 +21,6 @@ static void PrintTo(const QString &S, std::ostream *Os)
 }
 
 namespace {
-
-void WriteFile(const QString &Path, const QByteArray &Data)
-{
-    QFile F(Path);
-    ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    F.write(Data);
-}
-
-QByteArray ReadFile(const QString &Path)
-{
-    QFile F(Path);
-    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
-}
 
 std::vector<std::string> Keys(const ordered_json &O)
 {

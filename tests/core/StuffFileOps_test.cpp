@@ -2,6 +2,7 @@
 
 #include "core/PlatformUtils.h"
 #include "core/StuffFileOps.h"
+#include "support/FileFixtures.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,26 +20,6 @@
 namespace {
 
 QByteArray N(const QString &P) { return QFile::encodeName(P); }
-
-void WriteFile(const QString &Path, const QByteArray &Data)
-{
-    QDir().mkpath(QFileInfo(Path).absolutePath());
-    QFile F(Path);
-    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-    F.write(Data);
-}
-
-QByteArray ReadFile(const QString &Path)
-{
-    QFile F(Path);
-    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
-}
-
-bool Exists(const QString &Path)
-{
-    struct stat St;
-    return ::lstat(N(Path).constData(), &St) == 0;
-}
 
 TDateTime Local(int Y, int Mo, int D, int H, int Mi, int S)
 {

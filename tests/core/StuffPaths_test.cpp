@@ -1,5 +1,6 @@
 #include "core/StuffPaths.h"
 #include "core/uConfig.h"
+#include "support/FileFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,20 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-void WriteFile(const QString &Path, const QByteArray &Data)
-{
-    QDir().mkpath(QFileInfo(Path).path());
-    QFile F(Path);
-    ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    F.write(Data);
-}
-
-QByteArray ReadFile(const QString &Path)
-{
-    QFile F(Path);
-    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
-}
 
 // A program folder and a per-user config home of the test's own.
 class AppPaths : public ::testing::Test {

@@ -2,6 +2,7 @@
 #include "core/MoFile.h"
 #include "core/StuffPaths.h"
 #include "core/lang.h"
+#include "support/FileFixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,20 +51,6 @@ msgstr "Ordner wählen"
 msgid "Window caption %1"
 msgstr "Fenstertitel %1"
 )";
-
-void WriteFile(const QString &Path, const QByteArray &Data)
-{
-    QDir().mkpath(QFileInfo(Path).path());
-    QFile F(Path);
-    ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    F.write(Data);
-}
-
-QByteArray ReadFile(const QString &Path)
-{
-    QFile F(Path);
-    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
-}
 
 // Compiles Po into Mo with the system's msgfmt.
 bool Msgfmt(const QString &Po, const QString &Mo, const char *Endianness = "little")

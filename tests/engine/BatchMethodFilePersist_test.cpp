@@ -4,6 +4,7 @@
 #include "engine/BatchMethod_NewName.h"
 #include "engine/MethodIndex.h"
 #include "engine/NameCollisionRule.h"
+#include "support/EngineFixtures.h"
 #include "tests/support/TestMethods.h"
 
 #include <QDir>
@@ -11,11 +12,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ostream>
-
-inline void PrintTo(const QString &Text, std::ostream *Out)
-{
-    *Out << '"' << Text.toStdString() << '"';
-}
 
 namespace {
 

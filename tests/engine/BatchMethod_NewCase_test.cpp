@@ -1,6 +1,7 @@
 #include "engine/BatchMethod_NewCase.h"
 
 #include "core/RenInfo.h"
+#include "support/EngineFixtures.h"
 #include "core/uConfig.h"
 #include "engine/BatchMethodFilePersist.h"
 
@@ -9,37 +10,7 @@
 #include <ostream>
 #include <vector>
 
-inline void PrintTo(const QString &Text, std::ostream *Out)
-{
-    *Out << '"' << Text.toStdString() << '"';
-}
-
 namespace {
-
-class MethodItems
-{
-public:
-    TRenInfo *Add(const QString &Path, bool IsFile = true)
-    {
-        auto item = std::make_unique<TRenInfo>(Path, IsFile);
-        item->SetNewName(Path.mid(Path.lastIndexOf(u'/') + 1));
-        item->SetNewPath(item->Path());
-        item->SetErrorCode(100);
-        List.append(item.get());
-        Owned.push_back(std::move(item));
-        return List.last();
-    }
-
-    TRenInfoList List;
-
-private:
-    std::vector<std::unique_ptr<TRenInfo>> Owned;
-};
-
-QString U(const char *Text)
-{
-    return QString::fromUtf8(Text);
-}
 
 using T = TNewCaseType;
 using L = TNewCaseLocation;

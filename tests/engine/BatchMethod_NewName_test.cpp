@@ -2,6 +2,7 @@
 #include "engine/BatchMethod_OutputFolder.h"
 
 #include "core/RenInfo.h"
+#include "support/EngineFixtures.h"
 #include "core/uConfig.h"
 #include "metadata/metadata.h"
 
@@ -11,34 +12,7 @@
 #include <vector>
 
 // Readable texts in failure messages.
-inline void PrintTo(const QString &Text, std::ostream *Out)
-{
-    *Out << '"' << Text.toStdString() << '"';
-}
-
 namespace {
-
-// Items as the runner leaves them before the methods: new name and folder
-// from the current ones, status 100.
-class MethodItems
-{
-public:
-    TRenInfo *Add(const QString &Path, bool IsFile = true)
-    {
-        auto item = std::make_unique<TRenInfo>(Path, IsFile);
-        item->SetNewName(Path.mid(Path.lastIndexOf(u'/') + 1));
-        item->SetNewPath(item->Path());
-        item->SetErrorCode(100);
-        List.append(item.get());
-        Owned.push_back(std::move(item));
-        return List.last();
-    }
-
-    TRenInfoList List;
-
-private:
-    std::vector<std::unique_ptr<TRenInfo>> Owned;
-};
 
 TEST(BatchMethodNewName, ApplyToPicksThePartThatIsReplaced)
 {

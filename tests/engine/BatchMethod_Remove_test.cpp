@@ -2,6 +2,7 @@
 #include "engine/Batchmethod_RemovePattern.h"
 
 #include "core/RenInfo.h"
+#include "support/EngineFixtures.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -9,39 +10,7 @@
 #include <ostream>
 #include <vector>
 
-inline void PrintTo(const QString &Text, std::ostream *Out)
-{
-    *Out << '"' << Text.toStdString() << '"';
-}
-
 namespace {
-
-// Items as the runner leaves them before the methods: new name from the
-// current one, status 100.
-class MethodItems
-{
-public:
-    TRenInfo *Add(const QString &Path, bool IsFile = true)
-    {
-        auto item = std::make_unique<TRenInfo>(Path, IsFile);
-        item->SetNewName(Path.mid(Path.lastIndexOf(u'/') + 1));
-        item->SetNewPath(item->Path());
-        item->SetErrorCode(100);
-        List.append(item.get());
-        Owned.push_back(std::move(item));
-        return List.last();
-    }
-
-    TRenInfoList List;
-
-private:
-    std::vector<std::unique_ptr<TRenInfo>> Owned;
-};
-
-QString U(const char *Text)
-{
-    return QString::fromUtf8(Text);
-}
 
 // Applies Method to one item named Name; returns the new name and the code.
 QString ApplyOne(TBatchMethod &Method, const QString &Name, qint32 *Code = nullptr)

@@ -1,51 +1,14 @@
 #include "engine/BatchMethod_Renumber.h"
 
 #include "core/RenInfo.h"
+#include "support/EngineFixtures.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 #include <vector>
 
-inline void PrintTo(const QString &Text, std::ostream *Out)
-{
-    *Out << '"' << Text.toStdString() << '"';
-}
-
 namespace {
-
-class MethodItems
-{
-public:
-    TRenInfo *Add(const QString &Path, bool IsFile = true)
-    {
-        auto item = std::make_unique<TRenInfo>(Path, IsFile);
-        item->SetNewName(Path.mid(Path.lastIndexOf(u'/') + 1));
-        item->SetNewPath(item->Path());
-        item->SetErrorCode(100);
-        List.append(item.get());
-        Owned.push_back(std::move(item));
-        return List.last();
-    }
-
-    QStringList NewNames() const
-    {
-        QStringList names;
-        for (const TRenInfo *item : List)
-            names << item->NewName();
-        return names;
-    }
-
-    TRenInfoList List;
-
-private:
-    std::vector<std::unique_ptr<TRenInfo>> Owned;
-};
-
-QString U(const char *Text)
-{
-    return QString::fromUtf8(Text);
-}
 
 // The settings a method gets from the editor's defaults.
 void SetDefaults(TBatchMethodRenumber &Method)

@@ -3,6 +3,7 @@
 #include "core/PascalDate.h"
 #include "core/RenInfo.h"
 #include "engine/RunContext.h"
+#include "support/EngineFixtures.h"
 #include "metadata/metadata.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +13,7 @@
 #include <ostream>
 #include <vector>
 
-inline void PrintTo(const QString &Text, std::ostream *Out)
-{
-    *Out << '"' << Text.toStdString() << '"';
-}
-
 namespace {
-
-QString U(const char *Text)
-{
-    return QString::fromUtf8(Text);
-}
 
 TDateTime D(int Y, int M, int Dd, int H = 0, int N = 0, int S = 0, int Z = 0)
 {

@@ -3,14 +3,10 @@
 #include "core/BatchList.h"
 #include "core/RenInfo.h"
 #include "core/lang.h"
+#include "support/EngineFixtures.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
-
-inline void PrintTo(const QString &Text, std::ostream *Out)
-{
-    *Out << '"' << Text.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Undo.h"
+#include "support/FileFixtures.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -14,28 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray N(const QString &P) { return QFile::encodeName(P); }
-
-void WriteFile(const QString &Path, const QByteArray &Data)
-{
-    QDir().mkpath(QFileInfo(Path).absolutePath());
-    QFile F(Path);
-    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-    F.write(Data);
-}
-
-QByteArray ReadFile(const QString &Path)
-{
-    QFile F(Path);
-    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
-}
-
-bool Exists(const QString &Path)
-{
-    struct stat St;
-    return ::lstat(N(Path).constData(), &St) == 0;
-}
 
 TDateTime ToDays(const QDateTime &Dt)
 {

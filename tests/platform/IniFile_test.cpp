@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "support/FileFixtures.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -10,12 +11,6 @@ namespace {
 QByteArray Utf16LeWithBom(const QString &Text)
 {
     return QByteArray("\xFF\xFE") + QStringEncoder(QStringEncoder::Utf16LE)(Text);
-}
-
-QByteArray ReadFile(const QString &Path)
-{
-    QFile F(Path);
-    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
 }
 
 } // namespace

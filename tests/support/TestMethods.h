@@ -12,9 +12,18 @@
 #include <QString>
 #include <stdexcept>
 
+// What the stand-ins below leave out: no tag text, nothing stored.
+class TStubMethod : public TBatchMethod
+{
+public:
+    QString GetTagText() const override { return QString(); }
+    void LoadFromStrings(const QStringList &) override {}
+    void SaveToStrings(QStringList &) const override {}
+};
+
 // Sets NewName from a map keyed by the item's current file name (name with
 // extension); items not in the map keep their name.
-class TMapNameMethod : public TBatchMethod
+class TMapNameMethod : public TStubMethod
 {
 public:
     TMapNameMethod() = default;
@@ -26,8 +35,6 @@ public:
     QString GetDisplayName() const override { return QStringLiteral("Map"); }
     QString GetMethodId() const override { return QStringLiteral("testmap"); }
     QString GetTagText() const override { return TagText; }
-    void LoadFromStrings(const QStringList &) override {}
-    void SaveToStrings(QStringList &) const override {}
     void Apply(const TRenInfoList &Items, bool) override
     {
         ++AppliedCount;
@@ -46,7 +53,7 @@ public:
 
 // The base name becomes Prefix + the item's 1-based position, zero-padded
 // to five digits; the extension stays (a stand-in for a tag pattern).
-class TNumberPatternMethod : public TBatchMethod
+class TNumberPatternMethod : public TStubMethod
 {
 public:
     QString Prefix = QStringLiteral("img_");
@@ -54,8 +61,6 @@ public:
     QString GetDisplayName() const override { return QStringLiteral("Pattern"); }
     QString GetMethodId() const override { return QStringLiteral("testpattern"); }
     QString GetTagText() const override { return Prefix; }
-    void LoadFromStrings(const QStringList &) override {}
-    void SaveToStrings(QStringList &) const override {}
     void Apply(const TRenInfoList &Items, bool) override
     {
         for (qsizetype i = 0; i < Items.size(); ++i) {
@@ -67,7 +72,7 @@ public:
 };
 
 // Replaces every occurrence of Search (any letter case) in the whole NewName.
-class TReplaceTextMethod : public TBatchMethod
+class TReplaceTextMethod : public TStubMethod
 {
 public:
     QString Search, ReplaceWith;
@@ -75,8 +80,6 @@ public:
     QString GetDisplayName() const override { return QStringLiteral("Replace"); }
     QString GetMethodId() const override { return QStringLiteral("testreplace"); }
     QString GetTagText() const override { return ReplaceWith; }
-    void LoadFromStrings(const QStringList &) override {}
-    void SaveToStrings(QStringList &) const override {}
     void Apply(const TRenInfoList &Items, bool) override
     {
         for (TRenInfo *item : Items) {
@@ -90,16 +93,13 @@ public:
 };
 
 // Upper- or lower-cases the base name.
-class TCaseMethod : public TBatchMethod
+class TCaseMethod : public TStubMethod
 {
 public:
     bool Upper = true;
 
     QString GetDisplayName() const override { return QStringLiteral("Case"); }
     QString GetMethodId() const override { return QStringLiteral("testcase"); }
-    QString GetTagText() const override { return QString(); }
-    void LoadFromStrings(const QStringList &) override {}
-    void SaveToStrings(QStringList &) const override {}
     void Apply(const TRenInfoList &Items, bool) override
     {
         for (TRenInfo *item : Items) {
@@ -113,7 +113,7 @@ public:
 
 // Gives the items named in Names (file name with extension) the status Code,
 // first error winning.
-class TCodeMethod : public TBatchMethod
+class TCodeMethod : public TStubMethod
 {
 public:
     QStringList Names;
@@ -121,9 +121,6 @@ public:
 
     QString GetDisplayName() const override { return QStringLiteral("Code"); }
     QString GetMethodId() const override { return QStringLiteral("testcode"); }
-    QString GetTagText() const override { return QString(); }
-    void LoadFromStrings(const QStringList &) override {}
-    void SaveToStrings(QStringList &) const override {}
     void Apply(const TRenInfoList &Items, bool) override
     {
         for (TRenInfo *item : Items) {
@@ -135,7 +132,7 @@ public:
 };
 
 // Sets the new modification (and optionally creation) date of every item.
-class TDateMethod : public TBatchMethod
+class TDateMethod : public TStubMethod
 {
 public:
     TDateTime Modified = 0;
@@ -143,9 +140,6 @@ public:
 
     QString GetDisplayName() const override { return QStringLiteral("Date"); }
     QString GetMethodId() const override { return QStringLiteral("testdate"); }
-    QString GetTagText() const override { return QString(); }
-    void LoadFromStrings(const QStringList &) override {}
-    void SaveToStrings(QStringList &) const override {}
     void Apply(const TRenInfoList &Items, bool) override
     {
         for (TRenInfo *item : Items) {
@@ -158,7 +152,7 @@ public:
 };
 
 // Sets NewPath of every item to Folder (a stand-in for the output-folder method).
-class TFolderMethod : public TBatchMethod
+class TFolderMethod : public TStubMethod
 {
 public:
     QString Folder;
@@ -166,8 +160,6 @@ public:
     QString GetDisplayName() const override { return QString(); }
     QString GetMethodId() const override { return QStringLiteral("outputfolder"); }
     QString GetTagText() const override { return Folder; }
-    void LoadFromStrings(const QStringList &) override {}
-    void SaveToStrings(QStringList &) const override {}
     void Apply(const TRenInfoList &Items, bool) override
     {
         for (TRenInfo *item : Items)
@@ -176,14 +168,11 @@ public:
 };
 
 // Raises from Apply, as a method with a bad stored value does.
-class TThrowingMethod : public TBatchMethod
+class TThrowingMethod : public TStubMethod
 {
 public:
     QString GetDisplayName() const override { return QStringLiteral("Throw"); }
     QString GetMethodId() const override { return QStringLiteral("testthrow"); }
-    QString GetTagText() const override { return QString(); }
-    void LoadFromStrings(const QStringList &) override {}
-    void SaveToStrings(QStringList &) const override {}
     void Apply(const TRenInfoList &, bool) override { throw std::runtime_error("Unknown ApplyTo (7)"); }
 };
 
