@@ -23,7 +23,7 @@ int Clamp32(qint64 Value)
     return int(Value);
 }
 
-// Spec holds digits only; the caller checked.
+// The position text holds digits only; the caller checked.
 qint64 SpecNumber(const QString &Spec)
 {
     bool Ok = false;

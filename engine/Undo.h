@@ -73,7 +73,7 @@ public:
     // Raises EUndoError when it cannot be written.
     void SaveToFile(const QString &Path);
     // Clear, then read Path. Raises EUndoError for a file that cannot be
-    // read or is not a JSON object, and the Part's errors for bad values.
+    // read or is not a JSON object, and the format's own errors for bad values.
     void LoadFromFile(const QString &Path);
 
     // "datetime" of an undo file; 0 when it has not exactly 19 characters.
