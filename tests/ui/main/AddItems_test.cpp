@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "support/ModalWatcher.h"
+
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -38,39 +40,6 @@ inline void PrintTo(const QString &Text, std::ostream *Out)
 }
 
 namespace {
-
-// Answers the modal windows that open while the test waits: message boxes
-// are recorded and confirmed, other dialogs go to OnDialog.
-class TModalWatcher
-{
-public:
-    TModalWatcher()
-    {
-        QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
-        FTimer.start(10);
-    }
-
-    QStringList Messages;
-    std::function<void(QWidget *)> OnDialog;
-
-private:
-    void Poll()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == FHandled)
-            return;
-        FHandled = modal;
-        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            Messages.append(box->text());
-            box->buttons().value(0)->click();
-        } else if (OnDialog) {
-            OnDialog(modal);
-        }
-    }
-
-    QTimer FTimer;
-    QPointer<QWidget> FHandled;
-};
 
 class AddItems : public ::testing::Test
 {
@@ -152,7 +121,7 @@ TEST_F(AddItems, ProgressWindowComesUpFromElevenPaths)
 TEST_F(AddItems, ListLimitRefusesTheWholeAdd)
 {
     Config().MainListLimit = 5;
-    TModalWatcher watcher;
+    TModalWatcher watcher(QMessageBox::NoButton);
     Main->AddFiles(MakeFiles(3));
     Main->AddFiles(MakeFiles(3, QStringLiteral("g")));
     EXPECT_EQ(Main->CurrentList()->Count(), 3);
@@ -171,7 +140,7 @@ TEST_F(AddItems, DuplicatesAndMissingPathsAreReportedOnce)
     for (int i = 1; i <= 25; ++i)
         paths << Dir.filePath(QStringLiteral("missing%1.txt").arg(i));
 
-    TModalWatcher watcher;
+    TModalWatcher watcher(QMessageBox::NoButton);
     Main->AddFiles(paths);
 
     EXPECT_EQ(ListPaths(), QStringList({files.at(0), files.at(1), Dir.filePath("c.txt")}));
@@ -208,7 +177,7 @@ TEST_F(AddItems, NameThatIsNotUtf8IsRefusedWithAMessage)
     const QString mangled = QFile::decodeName(bad);
 
     for (const bool drop : {false, true}) {
-        TModalWatcher watcher;
+        TModalWatcher watcher(QMessageBox::NoButton);
         if (drop)
             Main->FormDropFiles({mangled, good});
         else
@@ -227,7 +196,7 @@ TEST_F(AddItems, DropAddsTheFilesThenAsksAboutTheFolder)
     const QString inner = MakeFile("folder/x.dat"), deep = MakeFile("folder/sub/y.txt");
     MakeFile("folder/.hidden");
     int listedWhenAsked = -1;
-    TModalWatcher watcher;
+    TModalWatcher watcher(QMessageBox::NoButton);
     watcher.OnDialog = [&](QWidget *Dialog) {
         if (auto *choice = qobject_cast<TfrmAddFolderChoice *>(Dialog)) {
             listedWhenAsked = Main->CurrentList()->Count();
@@ -255,7 +224,7 @@ TEST_F(AddItems, FoldersAsItemsAreRefusedInCopyMode)
     Main->cbBatchModeSelect(copy);
     ASSERT_EQ(Main->BatchMode(), bmCopy);
 
-    TModalWatcher watcher;
+    TModalWatcher watcher(QMessageBox::NoButton);
     watcher.OnDialog = [](QWidget *Dialog) {
         if (auto *choice = qobject_cast<TfrmAddFolderChoice *>(Dialog)) {
             choice->rbAddFolders->setChecked(true);
@@ -289,7 +258,7 @@ TEST_F(AddItems, TextListAddsItsLinesAndNamesTheMissingOne)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write((files.at(0) + "\r\n" + Dir.filePath("deleted.txt") + "\r\n" + files.at(2) + "\n").toUtf8());
     }
-    TModalWatcher watcher;
+    TModalWatcher watcher(QMessageBox::NoButton);
     watcher.OnDialog = [&](QWidget *Dialog) {
         if (auto *dialog = qobject_cast<QFileDialog *>(Dialog)) {
             dialog->selectFile(list);

@@ -24,6 +24,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include "support/ModalWatcher.h"
+
 #include <functional>
 #include <memory>
 
@@ -34,43 +36,6 @@ inline void PrintTo(const QString &Text, std::ostream *Out)
 }
 
 namespace {
-
-// Handles the modal windows that open while a test waits in a modal loop:
-// message boxes are recorded and answered, other dialogs go to OnDialog.
-class TModalWatcher
-{
-public:
-    explicit TModalWatcher(QMessageBox::StandardButton Answer = QMessageBox::Ok) : FAnswer(Answer)
-    {
-        QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
-        FTimer.start(10);
-    }
-
-    QStringList Messages;
-    std::function<void(QWidget *)> OnDialog;
-
-private:
-    void Poll()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == FHandled)
-            return;
-        FHandled = modal;
-        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            Messages.append(box->text());
-            QAbstractButton *button = box->button(FAnswer);
-            if (!button)
-                button = box->buttons().value(0);
-            button->click();
-        } else if (OnDialog) {
-            OnDialog(modal);
-        }
-    }
-
-    QMessageBox::StandardButton FAnswer;
-    QTimer FTimer;
-    QPointer<QWidget> FHandled;
-};
 
 class BatchDialogs : public ::testing::Test
 {

@@ -31,6 +31,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include "support/ModalWatcher.h"
+
 #include <functional>
 #include <memory>
 
@@ -41,43 +43,6 @@ inline void PrintTo(const QString &Text, std::ostream *Out)
 }
 
 namespace {
-
-// Answers the modal windows that open while the test waits: message boxes
-// with Answer (recording their text), other dialogs through OnDialog.
-class TModalWatcher
-{
-public:
-    explicit TModalWatcher(QMessageBox::StandardButton Answer = QMessageBox::Ok) : FAnswer(Answer)
-    {
-        QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
-        FTimer.start(10);
-    }
-
-    QStringList Messages;
-    std::function<void(QWidget *)> OnDialog;
-
-private:
-    void Poll()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == FHandled)
-            return;
-        FHandled = modal;
-        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            Messages.append(box->text());
-            QAbstractButton *button = box->button(FAnswer);
-            if (!button)
-                button = box->buttons().value(0);
-            button->click();
-        } else if (OnDialog) {
-            OnDialog(modal);
-        }
-    }
-
-    QMessageBox::StandardButton FAnswer;
-    QTimer FTimer;
-    QPointer<QWidget> FHandled;
-};
 
 // Counts its applications and when they happened.
 class TTimedMethod : public TMapNameMethod
