@@ -46,7 +46,10 @@ ensure_packages() {
 build() {
   ensure_packages
   if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    local launcher=()
+    # ccache, when installed, makes rebuilds in fresh clones cheap.
+    command -v ccache >/dev/null && export CCACHE_BASEDIR="$PWD" && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
   fi
   cmake --build "$BUILD_DIR" -j "$(nproc)"
 }
@@ -78,7 +81,7 @@ fuzz() {
 }
 
 case "${1:-}" in
-  run)   shift; build; exec "$BUILD_DIR/app/nimbrel" "$@" ;;
+  run)   shift; build; exec "$BUILD_DIR/app/nimbrel/nimbrel" "$@" ;;
   test)  build; run_tests ;;
   build) build ;;
   fuzz)  fuzz ;;

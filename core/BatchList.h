@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Exceptions.h"
+#include "platform/Exceptions.h"
 
 #include <QHash>
 #include <QList>

@@ -5,6 +5,7 @@
 #include "core/Stuff.h"
 #include "core/StuffSearch.h"
 #include "core/uConfig.h"
+#include "core/ExifToolItems.h"
 #include "metadata/ExifToolUtil.h"
 #include "metadata/exiftoolmeta.h"
 #include "metadata/metadata.h"
@@ -361,7 +362,7 @@ void ReadExifTool(TRenInfo &Item)
     if (Group.isEmpty())
         return;
     TExifToolUtil Util;
-    Util.ReadFiles(Group);
+    ReadExifToolItems(Util, Group);
 }
 
 void LoadExifToolValues(TRenInfo &Item)
@@ -372,7 +373,7 @@ void LoadExifToolValues(TRenInfo &Item)
         : QList<TRenInfo *>{&Item};
     try {
         TExifToolUtil Util;
-        Util.ReadFiles(Group);
+        ReadExifToolItems(Util, Group);
     } catch (...) {
     }
 }

@@ -11,7 +11,7 @@
 // Items of formats that only ExifTool reads get their values through one
 // ExifTool run for the item's whole group.
 
-#include "core/Types.h"
+#include "platform/Types.h"
 
 #include <QList>
 #include <QString>

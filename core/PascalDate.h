@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/Exceptions.h"
-#include "core/Types.h"
+#include "platform/Exceptions.h"
+#include "platform/Types.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
-// The day-count date value (TDateTime, core/Types.h) and its conversions.
+// The day-count date value (TDateTime, platform/Types.h) and its conversions.
 // Valid values cover the years 1 to 9999; anything else (NaN, infinities,
 // far-off numbers) converts to an invalid QDateTime or an empty text, never
 // to undefined behaviour. Negative values keep the day count's convention:

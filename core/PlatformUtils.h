@@ -16,8 +16,8 @@
 // - MoveToRecycleBin uses the freedesktop trash (QFile::moveToTrash) and
 //   never falls back to deleting.
 
-#include "core/Exceptions.h"
-#include "core/Types.h"
+#include "platform/Exceptions.h"
+#include "platform/Types.h"
 
 #include <QString>
 #include <QtGlobal>

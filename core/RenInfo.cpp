@@ -47,20 +47,6 @@ QString ExtractFilePath(const QString &Path)
 
 } // namespace
 
-QString StatusCodeText(qint32 Code)
-{
-    switch (Code) {
-    case 100: case 101: case 104: case 105: case 107: case 108: case 109:
-    case 114: case 115: case 116: case 117: case 118: case 119: case 120:
-    case 122: case 123: case 124: case 125: case 127: case 128: case 129: case 130:
-        return LangText("err_" + std::to_string(Code));
-    case 102:
-        return ForbiddenFileNameChars.toString() + u' ' + LangText("err_102");
-    default:
-        return QString();
-    }
-}
-
 TRenInfo::TRenInfo(const QString &FileName, bool IsFile)
     : FIsFile(IsFile)
 {
@@ -129,7 +115,7 @@ void TRenInfo::SetSize(qint64 Value)
 void TRenInfo::SetErrorCode(qint32 Value)
 {
     FErrorCode = Value;
-    if (Value == StatusOk)
+    if (Value == scOk)
         FErrorMessage.clear();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "core/Types.h"
+#include "core/StatusCodes.h"
+#include "core/StuffText.h"
+#include "platform/Types.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -15,19 +17,6 @@
 class TMetaData;
 class TMetaDataDictionary;
 class TRenInfo;
-
-// The nine characters a new name may not hold, in this order. Names travel to
-// Windows shares and FAT media, so they stay forbidden on Linux as well.
-inline constexpr QStringView ForbiddenFileNameChars = u"<>:\"/\\|*?";
-
-// Status codes of an item.
-inline constexpr qint32 StatusOk = 100;
-inline constexpr qint32 StatusFirstCode = 100;
-inline constexpr qint32 StatusLastCode = 130;
-
-// Current-language text of a status code; empty for codes without a text
-// (103, 106, 110 to 113, 121, 126) and for codes outside 100..130.
-QString StatusCodeText(qint32 Code);
 
 using TRenInfoCallback = std::function<void(TRenInfo *)>;
 

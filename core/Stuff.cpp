@@ -1,6 +1,6 @@
 #include "core/Stuff.h"
 
-#include "core/Exceptions.h"
+#include "platform/Exceptions.h"
 #include "core/lang.h"
 
 #include <QFile>

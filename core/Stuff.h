@@ -52,7 +52,7 @@ qint64 AlphaToInt(const QString &Text, bool Lower, bool *Ok = nullptr);
 QString AudioChannelsToText(int Channels);           // 2 "Stereo", 6 "5.1 Surround", 9 "9 Channels"
 QString VersionNumberToText(qint64 Number);          // 4130000 gives "4.13"
 
-// Files. Both raise ENimbrelException (core/Exceptions.h) when the file
+// Files. Both raise ENimbrelException (platform/Exceptions.h) when the file
 // cannot be opened.
 // Count bytes at byte Position as UTF-8; "" when fewer could be read (or
 // Count < 1, Position < 0). Never allocates more than the file holds.

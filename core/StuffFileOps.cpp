@@ -201,21 +201,6 @@ bool RevertFileOperation(TBatchMode Mode, const QString &CurrentPath, const QStr
     return Err == 0;
 }
 
-bool IsSuccessCode(int Code)
-{
-    switch (Code) {
-    case 100: case 115: case 122: case 125: case 127: case 128: case 129: case 130:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsOkVariantCode(int Code)
-{
-    return Code == 128 || Code == 129 || Code == 130;
-}
-
 QString TrimTrailingDotsAndControls(const QString &Name)
 {
     QString S = Name;

@@ -4,7 +4,8 @@
 // its reverse. Every operation goes through platform/NoReplace, so nothing
 // a rename, move, copy or undo meets at the target is ever replaced.
 
-#include "core/Exceptions.h"
+#include "core/StatusCodes.h"
+#include "platform/Exceptions.h"
 #include "platform/NoReplace.h"
 
 #include <QString>
@@ -58,8 +59,6 @@ bool PerformFileOperation(TBatchMode Mode, const QString &SourcePath, const QStr
 bool RevertFileOperation(TBatchMode Mode, const QString &CurrentPath, const QString &PreviousPath,
                          TFileOpResult *Result = nullptr);
 
-bool IsSuccessCode(int Code);   // 100, 115, 122, 125, 127, 128, 129, 130
-bool IsOkVariantCode(int Code); // 128, 129, 130
 
 QString TrimTrailingDotsAndControls(const QString &Name);
 

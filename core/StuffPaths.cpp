@@ -1,6 +1,7 @@
 #include "core/StuffPaths.h"
 
 #include "core/uGlobalSettings.h"
+#include "platform/ProgramFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,8 +19,6 @@
 namespace {
 
 QMutex PathMutex;
-QString ProgramFolderCache;
-QString ProgramFolderOverride;
 QString DataFolderCache;
 
 QString WithSlash(const QString &Path)
@@ -27,28 +26,6 @@ QString WithSlash(const QString &Path)
     if (Path.isEmpty() || Path.endsWith(QLatin1Char('/')))
         return Path;
     return Path + QLatin1Char('/');
-}
-
-bool HoldsProgramFiles(const QString &Folder)
-{
-    const QDir D(Folder);
-    return D.exists(QStringLiteral("Lang")) || D.exists(QStringLiteral("BatchMethods"))
-        || D.exists(QStringLiteral("globalsettings")) || D.exists(QStringLiteral("writeable.txt"));
-}
-
-QString ResolveProgramFolder()
-{
-    // Without an application object Qt cannot say where the executable is.
-    QString ExeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                  : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    if (ExeDir.isEmpty())
-        ExeDir = QDir::currentPath();
-    if (HoldsProgramFiles(ExeDir))
-        return WithSlash(QDir::cleanPath(ExeDir));
-    const QString Shared = QDir::cleanPath(ExeDir + QStringLiteral("/../share/nimbrel"));
-    if (QFileInfo(Shared).isDir())
-        return WithSlash(Shared);
-    return WithSlash(QDir::cleanPath(ExeDir));
 }
 
 bool IsInside(const QString &Child, const QString &Parent)
@@ -149,20 +126,10 @@ void CopyTree(const QString &Source, const QString &Dest, bool UseCopyTime)
 
 } // namespace
 
-QString ProgramFolder()
-{
-    QMutexLocker Lock(&PathMutex);
-    if (!ProgramFolderOverride.isEmpty())
-        return ProgramFolderOverride;
-    if (ProgramFolderCache.isEmpty())
-        ProgramFolderCache = ResolveProgramFolder();
-    return ProgramFolderCache;
-}
-
 void SetProgramFolderOverride(const QString &Folder)
 {
+    SetProgramFolderPath(Folder);
     QMutexLocker Lock(&PathMutex);
-    ProgramFolderOverride = Folder.isEmpty() ? QString() : WithSlash(QDir::cleanPath(QDir(Folder).absolutePath()));
     DataFolderCache.clear();
 }
 

@@ -2,17 +2,15 @@
 
 // Program paths and the data-folder location.
 //
-// The program folder is the executable's folder when it holds the program's
-// files ("Lang", "BatchMethods", "globalsettings" or "writeable.txt": a build
-// tree or a portable copy); otherwise <prefix>/share/nimbrel, where <prefix>
-// is the folder above the executable's (an installed /usr/bin/nimbrel reads
-// /usr/share/nimbrel). When neither holds them the executable's folder is used.
+// The program folder is resolved by platform/ProgramFolder.
 //
 // The data folder is "NimData" beside the program (portable, "location" = 1
 // in the "globalsettings" ini) or $XDG_CONFIG_HOME (default ~/.config) +
 // "Plovance/Nimbrel 4/Data/". Both folders are returned with a trailing "/".
 // Both are resolved once per process; ClearDataFolderCache makes the next
 // request resolve the data folder again.
+
+#include "platform/ProgramFolder.h"
 
 #include <QString>
 #include <cstdint>
@@ -44,9 +42,6 @@ QString ReadSettingsLocation();
 
 // 1: P + "NimData/"; anything else: the per-user folder. Creates nothing.
 QString GetDataFolderForLocation(int Location);
-
-// The program folder with a trailing "/".
-QString ProgramFolder();
 
 // Forgets the resolved data folder; the next GetAppPath resolves it again.
 void ClearDataFolderCache();

@@ -1,6 +1,6 @@
 #include "core/StuffSearch.h"
 
-#include "core/Exceptions.h"
+#include "platform/Exceptions.h"
 #include "core/MaskMatch.h"
 #include "core/StuffText.h"
 

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QtGlobal>
 
+// The nine characters a new name may not hold, in this order. Names travel to
+// Windows shares and FAT media, so they stay forbidden on Linux as well.
+inline constexpr QStringView ForbiddenFileNameChars = u"<>:\"/\\|*?";
+
 // Text routines shared by the rename methods, the tags and the windows.
 // Positions are 1-based UTF-16 indexes into the QString (0 = not found),
 // as the callers count them; see core/CodePoints.h for code-point counts.

@@ -1,5 +1,7 @@
 #include "core/uConfig.h"
 
+#include "core/StuffText.h"
+
 #include "core/StuffPaths.h"
 #include "platform/IniFile.h"
 
@@ -463,7 +465,7 @@ void TConfig::ReadFrom(const ordered_json &Doc)
     {
         const QString V = GetStr(Doc, "rename.replacechar", RenameReplaceChar);
         // An empty text is no part of anything: it stays and removes the characters.
-        RenameReplaceChar = !V.isEmpty() && QString::fromLatin1(InvalidNameChars).contains(V) ? QStringLiteral("_") : V;
+        RenameReplaceChar = !V.isEmpty() && ForbiddenFileNameChars.contains(V) ? QStringLiteral("_") : V;
     }
     RenameIncNrZeroPadding = GetBool(Doc, "rename.incnr.zeropadding", RenameIncNrZeroPadding);
     RenameIncNrSkipUnchecked = GetBool(Doc, "rename.incnr.skipunchecked", RenameIncNrSkipUnchecked);

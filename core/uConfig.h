@@ -46,7 +46,6 @@ QString ImageDateFieldToText(TImageDateField Value);
 TImageDateField TextToImageDateField(const QString &Text);
 
 // The nine characters new names may not hold, in this order.
-inline constexpr const char *InvalidNameChars = "<>:\"/\\|*?";
 
 class TConfig {
 public:

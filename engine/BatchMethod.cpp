@@ -301,7 +301,7 @@ bool ItemToApply(TBatchMethodCondition &Condition, TRenInfo *Item, qint32 Settin
 {
     if (!Condition.IsMatch(Item))
         return false;
-    if (SettingsCode != StatusOk) {
+    if (SettingsCode != scOk) {
         SetFirstError(Item, SettingsCode);
         return false;
     }

@@ -4,7 +4,7 @@
 // their settings: line-break escapes, string lists as JSON arrays, typed
 // JSON reads, the legacy name=value lists and the apply-to setting.
 
-#include "core/Exceptions.h"
+#include "platform/Exceptions.h"
 #include "engine/BatchMethodCondition.h"
 
 #include <QList>

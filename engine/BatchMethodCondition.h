@@ -4,7 +4,7 @@
 // decides whether the method changes the item at all. An inactive condition,
 // or one with an empty pattern, lets every item through.
 
-#include "core/Exceptions.h"
+#include "platform/Exceptions.h"
 #include "engine/Regex.h"
 
 #include <QString>

@@ -16,7 +16,7 @@
 // all raise ENimbrelException (EMethodSetError or the method's own) with a
 // message. An unknown collision-rule key selects "fail".
 
-#include "core/Exceptions.h"
+#include "platform/Exceptions.h"
 #include "core/StuffFileOps.h"
 #include "engine/BatchMethod.h"
 

@@ -3,7 +3,7 @@
 #include "core/CodePoints.h"
 #include "core/RenInfo.h"
 #include "core/StuffText.h"
-#include "core/TextPositions.h"
+#include "engine/TextPositions.h"
 #include "core/lang.h"
 #include "engine/Batchmethod_Replace.h"
 #include "engine/Regex.h"
@@ -35,7 +35,7 @@ void TBatchMethodAdd::Apply(const TRenInfoList &Items, bool Test)
     const QString added = parser.Normalize(AddText);
     const QString position = ClampPositionSpec(parser.Normalize(Position));
     qint32 code = TTagParser::Validate(added);
-    if (code == StatusOk)
+    if (code == scOk)
         code = TTagParser::Validate(position);
 
     for (qsizetype i = 0; i < Items.size(); ++i) {

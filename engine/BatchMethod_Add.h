@@ -4,7 +4,7 @@
 // text of each item. The position is a number, a text to look for (tags
 // allowed; the text goes in just after it, or backwards in front of its last
 // occurrence) or a regular expression, resolved per item by
-// ResolvePositionSpec (core/TextPositions.h).
+// ResolvePositionSpec (engine/TextPositions.h).
 //
 // Safety: a number too large for 32 bits reads as the largest one (the end
 // of the name, or the front counting backwards) instead of failing; a result
@@ -14,7 +14,7 @@
 // positions count UTF-8 bytes, so "past the end" is measured in bytes too,
 // and an insertion never splits a character.
 
-#include "core/TextPositions.h"   // ClampPositionSpec, once declared here
+#include "engine/TextPositions.h"   // ClampPositionSpec, once declared here
 #include "engine/BatchMethod.h"
 
 #include <QString>

@@ -69,7 +69,7 @@ void TBatchMethodList::Apply(const TRenInfoList &Items, bool Test)
         const QString &line = lines.at(i);
         // The line decides the item's code, whatever an earlier method set.
         item->SetErrorCode(TTagParser::Validate(line));
-        if (item->ErrorCode() != StatusOk)
+        if (item->ErrorCode() != scOk)
             continue;
         // Each line is expanded once: split it here rather than through the
         // parser's cache of recent patterns, which a long list would churn.

@@ -91,7 +91,7 @@ void TBatchMethodListReplace::Apply(const TRenInfoList &Items, bool Test)
 
     qint32 code = TTagParser::Validate(with.join(u'\n'));
     TReplaceMode mode = TReplaceMode::Plain;
-    if (code == StatusOk) {
+    if (code == scOk) {
         if (RegularExpressions) {
             mode = TReplaceMode::Regex;
             code = TTagParser::Validate(search.join(u'\n'));
@@ -108,7 +108,7 @@ void TBatchMethodListReplace::Apply(const TRenInfoList &Items, bool Test)
                 for (qsizetype p = 0; p < parts.size(); ++p) {
                     search.insert(k + p, parts.at(p));
                     with.insert(k + p, replacement);
-                    if (code == StatusOk)
+                    if (code == scOk)
                         code = TTagParser::Validate(parts.at(p));
                 }
                 k += parts.size();

@@ -2,7 +2,7 @@
 
 #include "core/CodePoints.h"
 #include "core/RenInfo.h"
-#include "core/TextPositions.h"
+#include "engine/TextPositions.h"
 #include "core/lang.h"
 #include "engine/BatchMethod_Add.h"
 #include "engine/Regex.h"
@@ -87,16 +87,16 @@ void TBatchMethodMove::Apply(const TRenInfoList &Items, bool Test)
     const QString to = ClampPositionSpec(parser.Normalize(MoveTo));
     const QString count = ClampPositionSpec(parser.Normalize(MoveCount));
     qint32 code = TTagParser::Validate(from);
-    if (code == StatusOk)
+    if (code == scOk)
         code = TTagParser::Validate(to);
-    if (code == StatusOk)
+    if (code == scOk)
         code = TTagParser::Validate(count);
 
     for (qsizetype i = 0; i < Items.size(); ++i) {
         TRenInfo *item = Items.at(i);
         if (!Condition.IsMatch(item))
             continue;
-        if (code != StatusOk) {
+        if (code != scOk) {
             // This method stores its code whatever the earlier one.
             item->SetErrorCode(code);
             continue;

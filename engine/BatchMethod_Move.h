@@ -3,7 +3,7 @@
 // The move method: cuts a piece out of the working text of each item and
 // inserts it elsewhere. From, count and target are each a number, a text to
 // look for (tags allowed) or a regular expression, resolved per item by
-// ResolvePositionSpec (core/TextPositions.h); a count given as text means
+// ResolvePositionSpec (engine/TextPositions.h); a count given as text means
 // "up to that text". With Backwards the piece ends at the resolved from.
 //
 // Safety: numbers too large for 32 bits read as the largest one; every

@@ -4,7 +4,7 @@
 #include "core/RenInfo.h"
 #include "core/StuffFileOps.h"
 #include "core/StuffText.h"
-#include "core/TextPositions.h"
+#include "engine/TextPositions.h"
 #include "core/lang.h"
 #include "core/uConfig.h"
 #include "engine/BatchMethodFilePersist.h"
@@ -215,7 +215,7 @@ void TBatchMethodNewCase::Apply(const TRenInfoList &Items, bool Test)
 {
     Q_UNUSED(Test);
     TTagParser &parser = TagParser();
-    qint32 code = StatusOk;
+    qint32 code = scOk;
     QString pattern;
     if (NewCaseLocation == TNewCaseLocation::Pattern) {
         pattern = parser.Normalize(Pattern);

@@ -10,7 +10,7 @@
 // First letters are whole characters: a word starting with an accented
 // letter gets its accented capital.
 
-#include "core/Exceptions.h"
+#include "platform/Exceptions.h"
 #include "engine/BatchMethod.h"
 
 #include <QString>

@@ -17,7 +17,7 @@ void TBatchMethodNewName::Apply(const TRenInfoList &Items, bool Test)
     const qint32 code = TTagParser::Validate(pattern);
     // Split once; every item expands the same form.
     TTagPattern prepared;
-    if (code == StatusOk && !pattern.isEmpty())
+    if (code == scOk && !pattern.isEmpty())
         prepared = parser.Prepare(pattern);
 
     for (qsizetype i = 0; i < Items.size(); ++i) {

@@ -69,7 +69,7 @@ void TBatchMethodOutputFolder::Apply(const TRenInfoList &Items, bool Test)
         QString Text;        // the part when it holds no tags
     };
     std::vector<TPart> parts;
-    if (code == StatusOk) {
+    if (code == scOk) {
         for (const QString &text : SplitPatternParts(pattern)) {
             TPart part;
             if (text == u"." || text == u"..") {
@@ -87,7 +87,7 @@ void TBatchMethodOutputFolder::Apply(const TRenInfoList &Items, bool Test)
 
     for (qsizetype i = 0; i < Items.size(); ++i) {
         TRenInfo *item = Items.at(i);
-        if (code != StatusOk) {
+        if (code != scOk) {
             SetFirstError(item, code);
             continue;
         }

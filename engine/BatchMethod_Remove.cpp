@@ -3,7 +3,7 @@
 #include "core/CodePoints.h"
 #include "core/RenInfo.h"
 #include "core/StuffText.h"
-#include "core/TextPositions.h"
+#include "engine/TextPositions.h"
 #include "core/lang.h"
 #include "engine/Batchmethod_Replace.h"
 #include "engine/Regex.h"
@@ -136,10 +136,10 @@ void RemovePatternParts(const TRenInfoList &Items, TBatchMethodCondition &Condit
     cut.replace(u'/', u'\\');
     cut += u'\\';
     const QStringList parts = cut.split(u'\\');
-    qint32 code = StatusOk;
+    qint32 code = scOk;
     for (const QString &part : parts) {
         code = TTagParser::Validate(part);
-        if (code != StatusOk)
+        if (code != scOk)
             break;
     }
     const TReplaceMode mode = pattern.contains(u'*') ? TReplaceMode::Wildcard : TReplaceMode::Plain;
@@ -176,13 +176,13 @@ void TBatchMethodRemove::Apply(const TRenInfoList &Items, bool Test)
     }
 
     TTagParser &parser = TagParser();
-    qint32 code = StatusOk;
+    qint32 code = scOk;
     QString start, count;
     if (RemoveType == TRemoveType::Position) {
         start = ClampPositionSpec(parser.Normalize(Start));
         count = ClampPositionSpec(parser.Normalize(Count));
         code = TTagParser::Validate(start);
-        if (code == StatusOk)
+        if (code == scOk)
             code = TTagParser::Validate(count);
     }
 

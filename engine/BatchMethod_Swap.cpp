@@ -40,7 +40,7 @@ void TBatchMethodSwap::Apply(const TRenInfoList &Items, bool Test)
     if (Occurrence < 1)
         Occurrence = 1;
     for (TRenInfo *item : Items) {
-        if (!Condition.IsMatch(item) || item->ErrorCode() != StatusOk)
+        if (!Condition.IsMatch(item) || item->ErrorCode() != scOk)
             continue;
         const QString before = GetApplyToText(item, ApplyTo);
         const QString text = SwapAtSeparator(before, Separator, Occurrence);

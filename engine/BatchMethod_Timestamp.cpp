@@ -61,7 +61,7 @@ struct TPreparedPattern
     };
     std::vector<TSegment> Segments;
     std::array<int, ptCount> Groups{}; // group number per part, 0 when the part does not occur
-    qint32 Code = StatusOk;
+    qint32 Code = scOk;
     bool HasTags = false;
 };
 
@@ -310,7 +310,7 @@ QString TBatchMethodTimestamp::GetDisplayName() const
 void TBatchMethodTimestamp::Apply(const TRenInfoList &Items, bool Test)
 {
     Q_UNUSED(Test);
-    qint32 code = StatusOk;
+    qint32 code = scOk;
 
     TDateTime fixed = 0;
     if (Change == TTimestampChange::Absolute && !TryEncodeDateTime(Year, Month, Day, Hour, Minute, Second, 0, fixed))
@@ -347,7 +347,7 @@ void TBatchMethodTimestamp::Apply(const TRenInfoList &Items, bool Test)
         try {
             TRegex &re = matcher.Get(expression);
             re.Compile();
-            if (Item->ErrorCode() == StatusOk) {
+            if (Item->ErrorCode() == scOk) {
                 if (re.Exec(Text)) {
                     for (int part = 0; part < ptCount; ++part)
                         if (prepared.Groups[part] > 0)
@@ -400,7 +400,7 @@ void TBatchMethodTimestamp::Apply(const TRenInfoList &Items, bool Test)
 
     for (qsizetype i = 0; i < Items.size(); ++i) {
         TRenInfo *item = Items.at(i);
-        if (code == StatusOk && item->Checked()) {
+        if (code == scOk && item->Checked()) {
             const qint32 index = qint32(i);
             if (ApplyTo.Contains(TTimestampApplyTo::Created))
                 item->SetNewCreatedDate(newDate(item->NewCreatedDate(), index, item));
@@ -409,7 +409,7 @@ void TBatchMethodTimestamp::Apply(const TRenInfoList &Items, bool Test)
             if (ApplyTo.Contains(TTimestampApplyTo::Modified))
                 item->SetNewModifiedDate(newDate(item->NewModifiedDate(), index, item));
         }
-        if (item->ErrorCode() == StatusOk && code != StatusOk)
+        if (item->ErrorCode() == scOk && code != scOk)
             item->SetErrorCode(code);
     }
 }

@@ -15,8 +15,8 @@
 // '(' or '.' can neither break the expression nor shift its groups.
 // An expression PCRE2 rejects or gives up on gives the item 117.
 
-#include "core/Exceptions.h"
-#include "core/Types.h"
+#include "platform/Exceptions.h"
+#include "platform/Types.h"
 #include "engine/BatchMethod.h"
 
 #include <QString>

@@ -9,7 +9,7 @@
 // same result as a byte-wise test. Without CaseSensitive only the letters
 // A to Z are folded.
 
-#include "core/Exceptions.h"
+#include "platform/Exceptions.h"
 #include "engine/BatchMethod.h"
 
 #include <QString>

@@ -127,7 +127,7 @@ void TBatchMethodReplace::Apply(const TRenInfoList &Items, bool Test)
 
     QStringList parts;
     TReplaceMode mode = TReplaceMode::Plain;
-    if (code == StatusOk) {
+    if (code == scOk) {
         if (RegularExpressions) {
             mode = TReplaceMode::Regex;
             parts.append(search);
@@ -138,7 +138,7 @@ void TBatchMethodReplace::Apply(const TRenInfoList &Items, bool Test)
             s += u'\\';
             parts = s.split(u'\\');
             for (const QString &part : parts) {
-                if (code != StatusOk)
+                if (code != scOk)
                     break;
                 code = TTagParser::Validate(part);
             }

@@ -56,7 +56,7 @@ QString ValidPattern(const QString &Pattern, bool &Ok)
 {
     TTagParser &parser = TagParser();
     const QString pattern = parser.Normalize(Pattern);
-    Ok = TTagParser::Validate(pattern) == StatusOk;
+    Ok = TTagParser::Validate(pattern) == scOk;
     return pattern;
 }
 

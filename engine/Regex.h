@@ -21,7 +21,7 @@
 //   \$ and \\      a literal "$" and "\"
 // Anything else, a "$" before other characters included, is copied as is.
 
-#include "core/Exceptions.h"
+#include "platform/Exceptions.h"
 
 #include <QRegularExpression>
 #include <QString>

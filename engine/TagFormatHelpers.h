@@ -2,8 +2,8 @@
 
 // Formatting routines shared by the date, time and number tags.
 
-#include "core/Exceptions.h"
-#include "core/Types.h"
+#include "platform/Exceptions.h"
+#include "platform/Types.h"
 
 #include <QDate>
 #include <QString>

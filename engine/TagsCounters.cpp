@@ -4,7 +4,7 @@
 #include "core/CodePoints.h"
 #include "core/RenInfo.h"
 #include "core/Stuff.h"
-#include "core/TextPositions.h"
+#include "engine/TextPositions.h"
 #include "core/uConfig.h"
 #include "engine/RunContext.h"
 #include "engine/TagFormatHelpers.h"

@@ -19,9 +19,9 @@
 // - In a listing, a file that is not a readable undo file is skipped (not
 //   deleted); jobs are ordered by date, newest first.
 
-#include "core/Exceptions.h"
+#include "platform/Exceptions.h"
 #include "core/StuffFileOps.h"
-#include "core/Types.h"
+#include "platform/Types.h"
 
 #include <QList>
 #include <QString>

@@ -1,11 +1,7 @@
 #include "metadata/ExifToolUtil.h"
 
-#include "core/BatchList.h"
-#include "core/RenInfo.h"
-#include "core/StuffPaths.h"
+#include "platform/ProgramFolder.h"
 #include "metadata/FileLauncher.h"
-#include "metadata/exiftoolmeta.h"
-#include "metadata/metadata.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,23 +55,6 @@ QString LooseName(QString S)
     while (S.endsWith(QLatin1Char('/')))
         S.chop(1);
     return S;
-}
-
-void ClearExifToolValues(TRenInfo &Item)
-{
-    TMetaDataDictionary &Values = Item.ExifToolValues();
-    const TMetaFileTypes Kinds = Values.FileTypes;
-    Values = TMetaDataDictionary();
-    Values.FileTypes = Kinds;
-}
-
-void MarkFailed(const QList<TRenInfo *> &Group)
-{
-    for (TRenInfo *Item : Group)
-        if (!Item->FExifToolLoaded) {
-            Item->FExifToolLoaded = true;
-            Item->SetErrorCode(125);
-        }
 }
 
 QStringList SplitLines(const QString &Text)
@@ -139,17 +118,13 @@ QString TExifToolUtil::FindExifTool()
     return Own;
 }
 
-bool TExifToolUtil::CanRead(const TRenInfo &Item)
+bool TExifToolUtil::CanRead(const QString &FileName, const QString &LowerExt, qint64 Size)
 {
-    if (!Item.isFile())
+    if (Size < 1 && Size != -1)
         return false;
-    if (Item.Size() < 1 && Item.Size() != -1)
+    if (LowerExt.isEmpty() || !InSorted(ReadableExts(), LowerExt))
         return false;
-    const QString Ext = Item.LowerCaseExt();
-    if (Ext.isEmpty() || !InSorted(ReadableExts(), Ext))
-        return false;
-    const QString &Full = Item.Filename();
-    const QString Name = Full.mid(Full.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString Name = FileName.mid(FileName.lastIndexOf(QLatin1Char('/')) + 1);
     return !Name.startsWith(QLatin1Char('-')) && !Name.startsWith(QLatin1Char('.'));
 }
 
@@ -158,102 +133,93 @@ bool TExifToolUtil::IsWritable(const QString &Ext)
     return InSorted(WritableExts(), Ext.toLower());
 }
 
-void TExifToolUtil::ReadItem(TRenInfo *Item)
-{
-    ReadFiles(QList<TRenInfo *>{Item});
-}
-
-void TExifToolUtil::ReadFiles(const QList<TRenInfo *> &Items)
+void TExifToolUtil::RequireProgram() const
 {
     if (!QFileInfo(ExifToolPath).isFile())
         throw EExifToolError(QStringLiteral("ExifTool not found (%1)").arg(ExifToolPath));
+}
 
-    QList<TRenInfo *> Group;
-    QStringList Files;
-    for (TRenInfo *Item : Items) {
-        if (!Item || Item->FExifToolLoaded)
-            continue;
-        if (CanRead(*Item)) {
-            Group.append(Item);
-            Files.append(AbsolutePath(Item->Filename()));
-        } else {
-            Item->FExifToolLoaded = true;
-        }
+void TExifToolUtil::ReadFiles(QList<TExifToolFile> &Files)
+{
+    RequireProgram();
+
+    QList<TExifToolFile *> Group;
+    QStringList Paths;
+    for (TExifToolFile &F : Files) {
+        F.Path = AbsolutePath(F.Path);
+        Group.append(&F);
+        Paths.append(F.Path);
     }
 
-    const qint64 Limit = qint64(ReadTimeoutBase) + qint64(ReadTimeoutPerFile) * Files.size();
+    const qint64 Limit = qint64(ReadTimeoutBase) + qint64(ReadTimeoutPerFile) * Paths.size();
     Timeout = qint32(std::min<qint64>(Limit, std::numeric_limits<qint32>::max()));
-    if (Files.isEmpty())
+    if (Paths.isEmpty())
         return;
 
     const QStringList Options{QStringLiteral("-args"), QStringLiteral("-fast"), QStringLiteral("--UserComment"),
                               QStringLiteral("-api"), QStringLiteral("LargeFileSupport")};
     QStringList Args = Options;
     Args.append(QStringLiteral("--"));
-    Args.append(Files);
+    Args.append(Paths);
     qint64 Length = 0;
     for (const QString &A : Args)
         Length += A.size() + 2;
 
-    try {
-        if (Length <= ArgFileThreshold) {
-            RunAndParse(Args, Group, QString());
-            return;
-        }
-
-        // Removed with everything in it when the read ends, also on errors.
-        QTemporaryDir Dir(QDir::tempPath() + QStringLiteral("/nimbrel-exiftool-XXXXXX"));
-        if (!Dir.isValid())
-            throw EFileLauncherException(ExifToolPath);
-        QFile::setPermissions(Dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
-        // An argument file holds one argument per line, so a name with a
-        // line break follows on the command line; the group is ordered the
-        // way ExifTool will meet the names.
-        QList<TRenInfo *> Ordered, Late;
-        QStringList InFile, OnCommandLine;
-        for (qsizetype i = 0; i < Group.size(); ++i) {
-            if (HasLineBreak(Files.at(i))) {
-                Late.append(Group.at(i));
-                OnCommandLine.append(Files.at(i));
-            } else {
-                Ordered.append(Group.at(i));
-                InFile.append(Files.at(i));
-            }
-        }
-        Ordered.append(Late);
-
-        // ExifTool reads '%' in the output pattern as a format code.
-        const bool UseOutputFile = !Dir.path().contains(QLatin1Char('%'));
-        const QString OutputFile = Dir.filePath(QStringLiteral("qorvexiftoolout.tmp"));
-        QStringList FileArgs{QStringLiteral("-args"), QStringLiteral("-fast")};
-        if (UseOutputFile)
-            FileArgs << QStringLiteral("-w+!") << Dir.filePath(QStringLiteral("%0fqorvexiftoolout.tmp"));
-        FileArgs << QStringLiteral("--UserComment") << QStringLiteral("-api") << QStringLiteral("LargeFileSupport")
-                 << QStringLiteral("--");
-        FileArgs.append(InFile);
-
-        const QString ArgFile = Dir.filePath(QStringLiteral("qorvexiftool.tmp"));
-        QSaveFile Out(ArgFile);
-        if (!Out.open(QIODevice::WriteOnly))
-            throw EFileLauncherException(ExifToolPath);
-        for (const QString &A : FileArgs) {
-            Out.write(A.toUtf8());
-            Out.write("\n", 1);
-        }
-        if (!Out.commit())
-            throw EFileLauncherException(ExifToolPath);
-
-        QStringList RunArgs{QStringLiteral("-@"), ArgFile};
-        RunArgs.append(OnCommandLine);
-        RunAndParse(RunArgs, Ordered, UseOutputFile ? OutputFile : QString());
-    } catch (...) {
-        MarkFailed(Group);
-        throw;
+    if (Length <= ArgFileThreshold) {
+        RunAndParse(Args, Group, QString());
+        return;
     }
+
+    // Removed with everything in it when the read ends, also on errors.
+    QTemporaryDir Dir(QDir::tempPath() + QStringLiteral("/nimbrel-exiftool-XXXXXX"));
+    if (!Dir.isValid())
+        throw EFileLauncherException(ExifToolPath);
+    QFile::setPermissions(Dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // An argument file holds one argument per line, so a name with a line
+    // break follows on the command line; the group is ordered the way
+    // ExifTool will meet the names.
+    QList<TExifToolFile *> Ordered, Late;
+    QStringList InFile, OnCommandLine;
+    for (TExifToolFile *F : Group) {
+        if (HasLineBreak(F->Path)) {
+            Late.append(F);
+            OnCommandLine.append(F->Path);
+        } else {
+            Ordered.append(F);
+            InFile.append(F->Path);
+        }
+    }
+    Ordered.append(Late);
+
+    // ExifTool reads '%' in the output pattern as a format code.
+    const bool UseOutputFile = !Dir.path().contains(QLatin1Char('%'));
+    const QString OutputFile = Dir.filePath(QStringLiteral("qorvexiftoolout.tmp"));
+    QStringList FileArgs{QStringLiteral("-args"), QStringLiteral("-fast")};
+    if (UseOutputFile)
+        FileArgs << QStringLiteral("-w+!") << Dir.filePath(QStringLiteral("%0fqorvexiftoolout.tmp"));
+    FileArgs << QStringLiteral("--UserComment") << QStringLiteral("-api") << QStringLiteral("LargeFileSupport")
+             << QStringLiteral("--");
+    FileArgs.append(InFile);
+
+    const QString ArgFile = Dir.filePath(QStringLiteral("qorvexiftool.tmp"));
+    QSaveFile Out(ArgFile);
+    if (!Out.open(QIODevice::WriteOnly))
+        throw EFileLauncherException(ExifToolPath);
+    for (const QString &A : FileArgs) {
+        Out.write(A.toUtf8());
+        Out.write("\n", 1);
+    }
+    if (!Out.commit())
+        throw EFileLauncherException(ExifToolPath);
+
+    QStringList RunArgs{QStringLiteral("-@"), ArgFile};
+    RunArgs.append(OnCommandLine);
+    RunAndParse(RunArgs, Ordered, UseOutputFile ? OutputFile : QString());
 }
 
-void TExifToolUtil::RunAndParse(const QStringList &Args, const QList<TRenInfo *> &Group, const QString &OutputFile)
+void TExifToolUtil::RunAndParse(const QStringList &Args, const QList<TExifToolFile *> &Group,
+                                const QString &OutputFile)
 {
     const TProcessResult R = RunProcessWithTimeout(ExifToolPath, Args, Timeout);
     // Status 1 means that some file could not be read: the others' output stands.
@@ -271,10 +237,9 @@ void TExifToolUtil::RunAndParse(const QStringList &Args, const QList<TRenInfo *>
     }
     if (!Bytes.isEmpty())
         ParseOutput(SplitLines(TFileLauncher::DecodeOutput(Bytes)), Group);
-    MarkFailed(Group);
 }
 
-void TExifToolUtil::ParseOutput(const QStringList &Lines, const QList<TRenInfo *> &Group)
+void TExifToolUtil::ParseOutput(const QStringList &Lines, const QList<TExifToolFile *> &Group)
 {
     static const QString VersionLine = QStringLiteral("-ExifToolVersion=");
     static const QString BinaryHint = QStringLiteral("use -b option to extract");
@@ -303,15 +268,15 @@ void TExifToolUtil::ParseOutput(const QStringList &Lines, const QList<TRenInfo *
         B.Pairs.append({Tag, Value});
     }
 
-    auto Matches = [](const TOutputBlock &B, const TRenInfo *Item) {
-        const QString Full = AbsolutePath(Item->Filename());
+    auto Matches = [](const TOutputBlock &B, const TExifToolFile *F) {
+        const QString Full = AbsolutePath(F->Path);
         const qsizetype Slash = Full.lastIndexOf(QLatin1Char('/'));
         return LooseName(Full.mid(Slash + 1)) == LooseName(B.FileName)
             && LooseName(Full.left(Slash)) == LooseName(B.Directory);
     };
 
     qsizetype Next = 0;
-    for (const TOutputBlock &B : Blocks) {
+    for (TOutputBlock &B : Blocks) {
         if (Next >= Group.size())
             break;
         qsizetype Target = Next;
@@ -322,16 +287,10 @@ void TExifToolUtil::ParseOutput(const QStringList &Lines, const QList<TRenInfo *
                     break;
                 }
         }
-        TRenInfo *Item = Group.at(Target);
+        TExifToolFile *F = Group.at(Target);
         Next = Target + 1;
-        Item->FExifToolLoaded = true;
-        ClearExifToolValues(*Item);
-        TExifToolMeta *Meta = dynamic_cast<TExifToolMeta *>(Item->MetaData());
-        for (const auto &[Tag, Value] : B.Pairs) {
-            Item->ExifToolValues().AddValue(Tag, Value);
-            if (Meta)
-                Meta->Values.AddValue(Tag, Value);
-        }
+        F->Found = true;
+        F->Values = std::move(B.Pairs);
     }
 }
 
@@ -378,9 +337,8 @@ void TExifToolUtil::ParseInfo(const QStringList &Lines)
     }
 }
 
-QStringList TExifToolUtil::LoadWritableTags()
+QStringList TExifToolUtil::LoadWritableTags(const QString &Path)
 {
-    const QString Path = GetAppPath(apWriteable);
     QFile In(Path);
     if (!In.open(QIODevice::ReadOnly))
         throw ENimbrelException(QStringLiteral("Cannot open file \"%1\". %2").arg(Path, In.errorString()));
@@ -424,16 +382,5 @@ void TExifToolUtil::WriteTags(const QString &FileName, const QString &FieldName,
         if (R.Started && !R.Ended() && !TempExisted && QFileInfo(Temp).isFile() && !QFileInfo(Temp).isSymLink())
             QFile::remove(Temp);
         throw EFileLauncherException(ExifToolPath);
-    }
-}
-
-void TExifToolUtil::LoadRunList(TBatchList *Items)
-{
-    if (!Items)
-        return;
-    try {
-        TExifToolUtil Util;
-        Util.ReadFiles(Items->Items());
-    } catch (...) {
     }
 }

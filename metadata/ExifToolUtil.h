@@ -23,15 +23,22 @@
 // shift the values of the later files onto the wrong items; a block that
 // names no listed file falls to the next item in order.
 
-#include "core/Exceptions.h"
+#include "platform/Exceptions.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
-class TBatchList;
-class TRenInfo;
+#include <utility>
+
+// One file of a read: its path in, what ExifTool printed for it out.
+struct TExifToolFile
+{
+    QString Path;                               // made absolute by the read
+    bool Found = false;                         // ExifTool printed a block for it
+    QList<std::pair<QString, QString>> Values;  // "-Tag=Value" lines in order
+};
 
 // "ExifTool not found (%s)" with the program path, and bad write requests.
 class EExifToolError : public ENimbrelException
@@ -66,18 +73,17 @@ public:
     // the program folder's path (which then does not exist).
     static QString FindExifTool();
 
-    // One run for every item of the list that is not loaded yet and that
-    // CanRead accepts; the others not loaded are marked loaded untried.
-    // Raises EExifToolError when ExifTool is missing. A run that cannot
-    // start, times out, crashes, prints too much or ends with a status above
-    // 1 raises EFileLauncherException; its items are then marked loaded with
-    // status 125, so a hanging ExifTool is not waited for again and again.
-    void ReadFiles(const QList<TRenInfo *> &Items);
-    void ReadItem(TRenInfo *Item);
+    // One run over every file of the list; each file found in the output
+    // gets its values. Raises EExifToolError when ExifTool is missing. A run
+    // that cannot start, times out, crashes, prints too much or ends with a
+    // status above 1 raises EFileLauncherException.
+    void ReadFiles(QList<TExifToolFile> &Files);
+    // Raises EExifToolError "ExifTool not found (%s)" when the program is missing.
+    void RequireProgram() const;
 
-    // A file, size at least 1 or not read yet (-1), an extension in
-    // ReadableExts, and a name not beginning with "-" or ".".
-    static bool CanRead(const TRenInfo &Item);
+    // A size of at least 1 or not read yet (-1), an extension (lower case,
+    // with its dot) in ReadableExts, and a name not beginning with "-" or ".".
+    static bool CanRead(const QString &FileName, const QString &LowerExt, qint64 Size);
 
     // Runs "-ver", "-listf", "-listwf" and fills the version and the two
     // lists; never raises (a missing ExifTool leaves them empty).
@@ -87,10 +93,10 @@ public:
 
     static bool IsWritable(const QString &Ext);
 
-    // The lines of "writeable.txt" in the program folder, one field name per
+    // The lines of "writeable.txt" (its path given), one field name per
     // line, empty lines left out. A missing or unreadable file raises
     // ENimbrelException.
-    static QStringList LoadWritableTags();
+    static QStringList LoadWritableTags(const QString &Path);
 
     // Writes one field into one file with "-overwrite_original". The value
     // and the path reach ExifTool unchanged (no quoting: no shell reads
@@ -103,13 +109,8 @@ public:
     // Runs ExifTool with the arguments and parses its output into the run
     // group. OutputFile, when not empty and present after the run, is read
     // in place of standard output.
-    void RunAndParse(const QStringList &Args, const QList<TRenInfo *> &Group, const QString &OutputFile);
-    // Spreads "-Tag=Value" lines over the items of the group, one block per
+    void RunAndParse(const QStringList &Args, const QList<TExifToolFile *> &Group, const QString &OutputFile);
+    // Spreads "-Tag=Value" lines over the files of the group, one block per
     // file.
-    static void ParseOutput(const QStringList &Lines, const QList<TRenInfo *> &Group);
-
-    // The batch runner's loader (TBatchRunner::SetExifToolLoadHandler): one
-    // run over every item of the run's list. Errors are dropped; a failed
-    // run leaves its items with status 125.
-    static void LoadRunList(TBatchList *Items);
+    static void ParseOutput(const QStringList &Lines, const QList<TExifToolFile *> &Group);
 };

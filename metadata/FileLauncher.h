@@ -13,7 +13,7 @@
 // The caller's thread blocks for the whole run; window messages are not
 // pumped. The limit is checked at least every 100 ms.
 
-#include "core/Exceptions.h"
+#include "platform/Exceptions.h"
 
 #include <QByteArray>
 #include <QString>

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/Types.h"
+#include "platform/Types.h"
 
 class TByteReader;
 

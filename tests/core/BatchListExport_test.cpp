@@ -1,7 +1,7 @@
 #include "core/BatchListExport.h"
 
 #include "core/BatchList.h"
-#include "core/Exceptions.h"
+#include "platform/Exceptions.h"
 #include "core/RenInfo.h"
 #include "metadata/metadata.h"
 

@@ -117,8 +117,8 @@ TEST_F(Switches, ClearSettingsWaitsForTheWindowedCopyToEnd)
 // The program itself: a command line of switches only must not need a display.
 TEST_F(Switches, TheProgramRunsSwitchesWithoutAWindow)
 {
-    const QString Exe = QCoreApplication::applicationDirPath() + "/../app/nimbrel";
-    if (!QFileInfo(Exe).isExecutable())
+    const QString Exe = QCoreApplication::applicationDirPath() + "/../app/nimbrel/nimbrel";
+    if (!QFileInfo(Exe).isFile() || !QFileInfo(Exe).isExecutable())
         GTEST_SKIP() << "program not built";
     QProcess P;
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();

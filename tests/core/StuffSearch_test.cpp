@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/Exceptions.h"
+#include "platform/Exceptions.h"
 #include "core/StuffSearch.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/BatchList.h"
-#include "core/Exceptions.h"
+#include "platform/Exceptions.h"
 #include "core/RenInfo.h"
 #include "core/lang.h"
 #include "engine/BatchListSort.h"

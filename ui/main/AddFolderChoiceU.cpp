@@ -2,7 +2,7 @@
 
 #include "core/lang.h"
 #include "core/uConfig.h"
-#include "ui/main/GuiHelper.h"
+#include "ui/helpers/GuiHelper.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

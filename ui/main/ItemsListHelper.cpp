@@ -5,8 +5,8 @@
 #include "core/StuffFileOps.h"
 #include "core/StuffSearch.h"
 #include "engine/uTagParser.h"
-#include "ui/main/GuiHelper.h"
-#include "ui/main/column.h"
+#include "ui/helpers/GuiHelper.h"
+#include "ui/helpers/column.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -7,10 +7,10 @@
 #include "engine/BatchMethodFilePersist.h"
 #include "engine/BatchMethod_OutputFolder.h"
 #include "engine/NameCollisionRule.h"
-#include "ui/main/GuiHelper.h"
+#include "ui/helpers/GuiHelper.h"
 #include "ui/main/ItemsListHelper.h"
 #include "ui/main/LocalReceiver.h"
-#include "ui/main/column.h"
+#include "ui/helpers/column.h"
 
 #include <QAction>
 #include <QButtonGroup>

@@ -14,7 +14,7 @@
 #include "engine/BatchMethod_OutputFolder.h"
 #include "engine/NameCollisionRule.h"
 #include "ui/main/BatchRunnerGui.h"
-#include "ui/main/GuiHelper.h"
+#include "ui/helpers/GuiHelper.h"
 #include <QTableView>   // before ItemsListHelper.h, whose inline Grid() needs it
 #include "ui/main/ItemsListHelper.h"
 #include "ui/main/PreRenamingU.h"

@@ -2,7 +2,7 @@
 
 #include "core/RenInfo.h"
 #include "core/lang.h"
-#include "ui/main/GuiHelper.h"
+#include "ui/helpers/GuiHelper.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -105,7 +105,7 @@ void TPreRenaming::FormShow()
     for (int i = 0; i < int(FInfo.CodeCounts.size()); ++i) {
         const qint32 count = FInfo.CodeCounts[size_t(i)];
         const qint32 code = StatusFirstCode + i;
-        if (count != 0 || code == StatusOk)
+        if (count != 0 || code == scOk)
             addRow(StatusCodeText(code), QStringLiteral("%1 %2").arg(count).arg(items));
     }
 }

@@ -3,7 +3,7 @@
 #include "core/BatchList.h"
 #include "core/RenInfo.h"
 #include "core/StuffFileOps.h"
-#include "ui/main/GuiHelper.h"
+#include "ui/helpers/GuiHelper.h"
 #include "ui/main/ProgressU.h"
 
 #include <QHBoxLayout>

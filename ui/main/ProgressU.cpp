@@ -3,7 +3,7 @@
 #include "core/RenInfo.h"
 #include "core/lang.h"
 #include "core/uConfig.h"
-#include "ui/main/GuiHelper.h"
+#include "ui/helpers/GuiHelper.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -4,7 +4,7 @@
 #include "core/RenInfo.h"
 #include "core/uConfig.h"
 #include "ui/main/AddFolderChoiceU.h"
-#include "ui/main/GuiHelper.h"
+#include "ui/helpers/GuiHelper.h"
 #include "ui/main/PreRenamingU.h"
 #include "ui/main/ProgressAddU.h"
 #include "ui/main/ProgressU.h"

@@ -6,7 +6,7 @@
 #include "core/RenInfo.h"
 #include "core/StuffPaths.h"
 #include "core/uConfig.h"
-#include "core/Exceptions.h"
+#include "platform/Exceptions.h"
 #include "engine/Undo.h"
 #include "ui/main/ItemsListHelper.h"
 #include "ui/main/MainU.h"

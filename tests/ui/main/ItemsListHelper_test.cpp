@@ -2,8 +2,8 @@
 
 #include "core/BatchList.h"
 #include "core/RenInfo.h"
-#include "ui/main/GuiHelper.h"
-#include "ui/main/column.h"
+#include "ui/helpers/GuiHelper.h"
+#include "ui/helpers/column.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -5,7 +5,7 @@
 #include "engine/BatchMethodFilePersist.h"
 #include "ui/main/ItemsListHelper.h"
 #include "ui/main/LocalReceiver.h"
-#include "ui/main/column.h"
+#include "ui/helpers/column.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -1,3 +1,6 @@
+// Covers metadata/ExifToolUtil (runs, argument files, output parsing, writes)
+// and core/ExifToolItems (items filled from a run).
+#include "core/ExifToolItems.h"
 #include "metadata/ExifToolUtil.h"
 
 #include "core/ItemAnalysis.h"
@@ -239,7 +242,7 @@ TEST_F(ExifToolUtilTest, ReadsSeveralItemsInOneRun)
     TRenInfo *N = Item(Path(NewLine));
     TExifToolUtil Util;
     ASSERT_EQ(Util.ExifToolPath, Program.filePath(QStringLiteral("exiftool")));
-    Util.ReadFiles({A, Evil, C, N});
+    ReadExifToolItems(Util, {A, Evil, C, N});
 
     const QList<QStringList> Log = Runs();
     ASSERT_EQ(Log.size(), 1);
@@ -268,7 +271,7 @@ TEST_F(ExifToolUtilTest, ReadsSeveralItemsInOneRun)
     EXPECT_EQ(Evil->ErrorCode(), 100);
 
     // Loaded items are not read again.
-    Util.ReadFiles({A, Evil, C, N});
+    ReadExifToolItems(Util, {A, Evil, C, N});
     EXPECT_EQ(Runs().size(), 1);
 }
 
@@ -292,7 +295,7 @@ TEST_F(ExifToolUtilTest, LargeReadGoesThroughAnArgumentFileAndLeavesNothingBehin
     QFile::remove(Path(Names.at(10)));
 
     TExifToolUtil Util;
-    Util.ReadFiles(Items);
+    ReadExifToolItems(Util, Items);
 
     const QList<QStringList> Log = Runs();
     ASSERT_EQ(Log.size(), 1);
@@ -361,7 +364,7 @@ TEST_F(ExifToolUtilTest, OutputBlocksAreSpreadOverTheRunGroup)
             Items.append(Item(Path(QString::fromLatin1(Name))));
         InstallFake(C.Output, C.Status);
         TExifToolUtil Util;
-        Util.ReadFiles(Items);
+        ReadExifToolItems(Util, Items);
         for (int i = 0; i < Items.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_TRUE(Items.at(i)->FExifToolLoaded);
@@ -397,7 +400,7 @@ TEST_F(ExifToolUtilTest, ValueLinesFollowTheStoreRules)
                 "-Caption=caf\xc3\xa9\r\n",
                 0);
     TExifToolUtil Util;
-    Util.ReadItem(I);
+    ReadExifToolItems(Util, {I});
 
     const TMetaDataDictionary &V = I->ExifToolValues();
     EXPECT_FALSE(V.Contains(QStringLiteral("stale")));          // a new block starts empty
@@ -428,7 +431,7 @@ TEST_F(ExifToolUtilTest, ItemsExifToolCannotReadAreMarkedWithoutARun)
     const QList<TRenInfo *> Items{Empty, Folder, Item(Path(QStringLiteral(".hidden.jpg"))),
                                   Item(Path(QStringLiteral("plain.txt"))), Item(Path(QStringLiteral("noext")))};
     TExifToolUtil Util;
-    Util.ReadFiles(Items);
+    ReadExifToolItems(Util, Items);
     EXPECT_TRUE(Runs().isEmpty());
     for (TRenInfo *I : Items) {
         EXPECT_TRUE(I->FExifToolLoaded);
@@ -458,14 +461,14 @@ TEST_F(ExifToolUtilTest, FailedRunsRaiseAndAreNotRepeated)
         TExifToolUtil Util;
         Util.ReadTimeoutBase = 500;
         Util.ReadTimeoutPerFile = 100;
-        EXPECT_THROW(Util.ReadFiles(Items), EFileLauncherException);
+        EXPECT_THROW(ReadExifToolItems(Util, Items), EFileLauncherException);
         EXPECT_EQ(Util.Timeout, 700);
         for (TRenInfo *I : Items) {
             EXPECT_TRUE(I->FExifToolLoaded);
             EXPECT_EQ(I->ErrorCode(), 125);
             EXPECT_TRUE(I->ExifToolValues().IsEmpty());
         }
-        Util.ReadFiles(Items);
+        ReadExifToolItems(Util, Items);
         EXPECT_EQ(Runs().size(), 1);
     }
 }
@@ -478,7 +481,7 @@ TEST_F(ExifToolUtilTest, MissingProgramIsReportedByName)
     TExifToolUtil Util;
     Util.ExifToolPath = Program.filePath(QStringLiteral("exiftool"));
     try {
-        Util.ReadItem(I);
+        ReadExifToolItems(Util, {I});
         FAIL() << "no exception";
     } catch (const EExifToolError &E) {
         EXPECT_EQ(E.Message(), QStringLiteral("ExifTool not found (%1)").arg(Util.ExifToolPath));
@@ -517,7 +520,7 @@ TEST_F(ExifToolUtilTest, WrittenValueReadsBackUnchanged)
     TRenInfo *I = Item(Path(QStringLiteral("photo.jpg")));
     TExifToolUtil Util;
     Util.ExifToolPath = RealExifTool();
-    Util.ReadItem(I);
+    ReadExifToolItems(Util, {I});
     ASSERT_EQ(I->ExifToolValue(QStringLiteral("Artist")), QString());
 
     // Quotes, a leading minus and a shell expansion are all plain text here.
@@ -597,9 +600,9 @@ TEST_F(ExifToolUtilTest, WriteStoppedAtTheLimitLeavesTheFileAndNoTemporaryFile)
 TEST_F(ExifToolUtilTest, WritableTagsComeFromTheProgramFolder)
 {
     SetProgramFolderOverride(Program.path());
-    EXPECT_THROW(TExifToolUtil::LoadWritableTags(), ENimbrelException);
+    EXPECT_THROW(TExifToolUtil::LoadWritableTags(GetAppPath(apWriteable)), ENimbrelException);
     WriteText(Program.filePath(QStringLiteral("writeable.txt")), "Artist\r\nCopyright\n\nXMP:Title\n");
-    EXPECT_EQ(TExifToolUtil::LoadWritableTags(), (QStringList{"Artist", "Copyright", "XMP:Title"}));
+    EXPECT_EQ(TExifToolUtil::LoadWritableTags(GetAppPath(apWriteable)), (QStringList{"Artist", "Copyright", "XMP:Title"}));
 }
 
 TEST_F(ExifToolUtilTest, AnalysisLoadsTheWholeGroupInOneRunAndDropsErrors)

@@ -1,6 +1,6 @@
-#include "core/TextPositions.h"
+#include "engine/TextPositions.h"
 
-#include "core/Exceptions.h"
+#include "platform/Exceptions.h"
 #include "core/RenInfo.h"
 #include "engine/Regex.h"
 #include "engine/uTagParser.h"

@@ -1,7 +1,7 @@
-#include "ui/main/column.h"
+#include "ui/helpers/column.h"
 
 #include "core/BatchList.h"
-#include "core/Exceptions.h"
+#include "platform/Exceptions.h"
 #include "core/RenInfo.h"
 #include "core/uConfig.h"
 

@@ -1,9 +1,9 @@
-#include "ui/main/GuiHelper.h"
+#include "ui/helpers/GuiHelper.h"
 
 #include "core/BatchList.h"
 #include "core/RenInfo.h"
 #include "core/uConfig.h"
-#include "ui/main/column.h"
+#include "ui/helpers/column.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,14 +1,15 @@
 // The program's main block: maintenance switches without a window, else the
 // windowed program.
 
+#include "core/ExifToolItems.h"
 #include "core/CommandLineController.h"
 #include "core/uConfig.h"
 #include "engine/BatchRunner.h"
 #include "metadata/ExifToolUtil.h"
 #include "platform/LockFile.h"
-#include "ui/main/GuiHelper.h"
+#include "ui/helpers/GuiHelper.h"
 #include "ui/main/MainU.h"
-#include "ui/main/column.h"
+#include "ui/helpers/column.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -58,7 +59,7 @@ int main(int argc, char **argv)
     } catch (const std::exception &E) {
         std::fprintf(stderr, "%s\n", E.what());
     }
-    TBatchRunner::SetExifToolLoadHandler(&TExifToolUtil::LoadRunList);
+    TBatchRunner::SetExifToolLoadHandler(&LoadExifToolRunList);
     TAppGuiHelper::ApplyTheme(App, ThemeModeFromText(Config().ColorMode));
 
     int Result = 0;

@@ -1,4 +1,4 @@
-#include "ui/main/GuiHelper.h"
+#include "ui/helpers/GuiHelper.h"
 
 #include "core/BatchList.h"
 #include "core/RenInfo.h"
@@ -6,7 +6,7 @@
 #include "core/StuffSearch.h"
 #include "core/lang.h"
 #include "core/uConfig.h"
-#include "ui/main/column.h"
+#include "ui/helpers/column.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "core/TextPositions.h"
+#include "engine/TextPositions.h"
 
 #include "core/CodePoints.h"
-#include "core/Exceptions.h"
+#include "platform/Exceptions.h"
 #include "core/StuffText.h"
 // Only the header-only error class and its prefixes: core does not link the engine.
 #include "engine/Regex.h"
