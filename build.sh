@@ -51,7 +51,7 @@ build() {
     command -v ccache >/dev/null && export CCACHE_BASEDIR="$PWD" && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
   fi
-  cmake --build "$BUILD_DIR" -j "$(nproc)"
+  cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}"
 }
 
 run_tests() {
