@@ -328,7 +328,8 @@ bool TID3::ReadFrame(TByteReader &tag, bool unsyncFrames)
         // shortened at will); its year is the year.
         if (id == "TDRC") {
             const QString year = text.trimmed().left(4);
-            if (year.size() == 4 && std::all_of(year.begin(), year.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            if (year.size() == 4
+                && std::all_of(year.begin(), year.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
                 AddValue(QStringLiteral("Year"), year);
         }
     }

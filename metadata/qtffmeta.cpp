@@ -914,8 +914,9 @@ void TQtffMeta::ReadExifItem(const QByteArray &data)
         return at >= 0 && at <= data.size() - 4
             && (data.mid(at, 4) == QByteArrayView("II*\0", 4) || data.mid(at, 4) == QByteArrayView("MM\0*", 4));
     };
-    const std::uint32_t offset = (std::uint32_t(std::uint8_t(data[0])) << 24) | (std::uint32_t(std::uint8_t(data[1])) << 16)
-        | (std::uint32_t(std::uint8_t(data[2])) << 8) | std::uint8_t(data[3]);
+    const std::uint32_t offset = (std::uint32_t(std::uint8_t(data[0])) << 24)
+        | (std::uint32_t(std::uint8_t(data[1])) << 16) | (std::uint32_t(std::uint8_t(data[2])) << 8)
+        | std::uint8_t(data[3]);
     qsizetype tiff = -1;
     if (offset <= std::uint32_t(data.size() - 4) && isTiffHeader(qsizetype(4 + offset))) {
         tiff = qsizetype(4 + offset);

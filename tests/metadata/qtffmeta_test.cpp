@@ -412,7 +412,8 @@ TEST(QtffMeta, VersionOneMovieHeader)
 {
     // 64-bit times and duration, a 32-bit time scale between them.
     const auto mvhd1 = [](std::uint64_t created, std::uint64_t modified, std::uint32_t scale, std::uint64_t duration) {
-        return fullAtom("mvhd", 1, BE64(created) + BE64(modified) + BE32(scale) + BE64(duration) + QByteArray(80, '\0'));
+        return fullAtom("mvhd", 1,
+                        BE64(created) + BE64(modified) + BE32(scale) + BE64(duration) + QByteArray(80, '\0'));
     };
     const struct {
         const char *name;
