@@ -82,6 +82,18 @@ bool SkippedBySettings(const TRenInfo &Item)
         || (Item.IsVideo() && C.VideoDontAnalyze) || (Item.IsDocument() && C.DocumentDontAnalyze);
 }
 
+// The first key that gives a size above 0: many tools write an EXIF pixel
+// dimension of 0, and a size of 0 is no size.
+qint32 FirstSize(const TMetaData &Meta, const QStringList &Alternatives)
+{
+    for (const QString &Key : Alternatives) {
+        const qint32 Value = Meta.GetIntValue(Key);
+        if (Value > 0)
+            return Value;
+    }
+    return 0;
+}
+
 void StoreFirst(TMetaData &Meta, const char *CommonKey, const QStringList &Alternatives)
 {
     Meta.AddValue(QString::fromLatin1(CommonKey), Meta.GetFirstValue(Alternatives));
@@ -218,8 +230,11 @@ void SplitNumberOfCount(const QString &Text, qint32 &Number, qint32 &Count)
 
 void ReadImageMeta(TRenInfo &Item, TMetaData &Meta)
 {
-    Item.SetWidth(Meta.GetFirstIntValue(KEYS("width", "pixelxdimension", "imagewidth")));
-    Item.SetHeight(Meta.GetFirstIntValue(KEYS("height", "pixelydimension", "imageheight")));
+    // The frame the reader measured comes first: a resized photo keeps its
+    // camera's size in the EXIF pixel dimensions. TIFF names the height
+    // ImageLength.
+    Item.SetWidth(FirstSize(Meta, KEYS("imagewidth", "width", "pixelxdimension")));
+    Item.SetHeight(FirstSize(Meta, KEYS("imageheight", "imagelength", "height", "pixelydimension")));
     Meta.AddIntValue(QStringLiteral("Width"), Item.Width());
     Meta.AddIntValue(QStringLiteral("Height"), Item.Height());
     StoreFirst(Meta, "Author", KEYS("artist", "author", "creator"));
@@ -237,8 +252,8 @@ void ReadImageMeta(TRenInfo &Item, TMetaData &Meta)
 
 void ReadVideoMeta(TRenInfo &Item, TMetaData &Meta)
 {
-    Item.SetWidth(Meta.GetFirstIntValue(KEYS("imagewidth", "sourceimagewidth", "width")));
-    Item.SetHeight(Meta.GetFirstIntValue(KEYS("imageheight", "sourceimageheight", "height")));
+    Item.SetWidth(FirstSize(Meta, KEYS("imagewidth", "sourceimagewidth", "width")));
+    Item.SetHeight(FirstSize(Meta, KEYS("imageheight", "sourceimageheight", "height")));
     Meta.AddIntValue(QStringLiteral("Width"), Item.Width());
     Meta.AddIntValue(QStringLiteral("Height"), Item.Height());
     Item.SetVideoFrameRate(Meta.GetFirstValue(KEYS("videoframerate", "framerate")));

@@ -150,8 +150,13 @@ void TAsfMeta::ReadFileProperties(TByteReader &object)
     const std::uint64_t created = object.ReadU64LE();
     object.Skip(8);
     const std::uint64_t duration = object.ReadU64LE();
-    object.Skip(32);
-    AddNumber(QStringLiteral("Duration"), ticksToSeconds(duration));
+    object.Skip(8);
+    // The play duration counts the preroll (in milliseconds) that players
+    // buffer before the first sample is shown; the length heard is without it.
+    const std::uint64_t preroll = object.ReadU64LE();
+    object.Skip(16);
+    const std::uint64_t prerollTicks = preroll > UINT64_MAX / 10'000 ? UINT64_MAX : preroll * 10'000;
+    AddNumber(QStringLiteral("Duration"), duration > prerollTicks ? ticksToSeconds(duration - prerollTicks) : 0);
     AddValue(QStringLiteral("CreationDate"), formatSince1601(ticksToSeconds(created)));
 }
 

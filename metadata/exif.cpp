@@ -1,6 +1,7 @@
 #include "metadata/exif.h"
 
 #include <QLocale>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +55,15 @@ enum : std::uint16_t {
     tSRational = 10,
     tUtf8 = 129,
 };
+
+bool IsValidUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    // The decoded text itself is not needed, only whether decoding failed.
+    const QString text = decoder(bytes);
+    Q_UNUSED(text);
+    return !decoder.hasError();
+}
 
 std::int64_t TypeSize(std::uint16_t type)
 {
@@ -388,7 +398,10 @@ QString TExif::ValueText(TByteReader &stream, const Entry &e, std::uint8_t kind)
             bytes = stream.ReadBytes(n);
             textBudget_ -= n;
         }
-        return DecodeMetaText(bytes, e.type == tUtf8 ? TMetaTextEncoding::Utf8 : TMetaTextEncoding::Ascii);
+        // Phones and editors put UTF-8 into ASCII fields; a field that is
+        // valid UTF-8 is read as such, anything else by the ASCII rule.
+        const bool utf8 = e.type == tUtf8 || (e.type == tAscii && IsValidUtf8(bytes));
+        return DecodeMetaText(bytes, utf8 ? TMetaTextEncoding::Utf8 : TMetaTextEncoding::Ascii);
     }
     case tRational:
     case tSRational: {

@@ -310,7 +310,11 @@ bool TID3::ReadFrame(TByteReader &tag, bool unsyncFrames)
         }
     }
     const std::int64_t length = std::int64_t(size) - prefix;
-    const QString key = ID3FrameKeyName(id);
+    QString key = ID3FrameKeyName(id);
+    // The year of version 2.3 has no entry of its own in the table; it is
+    // the year the analysis shows, as TYE is for version 2.2.
+    if (key.isEmpty() && id == "TYER")
+        key = QStringLiteral("Year");
     if (!skip && length > 0 && !key.isEmpty()) {
         tag.Skip(prefix);
         QByteArray content = tag.ReadBytes(length);
@@ -320,6 +324,14 @@ bool TID3::ReadFrame(TByteReader &tag, bool unsyncFrames)
         if (id == "TCON" || id == "TCO")
             text = ID3ResolveGenre(text);
         AddValue(key, text);
+        // Version 2.4 has only the recording time ("yyyy-MM-ddTHH:mm:ss",
+        // shortened at will); its year is the year.
+        if (id == "TDRC") {
+            const QString year = text.trimmed().left(4);
+            if (year.size() == 4
+                && std::all_of(year.begin(), year.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+                AddValue(QStringLiteral("Year"), year);
+        }
     }
     tag.Seek(frameEnd);
     return true;

@@ -422,13 +422,25 @@ void TQtffMeta::ReadMovieHeader(TByteReader &stream, std::int64_t start, std::in
     if (size < 20)
         return;
     stream.Seek(start);
-    if (stream.ReadU8() != 0)
-        return;  // only the 32-bit layout of version 0
+    const std::uint8_t version = stream.ReadU8();
+    // Version 1 holds the times and the duration in 64 bits (long recordings,
+    // image sequences); other versions are unknown layouts.
+    if (version > 1 || (version == 1 && size < 32))
+        return;
     stream.Skip(3);
-    const std::uint32_t created = stream.ReadU32BE();
-    const std::uint32_t modified = stream.ReadU32BE();
-    const std::uint32_t scale = stream.ReadU32BE();
-    const std::uint32_t duration = stream.ReadU32BE();
+    std::uint64_t created, modified, duration;
+    std::uint32_t scale;
+    if (version == 1) {
+        created = stream.ReadU64BE();
+        modified = stream.ReadU64BE();
+        scale = stream.ReadU32BE();
+        duration = stream.ReadU64BE();
+    } else {
+        created = stream.ReadU32BE();
+        modified = stream.ReadU32BE();
+        scale = stream.ReadU32BE();
+        duration = stream.ReadU32BE();
+    }
     if (scale > 0 && duration > 0)
         AddValue(QStringLiteral("Duration"), QString::number(roundedQuotient(duration, scale)));
     AddValue(QStringLiteral("CreationTime"), qtffDateText(created));
@@ -893,14 +905,30 @@ void TQtffMeta::ExtractItems(TByteReader &stream, const MetaLists &lists)
 
 void TQtffMeta::ReadExifItem(const QByteArray &data)
 {
-    // 4 bytes of header offset, "Exif", then zero bytes up to the TIFF header.
-    if (data.size() < 8 || data.mid(4, 4) != "Exif")
+    // A 32-bit offset from the end of its own field to the TIFF header. Some
+    // encoders put the header right there (offset 0), others put "Exif" and
+    // zero bytes first; a few write the prefix with a wrong offset.
+    if (data.size() < 8)
         return;
-    qsizetype tiff = 8;
-    while (tiff < data.size() && data[tiff] == '\0')
-        ++tiff;
-    if (tiff >= data.size())
+    const auto isTiffHeader = [&data](qsizetype at) {
+        return at >= 0 && at <= data.size() - 4
+            && (data.mid(at, 4) == QByteArrayView("II*\0", 4) || data.mid(at, 4) == QByteArrayView("MM\0*", 4));
+    };
+    const std::uint32_t offset = (std::uint32_t(std::uint8_t(data[0])) << 24)
+        | (std::uint32_t(std::uint8_t(data[1])) << 16) | (std::uint32_t(std::uint8_t(data[2])) << 8)
+        | std::uint8_t(data[3]);
+    qsizetype tiff = -1;
+    if (offset <= std::uint32_t(data.size() - 4) && isTiffHeader(qsizetype(4 + offset))) {
+        tiff = qsizetype(4 + offset);
+    } else if (data.mid(4, 4) == "Exif") {
+        tiff = 8;
+        while (tiff < data.size() && data[tiff] == '\0')
+            ++tiff;
+        if (tiff >= data.size())
+            return;
+    } else {
         return;
+    }
     TByteReader block = TByteReader::FromBytes(data);
     block.Seek(tiff);
     Children.GetOrAdd<TExif>(4)->ReadFromStream(block);

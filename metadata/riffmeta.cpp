@@ -231,6 +231,12 @@ void TRiffMeta::ReadWaveFormat(TByteReader &stream, std::uint32_t size)
     stream.Skip(4);
     BlockAlign = stream.ReadU16LE();
     const std::uint16_t bits = stream.ReadU16LE();
+    // Extension size, valid bits, channel mask, then the sub-format GUID,
+    // whose first two bytes are the format code proper.
+    if (AudioFormatCode == 0xFFFE && size >= 40) {
+        stream.Skip(8);
+        SubFormatCode = stream.ReadU16LE();
+    }
     AddValue(QStringLiteral("AudioFormat"), AudioFormatName(AudioFormatCode));
     AddNumber(QStringLiteral("AudioChannels"), channels);
     AddNumber(QStringLiteral("AudioSampleRate"), SampleRate);
@@ -242,7 +248,11 @@ void TRiffMeta::ReadData(std::uint32_t size)
     if (!HasFormat || SampleRate == 0)
         return;
     double seconds = -1;
-    if (AudioFormatCode == 1) {
+    // Multichannel and 24-bit PCM is written in the extensible form; its
+    // length follows from the block size as for plain PCM.
+    const bool extensiblePcm
+        = AudioFormatCode == 0xFFFE && (SubFormatCode == 0 || SubFormatCode == 1 || SubFormatCode == 3);
+    if (AudioFormatCode == 1 || extensiblePcm) {
         if (BlockAlign > 0)
             seconds = double(size / BlockAlign) / double(SampleRate);
     } else if (SampleCount > 0) {

@@ -25,6 +25,9 @@ public:
     std::uint16_t AudioFormatCode = 0;
     QString StreamType;
     std::uint16_t BlockAlign = 0;
+    // Of a WAVE_FORMAT_EXTENSIBLE "fmt ": the format code in its sub-format
+    // GUID; 0 when there is none.
+    std::uint16_t SubFormatCode = 0;
     std::uint32_t SampleRate = 0;
     std::uint32_t SampleCount = 0;
     bool HasFormat = false;

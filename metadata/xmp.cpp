@@ -3,12 +3,15 @@
 #include <QDomNamedNodeMap>
 #include <QDomNode>
 #include <QList>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <cmath>
 #include <vector>
 
 #include "metadata/ByteReader.h"
+#include "metadata/exif.h"
 
 namespace {
 
@@ -213,7 +216,130 @@ QByteArray utf16le(const char *ascii)
     return out;
 }
 
+// One number of a GPS text: a decimal with either decimal mark, or a
+// rational. Negative, infinite and undefined values are refused.
+bool gpsNumber(QString text, double &value)
+{
+    text = text.trimmed();
+    if (text.isEmpty())
+        return false;
+    bool ok = false;
+    const qsizetype slash = text.indexOf(u'/');
+    if (slash >= 0) {
+        const double num = text.left(slash).trimmed().toDouble(&ok);
+        if (!ok)
+            return false;
+        const double den = text.mid(slash + 1).trimmed().toDouble(&ok);
+        if (!ok || den == 0)
+            return false;
+        value = num / den;
+    } else {
+        if (text.contains(u',') && text.contains(u'.'))
+            return false;
+        text.replace(u',', u'.');
+        value = text.toDouble(&ok);
+        if (!ok)
+            return false;
+    }
+    return std::isfinite(value) && value >= 0;
+}
+
 } // namespace
+
+QString TXmp::GpsCoordinateText(const QString &text, bool latitude)
+{
+    QString t = text.trimmed();
+    QChar ref;
+    if (!t.isEmpty() && QStringLiteral("NSEWnsew").contains(t.back())) {
+        ref = t.back().toUpper();
+        t.chop(1);
+        t = t.trimmed();
+    }
+    if (!ref.isNull() && (ref == u'N' || ref == u'S') != latitude)
+        return {};
+    bool negative = false;
+    if (t.startsWith(u'-') || t.startsWith(u'+')) {
+        negative = t.startsWith(u'-');
+        t.remove(0, 1);
+    }
+
+    QStringList parts;
+    static const QRegularExpression degreeMarks(QStringLiteral("deg|\\x{00B0}|'|\""));
+    static const QRegularExpression commaAndSpace(QStringLiteral(",\\s+"));
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    if (t.contains(degreeMarks)) {
+        t.replace(degreeMarks, QStringLiteral(" "));
+        parts = t.split(spaces, Qt::SkipEmptyParts);
+    } else if (t.contains(commaAndSpace)) {
+        // "2, 18, 1,0441": the separators carry a space, the decimal mark not.
+        parts = t.split(commaAndSpace);
+    } else if (t.contains(u',')) {
+        parts = t.split(u',');
+        // "2,18,1,0441": the last comma is the decimal mark of the seconds.
+        if (parts.size() == 4)
+            parts = {parts[0], parts[1], parts[2] + u'.' + parts[3]};
+    } else {
+        parts = t.split(spaces, Qt::SkipEmptyParts);
+    }
+    if (parts.isEmpty() || parts.size() > 3)
+        return {};
+    double v[3] = {0, 0, 0};
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        if (!gpsNumber(parts[i], v[i]))
+            return {};
+    // Minutes and seconds below 60; a fraction of a unit carries into the next.
+    if ((parts.size() > 1 && v[1] >= 60) || (parts.size() > 2 && v[2] >= 60))
+        return {};
+    const double total = v[0] + v[1] / 60 + v[2] / 3600;
+    if (total > (latitude ? 90 : 180))
+        return {};
+    double degrees = std::trunc(v[0]);
+    const double minutesAll = (v[0] - degrees) * 60 + v[1];
+    double minutes = std::trunc(minutesAll);
+    double seconds = std::round(((minutesAll - minutes) * 60 + v[2]) * 10000) / 10000;
+    if (seconds >= 60) {
+        seconds -= 60;
+        minutes += 1;
+    }
+    if (minutes >= 60) {
+        minutes -= 60;
+        degrees += 1;
+    }
+    if (ref.isNull())
+        ref = latitude ? QChar(u'N') : QChar(u'E');
+    if (negative)
+        ref = ref == u'N' ? u'S' : ref == u'S' ? u'N' : ref == u'E' ? u'W' : u'E';
+    return TExif::FormatFloat(degrees) + QStringLiteral(" deg ") + TExif::FormatFloat(minutes) + QStringLiteral("' ")
+        + TExif::FormatFloat(seconds) + QStringLiteral("\" ") + ref;
+}
+
+QString TXmp::GpsAltitudeText(const QString &text)
+{
+    QString t = text.trimmed();
+    if (t.endsWith(u'm'))
+        t = t.chopped(1).trimmed();
+    bool negative = false;
+    if (t.startsWith(u'-')) {
+        negative = true;
+        t.remove(0, 1);
+    }
+    double v = 0;
+    if (!gpsNumber(t, v))
+        return {};
+    return TExif::FormatFloat(negative ? -v : v);
+}
+
+void TXmp::AddValue(const QString &key, const QString &value)
+{
+    if (key.compare(u"GPSLatitude", Qt::CaseInsensitive) == 0)
+        TMetaData::AddValue(key, GpsCoordinateText(value, true));
+    else if (key.compare(u"GPSLongitude", Qt::CaseInsensitive) == 0)
+        TMetaData::AddValue(key, GpsCoordinateText(value, false));
+    else if (key.compare(u"GPSAltitude", Qt::CaseInsensitive) == 0)
+        TMetaData::AddValue(key, GpsAltitudeText(value));
+    else
+        TMetaData::AddValue(key, value);
+}
 
 TXmp::TXmpEncoding TXmp::DetectEncoding(TByteReader &stream)
 {

@@ -39,4 +39,16 @@ public:
     // The encoding of the packet at the stream's position, from its
     // "<?xpacket begin=" marker; the position is left unchanged.
     static TXmpEncoding DetectEncoding(TByteReader &stream);
+
+    // GPSLatitude, GPSLongitude and GPSAltitude are stored in the form the
+    // EXIF reader gives them, or not at all when they cannot be read, so
+    // that an EXIF position of the same file stays in force.
+    void AddValue(const QString &key, const QString &value) override;
+    // A coordinate as editors write it ("48,51.498N", "2, 18, 1,0441",
+    // "48,51,29.88N", rationals, signed decimal degrees) as "48 deg 51'
+    // 29.88" N"; empty when it is none.
+    static QString GpsCoordinateText(const QString &text, bool latitude);
+    // An altitude ("76711/1000", "76,711", "35.5 m") as a number text;
+    // empty when it is none.
+    static QString GpsAltitudeText(const QString &text);
 };

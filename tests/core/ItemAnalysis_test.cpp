@@ -22,6 +22,7 @@
 #include <limits>
 #include <memory>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -310,6 +311,125 @@ TEST_F(ItemAnalysisPhoto, FolderItemGetsCountsAndItsFirstFilesReader)
     EXPECT_EQ(File.Size(), 1);
 }
 
+// --- sizes and positions as the files hold them --------------------------------
+
+namespace {
+
+// The file with an XMP segment put right after the JPEG start.
+QByteArray WithXmpSegment(const QByteArray &Jpeg, const QByteArray &Properties)
+{
+    const QByteArray Packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                              "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+                              "rdf:about='' xmlns:exif='http://ns.adobe.com/exif/1.0/'>"
+        + Properties + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    const QByteArray Body = QByteArray("http://ns.adobe.com/xap/1.0/", 29) + Packet;
+    const int Length = int(Body.size()) + 2;
+    QByteArray Segment("\xFF\xE1", 2);
+    Segment += char(Length >> 8);
+    Segment += char(Length & 0xFF);
+    return Jpeg.left(2) + Segment + Body + Jpeg.mid(2);
+}
+
+} // namespace
+
+TEST(ItemAnalysisFromTools, SizeIsTheFrameTheFileHolds)
+{
+    QTemporaryDir Dir;
+    struct Case
+    {
+        const char *Name, *Size;
+        QStringList ExifToolArgs;
+        int Width, Height;
+        const char *PixelX;  // the EXIF value, still under its own key
+    };
+    const Case Cases[] = {
+        // TIFF names the height ImageLength.
+        {"plain.tif", "320x240", {}, 320, 240, ""},
+        // Many tools write 0 for the EXIF pixel dimensions.
+        {"zero.jpg", "64x48", {"-EXIF:ExifImageWidth=0", "-EXIF:ExifImageHeight=0"}, 64, 48, "0"},
+        // A resized photo keeps the camera's size in EXIF and XMP.
+        {"resized.jpg", "512x512",
+         {"-EXIF:ExifImageWidth=3456", "-EXIF:ExifImageHeight=4608", "-XMP-exif:ExifImageWidth=3456",
+          "-XMP-exif:ExifImageHeight=4608"},
+         512, 512, "3456"},
+        {"resized.tif", "100x80", {"-EXIF:ExifImageWidth=3456", "-EXIF:ExifImageHeight=4608"}, 100, 80, "3456"},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const QString Path = Dir.filePath(QString::fromLatin1(C.Name));
+        QString Error;
+        ASSERT_TRUE(metafix::RunConvert({QStringLiteral("-size"), QString::fromLatin1(C.Size),
+                                         QStringLiteral("xc:orange")},
+                                        Path, &Error))
+            << Error.toStdString();
+        if (!C.ExifToolArgs.isEmpty())
+            ASSERT_TRUE(RunExifTool(QStringList{QStringLiteral("-q"), QStringLiteral("-overwrite_original")}
+                                        + C.ExifToolArgs + QStringList{Path},
+                                    &Error))
+                << Error.toStdString();
+        TRenInfo Item(Path, true);
+        ASSERT_TRUE(Item.IsImage());
+        Analyze(Item);
+        EXPECT_EQ(Item.Width(), C.Width);
+        EXPECT_EQ(Item.Height(), C.Height);
+        EXPECT_EQ(Item.GetMetaValue(QStringLiteral("Width")), QString::number(C.Width));
+        EXPECT_EQ(Item.GetMetaValue(QStringLiteral("Height")), QString::number(C.Height));
+        EXPECT_EQ(Item.GetMetaValue(QStringLiteral("PixelXDimension")), QString::fromLatin1(C.PixelX));
+    }
+}
+
+TEST(ItemAnalysisFromTools, XmpPositionInEditorFormsOrTheExifOne)
+{
+    LocaleGuard Guard;
+    QLocale::setDefault(QLocale::c());
+    QTemporaryDir Dir;
+    const QString Source = Dir.filePath(QStringLiteral("gps.jpg"));
+    QString Error;
+    ASSERT_TRUE(metafix::RunConvert({QStringLiteral("-size"), QStringLiteral("16x16"), QStringLiteral("xc:green")},
+                                    Source, &Error));
+    ASSERT_TRUE(RunExifTool({QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                             QStringLiteral("-EXIF:GPSLatitude=10.5"), QStringLiteral("-EXIF:GPSLatitudeRef=N"),
+                             QStringLiteral("-EXIF:GPSLongitude=20.25"), QStringLiteral("-EXIF:GPSLongitudeRef=E"),
+                             QStringLiteral("-EXIF:GPSAltitude=100"), Source},
+                            &Error))
+        << Error.toStdString();
+    const QByteArray Jpeg = metafix::ReadFileBytes(Source);
+
+    struct Case
+    {
+        const char *Name;
+        QByteArray Xmp;
+        double LatD, LatM, LatS, LonD, LonM, LonS, Alt;
+    };
+    const Case Cases[] = {
+        {"editor forms",
+         "<exif:GPSLatitude>48,51.504N</exif:GPSLatitude><exif:GPSLongitude>2, 18, 1,0441</exif:GPSLongitude>"
+         "<exif:GPSAltitude>76,711</exif:GPSAltitude>",
+         48, 51, 30.24, 2, 18, 1.0441, 76.711},
+        {"rationals", "<exif:GPSAltitude>76711/1000</exif:GPSAltitude>", 10, 30, 0, 20, 15, 0, 76.711},
+        {"unreadable", "<exif:GPSLongitude>somewhere</exif:GPSLongitude><exif:GPSAltitude>high</exif:GPSAltitude>",
+         10, 30, 0, 20, 15, 0, 100},
+        {"none", "", 10, 30, 0, 20, 15, 0, 100},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const QString Path = Dir.filePath(QString::fromLatin1(C.Name) + QStringLiteral(".jpg"));
+        ASSERT_TRUE(metafix::WriteFileBytes(Path, C.Xmp.isEmpty() ? Jpeg : WithXmpSegment(Jpeg, C.Xmp)));
+        TRenInfo Item(Path, true);
+        Analyze(Item);
+        EXPECT_TRUE(Item.GpsExists());
+        EXPECT_DOUBLE_EQ(Item.GpsLatitudeDegrees(), C.LatD);
+        EXPECT_DOUBLE_EQ(Item.GpsLatitudeMinutes(), C.LatM);
+        EXPECT_NEAR(Item.GpsLatitudeSeconds(), C.LatS, 1e-6);
+        EXPECT_EQ(Item.GpsLatitudeDirection(), QStringLiteral("N"));
+        EXPECT_DOUBLE_EQ(Item.GpsLongitudeDegrees(), C.LonD);
+        EXPECT_DOUBLE_EQ(Item.GpsLongitudeMinutes(), C.LonM);
+        EXPECT_NEAR(Item.GpsLongitudeSeconds(), C.LonS, 1e-6);
+        EXPECT_EQ(Item.GpsLongitudeDirection(), QStringLiteral("E"));
+        EXPECT_DOUBLE_EQ(Item.GpsAltitude(), C.Alt);
+    }
+}
+
 // --- file facts without a photograph -----------------------------------------
 
 TEST(ItemAnalysisFileFacts, TimesAreLocalAndNewTimesFollow)
@@ -449,6 +569,37 @@ TEST(ItemAnalysisMapping, VideoAndDocumentFacts)
     auto DocMeta = Store({{"PageCount", "12"}, {"Slides", "40"}});
     ReadDocumentMeta(Doc, *DocMeta);
     EXPECT_EQ(Value(*DocMeta, "Pages"), QStringLiteral("12"));
+}
+
+TEST(ItemAnalysisMapping, SizesOfZeroAreNoSizes)
+{
+    struct Case
+    {
+        std::vector<std::pair<const char *, const char *>> Pairs;
+        int Width, Height;
+    };
+    const Case Cases[] = {
+        {{{"ImageWidth", "640"}, {"ImageLength", "480"}}, 640, 480},
+        {{{"PixelXDimension", "0"}, {"PixelYDimension", "0"}, {"ImageWidth", "64"}, {"ImageHeight", "48"}}, 64, 48},
+        {{{"PixelXDimension", "3456"}, {"PixelYDimension", "4608"}, {"ImageWidth", "512"}, {"ImageHeight", "512"}},
+         512, 512},
+        {{{"ImageWidth", "0"}, {"PixelXDimension", "800"}, {"ImageHeight", "x"}, {"PixelYDimension", "600"}}, 800, 600},
+        {{{"PixelXDimension", "0"}}, 0, 0},
+    };
+    for (const Case &C : Cases) {
+        TRenInfo Item(QStringLiteral("/nonexistent-nimbrel/photo.jpg"), true);
+        TMetaData Meta;
+        for (const auto &[Key, Text] : C.Pairs)
+            Meta.AddValue(QString::fromLatin1(Key), QString::fromLatin1(Text));
+        ReadImageMeta(Item, Meta);
+        EXPECT_EQ(Item.Width(), C.Width);
+        EXPECT_EQ(Item.Height(), C.Height);
+    }
+    TRenInfo Video(QStringLiteral("/nonexistent-nimbrel/clip.mp4"), true);
+    auto VideoMeta = Store({{"ImageWidth", "0"}, {"SourceImageWidth", "1280"}, {"ImageHeight", "720"}});
+    ReadVideoMeta(Video, *VideoMeta);
+    EXPECT_EQ(Video.Width(), 1280);
+    EXPECT_EQ(Video.Height(), 720);
 }
 
 TEST(ItemAnalysisMapping, BadDateTextsGiveNoDate)

@@ -42,10 +42,11 @@ QByteArray asfFile(const QByteArray &objects, int count = 1)
            + objects + QByteArray(50, 'D');  // a data object follows the header
 }
 
-QByteArray fileProperties(std::uint64_t created, std::uint64_t playDuration)
+// Preroll in milliseconds.
+QByteArray fileProperties(std::uint64_t created, std::uint64_t playDuration, std::uint64_t preroll = 0)
 {
     return object(kFileProperties, QByteArray(24, '\0') + LE64(created) + LE64(7) + LE64(playDuration)
-                                       + QByteArray(32, '\0'));
+                                       + LE64(playDuration) + LE64(preroll) + QByteArray(16, '\0'));
 }
 
 QByteArray utf16(const QString &s)
@@ -190,14 +191,54 @@ TEST(AsfRealFiles, FromFfmpeg)
     EXPECT_EQ(video.GetValue("AlbumArtist"), "Band");
     EXPECT_EQ(video.GetValue("AlbumTitle"), "Holiday");
     EXPECT_EQ(video.GetValue("CreationDate"), "2024-02-29 12:34:56");
-    // The play duration includes the preroll, which is not subtracted.
-    EXPECT_GE(video.GetIntValue("Duration"), 1);
+    EXPECT_EQ(video.GetValue("Duration"), "1");
 
     TAsfMeta audio;
     audio.LoadFromFile(wma);
     EXPECT_EQ(audio.GetValue("HasAudio"), "1");
     EXPECT_EQ(audio.GetValue("HasVideo"), "");
-    EXPECT_GE(audio.GetIntValue("Duration"), 3);
+    EXPECT_EQ(audio.GetValue("Duration"), "3");
+}
+
+TEST(AsfFileProperties, PrerollIsNotPartOfTheDuration)
+{
+    const struct {
+        std::uint64_t duration, preroll;
+        const char *seconds;
+    } built[] = {
+        {105'300'000, 3100, "7"},        // 10.53 s played, 7.43 s heard
+        {100'000'000, 0, "10"},
+        {45'000'000, 2000, "2"},         // 2.5 s to the even neighbour
+        {10'000'000, 3100, ""},          // a preroll longer than the file
+        {~0ULL, ~0ULL, ""},              // no overflow
+    };
+    for (const auto &c : built) {
+        SCOPED_TRACE(c.duration);
+        TAsfMeta meta;
+        read(meta, asfFile(fileProperties(0, c.duration, c.preroll)));
+        EXPECT_EQ(meta.GetValue("Duration"), c.seconds);
+    }
+
+    // ffmpeg writes a preroll of 3.1 s into every file.
+    QTemporaryDir dir;
+    const struct {
+        const char *name, *length, *seconds;
+        QStringList codec;
+    } made[] = {
+        {"tone.wma", "7.4", "7", {"-c:a", "wmav2"}},
+        {"long.wma", "12.6", "13", {"-c:a", "wmav1"}},
+    };
+    for (const auto &m : made) {
+        SCOPED_TRACE(m.name);
+        const QString path = dir.filePath(m.name);
+        if (!runTool("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                           "sine=sample_rate=44100", "-t", m.length}
+                                   + m.codec + QStringList{path}))
+            GTEST_SKIP() << "ffmpeg is not available";
+        TAsfMeta meta;
+        meta.LoadFromFile(path);
+        EXPECT_EQ(meta.GetValue("Duration"), m.seconds);
+    }
 }
 
 TEST(AsfMalformed, WrongSignatureAndLyingSizes)

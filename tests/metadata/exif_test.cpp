@@ -230,6 +230,31 @@ TEST(ExifReader, StoresEveryValueFormatInBothByteOrders)
     EXPECT_GT(little.GetDateValue("DateTimeOriginal"), 0);
 }
 
+TEST(ExifReader, AsciiFieldsHoldingUtf8AreReadAsUtf8)
+{
+    const struct {
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"Zo\xC3\xAB \xC3\x86r\xC3\xB8", QString::fromUtf8("Zo\xC3\xAB \xC3\x86r\xC3\xB8")},  // phones, ExifTool
+        {"\xE6\x9D\xB1\xE4\xBA\xAC", QString::fromUtf8("\xE6\x9D\xB1\xE4\xBA\xAC")},
+        {"plain", "plain"},
+        {"Zo\xEB", "Zo?"},  // Latin-1 is no UTF-8: the ASCII rule
+        {"ab\xC3", "ab?"},  // a sequence cut short
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        TiffBuilder b(false);
+        b.AddIfd();
+        b.Ascii(0, 315, c.bytes);                                     // Artist
+        b.Add(0, 37510, 7, uint32_t(c.bytes.size() + 8), "ASCII\0\0\0" + c.bytes);  // UNDEFINED stays ASCII
+        TExif exif;
+        Read(exif, b.Build());
+        EXPECT_EQ(exif.GetValue("Artist"), c.text);
+        EXPECT_FALSE(exif.GetValue("UserComment").contains(QChar(0xEB)));
+    }
+}
+
 TEST(ExifReader, NumbersOutsideTheTextListsStoreNothing)
 {
     TiffBuilder b(false);
@@ -559,6 +584,26 @@ TEST_F(ExifFromTools, CameraJpegGivesTheStoredForms)
     for (const auto &[key, value] : expected)
         EXPECT_EQ(exif.GetValue(key), value) << key;
     EXPECT_EQ(exif.BaseOffset, app1 + 6);
+}
+
+TEST_F(ExifFromTools, Utf8TextsWrittenByExifTool)
+{
+    const QString jpg = dir.filePath("texts.jpg");
+    ASSERT_TRUE(Run("convert", {"-size", "8x8", "xc:blue", jpg}));
+    ASSERT_TRUE(Run("exiftool", {"-q", "-overwrite_original", "-EXIF:Artist=Zoë Ærø", "-EXIF:Copyright=© 2024 Zoë",
+                                 "-EXIF:ImageDescription=Straße in Köln", jpg}));
+    QFile f(jpg);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const qsizetype app1 = bytes.indexOf(QByteArray("Exif\0\0", 6));
+    ASSERT_GT(app1, 0);
+    TByteReader stream = TByteReader::FromBytes(bytes);
+    stream.Seek(app1 + 6);
+    TExif exif;
+    exif.ReadFromStream(stream);
+    EXPECT_EQ(exif.GetValue("Artist"), QString::fromUtf8("Zoë Ærø"));
+    EXPECT_EQ(exif.GetValue("Copyright"), QString::fromUtf8("© 2024 Zoë"));
+    EXPECT_EQ(exif.GetValue("ImageDescription"), QString::fromUtf8("Straße in Köln"));
 }
 
 } // namespace

@@ -120,7 +120,6 @@ TEST_F(Id3Test, FramesThatStoreNothing)
         QByteArray id, content;
         std::uint8_t format;
     } cases[] = {
-        {3, "TYER", text(0, "1999"), 0},              // not in the table
         {3, "TXXX", text(0, QByteArray("d\0v", 3)), 0},
         {3, "TIT2", text(5, "bad encoding"), 0},
         {3, "TIT2", text(0, "zipped"), 0x80},          // compressed
@@ -137,6 +136,53 @@ TEST_F(Id3Test, FramesThatStoreNothing)
         readId3(id3, tag(c.version, frame(c.version, c.id, c.content, c.format) + frame(c.version, "TALB", text(0, "After"))));
         EXPECT_EQ(id3.Values.Count(), 1) << c.id.constData();
         EXPECT_EQ(id3.GetValue("Album"), "After") << c.id.constData();
+    }
+}
+
+TEST_F(Id3Test, YearFromTyerOrRecordingTime)
+{
+    const struct {
+        const char *name;
+        QByteArray tag;
+        const char *year;
+    } built[] = {
+        {"2.3 TYER", tag(3, frame(3, "TYER", text(0, "1999"))), "1999"},
+        {"2.4 TDRC date", tag(4, frame(4, "TDRC", text(3, "2004-05-06T07:08"))), "2004"},
+        {"2.4 TDRC year", tag(4, frame(4, "TDRC", text(3, "2011"))), "2011"},
+        {"2.2 TYE", tag(2, frame(2, "TYE", text(0, "1987"))), "1987"},
+        {"TYER before TDRC", tag(3, frame(3, "TYER", text(0, "1999")) + frame(3, "TDRC", text(0, "2001"))), "1999"},
+        {"TDRC without a year", tag(4, frame(4, "TDRC", text(3, "05-06"))), ""},
+    };
+    for (const auto &c : built) {
+        SCOPED_TRACE(c.name);
+        TMp3Meta mp3;
+        readMp3(mp3, c.tag);
+        EXPECT_EQ(mp3.GetValue("Year"), c.year);
+    }
+    // The recording time keeps its own key.
+    TID3 v4;
+    readId3(v4, tag(4, frame(4, "TDRC", text(3, "2004-05-06"))));
+    EXPECT_EQ(v4.GetValue("Recording time"), "2004-05-06");
+
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    QTemporaryDir dir;
+    const struct {
+        const char *version, *date, *year;
+    } made[] = {{"3", "1999", "1999"}, {"4", "2004-05-06", "2004"}};
+    for (const auto &m : made) {
+        SCOPED_TRACE(m.version);
+        const QString out = dir.filePath(QStringLiteral("y%1.mp3").arg(m.version));
+        QProcess p;
+        p.start(ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "sine=sample_rate=22050:duration=1", "-c:a", "libmp3lame",
+                         "-id3v2_version", m.version, "-metadata", QStringLiteral("date=%1").arg(m.date), out});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        if (p.exitCode() != 0)
+            GTEST_SKIP() << "ffmpeg cannot encode MP3: " << p.readAllStandardError().constData();
+        TMp3Meta mp3;
+        mp3.LoadFromFile(out);
+        EXPECT_EQ(mp3.GetValue("Year"), m.year);
     }
 }
 

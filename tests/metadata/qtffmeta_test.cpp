@@ -397,7 +397,7 @@ TEST(QtffMeta, MovieHeaderDurationAndDates)
         {0, 600, 8100, 0, "14", ""},  // 13.5 likewise
         {3786912000u, 1000, 0xFFFFFFFFu, 0, "4294967", "2024-01-01 00:00:00"},
         {0xFFFFFFFFu, 0, 5000, 0, "", "2040-02-06 06:28:15"},  // no time scale, no duration
-        {100, 600, 7500, 1, "", ""},  // other versions add nothing
+        {100, 600, 7500, 2, "", ""},  // other versions add nothing
     };
     for (const auto &c : cases) {
         TQtffMeta meta;
@@ -405,6 +405,36 @@ TEST(QtffMeta, MovieHeaderDurationAndDates)
         EXPECT_EQ(meta.GetValue("Duration"), c.durationText) << c.duration;
         EXPECT_EQ(meta.GetValue("CreationTime"), c.createdText) << c.created;
         EXPECT_EQ(meta.GetValue("ModifyTime"), c.createdText);
+    }
+}
+
+TEST(QtffMeta, VersionOneMovieHeader)
+{
+    // 64-bit times and duration, a 32-bit time scale between them.
+    const auto mvhd1 = [](std::uint64_t created, std::uint64_t modified, std::uint32_t scale, std::uint64_t duration) {
+        return fullAtom("mvhd", 1,
+                        BE64(created) + BE64(modified) + BE32(scale) + BE64(duration) + QByteArray(80, '\0'));
+    };
+    const struct {
+        const char *name;
+        QByteArray header;
+        const char *duration, *created, *modified;
+    } cases[] = {
+        {"long recording", mvhd1(3786912000u, 3786915600u, 90000, 90000ULL * 100000), "100000", "2024-01-01 00:00:00",
+         "2024-01-01 01:00:00"},
+        {"beyond 32 bits", mvhd1(0x100000000ULL, 0, 1000, 0x1'0000'0000ULL * 3), "12884902", "2040-02-06 06:28:16",
+         ""},
+        {"image sequence", mvhd1(0, 0, 1000, 4500), "4", "", ""},  // 4.5 to the even neighbour
+        {"past the year 9999", mvhd1(~0ULL, 1, 1, ~0ULL), "18446744073709551615", "", "1904-01-01 00:00:01"},
+        {"too short for its version", fullAtom("mvhd", 1, BE64(1) + BE64(1) + BE32(1)), "", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TQtffMeta meta;
+        readBytes(meta, movie(c.header));
+        EXPECT_EQ(meta.GetValue("Duration"), c.duration);
+        EXPECT_EQ(meta.GetValue("CreationTime"), c.created);
+        EXPECT_EQ(meta.GetValue("ModifyTime"), c.modified);
     }
 }
 
@@ -580,7 +610,8 @@ TEST(QtffMeta, HeifExifAndXmpItems)
         HeifItem item;
     } skipped[] = {
         {"no extent", {2, "Exif", "", exifItem("A"), true}},
-        {"no Exif mark", {2, "Exif", "", BE32(6) + QByteArray("Exim\0\0", 6) + tiffWithMake("B")}},
+        {"no Exif mark", {2, "Exif", "", BE32(0) + QByteArray("Exim\0\0", 6) + tiffWithMake("B")}},
+        {"offset past the item", {2, "Exif", "", BE32(0xFFFFFFF0u) + tiffWithMake("B")}},
         {"beyond the file", {2, "Exif", "", exifItem("C"), false, 0, 0x7FFFFFF0u}},
         {"built from other items", {2, "Exif", "", exifItem("D"), false, 2}},
         {"other content type", {2, "mime", "application/xml", xmpPacket("E")}},
@@ -594,6 +625,31 @@ TEST(QtffMeta, HeifExifAndXmpItems)
     TQtffMeta idat;
     readBytes(idat, heif({{5, "Exif", "", exifItem("IdatCam"), false, 1}}));
     EXPECT_EQ(idat.GetValue("Make"), "IdatCam");
+}
+
+TEST(QtffMeta, HeifExifFoundThroughItsOffset)
+{
+    // The 32-bit field counts from its own end to the TIFF header.
+    const QByteArray tiff = tiffWithMake("Cam");
+    const struct {
+        const char *name;
+        QByteArray payload;
+        const char *make;
+    } cases[] = {
+        {"bare header (libheif, libavif)", BE32(0) + tiff, "Cam"},
+        {"prefix and offset 6", BE32(6) + QByteArray("Exif\0\0", 6) + tiff, "Cam"},
+        {"other bytes before the header", BE32(3) + "xyz" + tiff, "Cam"},
+        {"prefix with a wrong offset", BE32(0) + QByteArray("Exif\0\0", 6) + tiff, "Cam"},
+        {"offset to no header", BE32(2) + tiff, ""},
+        {"nothing after the offset", BE32(0), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TQtffMeta meta;
+        EXPECT_EQ(readOutcome(meta, heif({{1, "av01", "", "image data"}, {2, "Exif", "", c.payload}})), "");
+        EXPECT_EQ(meta.GetValue("Make"), c.make);
+        EXPECT_EQ(meta.Children.FindByClass<TExif>() != nullptr, *c.make != 0);
+    }
 }
 
 // ---- sizes that lie ------------------------------------------------------

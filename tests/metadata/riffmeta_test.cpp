@@ -108,6 +108,70 @@ TEST(RiffWave, FormatAndDurationFromBuiltFiles)
     }
 }
 
+TEST(RiffWave, ExtensibleFormatGetsItsDuration)
+{
+    // WAVE_FORMAT_EXTENSIBLE: the usual fields, then 22 bytes of extension
+    // ending in the sub-format GUID, whose first two bytes are the code.
+    const auto extensible = [](std::uint16_t sub, std::uint16_t channels, std::uint32_t rate,
+                               std::uint16_t blockAlign, std::uint16_t bits) {
+        return chunk("fmt ", LE16(0xFFFE) + LE16(channels) + LE32(rate) + LE32(rate * blockAlign) + LE16(blockAlign)
+                                 + LE16(bits) + LE16(22) + LE16(bits) + LE32(3) + LE16(sub)
+                                 + "\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71"_ba);
+    };
+    const struct {
+        const char *name;
+        QByteArray content;
+        const char *duration;
+    } built[] = {
+        {"24-bit stereo PCM", extensible(1, 2, 48000, 6, 24) + dataChunk(48000 * 6 * 3), "3"},
+        {"float", extensible(3, 2, 44100, 8, 32) + dataChunk(44100 * 8 * 2), "2"},
+        {"short format chunk", chunk("fmt ", LE16(0xFFFE) + LE16(1) + LE32(8000) + LE32(8000) + LE16(1) + LE16(8))
+             + dataChunk(8000 * 4),
+         "4"},
+        // A compressed sub-format has no fixed bytes per sample: its fact counts.
+        {"compressed with fact", extensible(0x55, 2, 44100, 1, 0) + chunk("fact", LE32(44100 * 5)) + dataChunk(100),
+         "5"},
+        {"compressed without fact", extensible(0x55, 2, 44100, 1, 0) + dataChunk(100), ""},
+    };
+    for (const auto &c : built) {
+        SCOPED_TRACE(c.name);
+        TRiffMeta meta;
+        read(meta, riff("WAVE", c.content));
+        EXPECT_EQ(meta.GetValue("AudioFormat"), "Extensible");
+        EXPECT_EQ(meta.GetValue("Duration"), c.duration);
+    }
+
+    // What ffmpeg and sox write for 24-bit and for more than two channels.
+    QTemporaryDir dir;
+    const struct {
+        const char *name;
+        const char *program;
+        QStringList args;
+        const char *duration, *channels, *bits;
+    } made[] = {
+        {"ffmpeg 24-bit", "ffmpeg",
+         {"-f", "lavfi", "-i", "sine=sample_rate=48000", "-t", "5", "-ac", "2", "-c:a", "pcm_s24le"}, "5", "2", "24"},
+        {"ffmpeg 5.1", "ffmpeg",
+         {"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "4", "-ac", "6", "-c:a", "pcm_s16le"}, "4", "6", "16"},
+        {"sox 24-bit", "sox", {"-n", "-r", "44100", "-c", "1", "-b", "24"}, "3", "1", "24"},
+    };
+    for (const auto &m : made) {
+        SCOPED_TRACE(m.name);
+        const QString path = dir.filePath(QString::fromLatin1(m.name).replace(' ', '_') + ".wav");
+        const bool ok = QString::fromLatin1(m.program) == "sox"
+            ? runTool("sox", m.args + QStringList{path, "synth", "3", "sine", "440"})
+            : runTool("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y"} + m.args + QStringList{path});
+        if (!ok)
+            GTEST_SKIP() << m.program << " is not available";
+        TRiffMeta meta;
+        meta.LoadFromFile(path);
+        EXPECT_EQ(meta.GetValue("AudioFormat"), "Extensible");
+        EXPECT_EQ(meta.GetValue("Duration"), m.duration);
+        EXPECT_EQ(meta.GetValue("AudioChannels"), m.channels);
+        EXPECT_EQ(meta.GetValue("BitsPerSample"), m.bits);
+    }
+}
+
 TEST(RiffWave, RealFileFromSox)
 {
     QTemporaryDir dir;

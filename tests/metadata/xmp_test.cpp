@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDomDocument>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -235,6 +236,69 @@ TEST(Xmp, BadPacketInJpegDoesNotStopTheFile)
     }
 }
 
+TEST(Xmp, GpsFormsAsEditorsWriteThem)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
+    const struct {
+        const char *text;
+        bool latitude;
+        const char *stored;  // empty: not stored
+    } cases[] = {
+        {"48,51.504N", true, "48 deg 51' 30.24\" N"},       // the XMP standard's two forms
+        {"48,51,29.88S", true, "48 deg 51' 29.88\" S"},
+        {"2, 18, 1,0441", false, "2 deg 18' 1.0441\" E"},   // decimal comma, separators with a space
+        {"2,18,1,0441E", false, "2 deg 18' 1.0441\" E"},
+        {"2/1, 18/1, 10441/10000 W", false, "2 deg 18' 1.0441\" W"},  // rationals
+        {"-33.8568", true, "33 deg 51' 24.48\" S"},         // signed decimal degrees
+        {"151.2153", false, "151 deg 12' 55.08\" E"},
+        {"48 deg 51' 29.88\" N", true, "48 deg 51' 29.88\" N"},
+        {"48,51.504E", true, ""},                            // a longitude's letter
+        {"91,0N", true, ""},                                 // out of range
+        {"48,75,0N", true, ""},                              // 75 minutes
+        {"1,234.5,6N", true, ""},                            // both decimal marks
+        {"north", true, ""},
+        {"1/0, 2, 3", false, ""},                            // a zero denominator
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TXmp::GpsCoordinateText(QString::fromUtf8(c.text), c.latitude), c.stored);
+    }
+    const struct {
+        const char *text, *stored;
+    } altitudes[] = {
+        {"76711/1000", "76.711"}, {"76,711", "76.711"}, {"35.5 m", "35.5"}, {"-12", "-12"},
+        {"12/0", ""},             {"high", ""},         {"1,2.3", ""},
+    };
+    for (const auto &a : altitudes)
+        EXPECT_EQ(TXmp::GpsAltitudeText(QString::fromLatin1(a.text)), a.stored) << a.text;
+    QLocale::setDefault(saved);
+}
+
+TEST(Xmp, UnreadableGpsLeavesTheExifPositionInForce)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
+    metafix::TiffBuilder tiff;
+    const int gps = tiff.NewIfd();
+    tiff.SubIfd(0, 34853, gps)
+        .Ascii(gps, 1, "N")
+        .Rational(gps, 2, {{10, 1}, {20, 1}, {30, 1}})
+        .Ascii(gps, 3, "E")
+        .Rational(gps, 4, {{40, 1}, {50, 1}, {0, 1}})
+        .Rational(gps, 6, {{123, 1}});
+    const QByteArray xmp = packet(description("<exif:GPSLatitude>2, 18, 1,0441</exif:GPSLatitude>"
+                                              "<exif:GPSLongitude>somewhere</exif:GPSLongitude>"
+                                              "<exif:GPSAltitude>76,711</exif:GPSAltitude>"));
+    TJpegMeta meta;
+    readBytes(meta, JpegBuilder().Exif(tiff.Build()).App(1, kXmpId, xmp).Frame(0xC0, 5, 4).Sos().Bytes());
+    // A latitude without a letter is north; the longitude is the EXIF one.
+    EXPECT_EQ(meta.GetValue("GPSLatitude"), "2 deg 18' 1.0441\" N");
+    EXPECT_EQ(meta.GetValue("GPSLongitude"), "40 deg 50' 0\" E");
+    EXPECT_EQ(meta.GetValue("GPSAltitude"), "76.711");
+    QLocale::setDefault(saved);
+}
+
 TEST(Xmp, ReadNodeOfAParsedDocument)
 {
     QDomDocument doc;
@@ -275,9 +339,10 @@ TEST(Xmp, ExifToolFixtures)
         EXPECT_EQ(meta.GetIntValue("Rating"), 4);
         EXPECT_EQ(meta.GetValue("CreateDate"), "2024-05-06T07:08:09");
         EXPECT_EQ(meta.GetValue("DateTimeOriginal"), "2023-01-02T03:04:05+01:00");
-        EXPECT_EQ(meta.GetValue("GPSLatitude"), "48,51.504N");
-        EXPECT_EQ(meta.GetValue("GPSLongitude"), "2,17.67W");
-        EXPECT_EQ(meta.GetValue("GPSAltitude"), "35/1");
+        // The XMP forms of a position are stored as the EXIF reader gives them.
+        EXPECT_EQ(meta.GetValue("GPSLatitude"), "48 deg 51' 30.24\" N");
+        EXPECT_EQ(meta.GetValue("GPSLongitude"), "2 deg 17' 40.2\" W");
+        EXPECT_EQ(meta.GetValue("GPSAltitude"), "35");
         EXPECT_NE(meta.GetDateValue("CreateDate"), 0);
     }
 
