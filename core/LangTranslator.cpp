@@ -3,17 +3,48 @@
 #include "core/lang.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QPointer>
 
 namespace {
 QPointer<TLangTranslator> Installed;
+
+// Shown text -> English source. Window texts are few, so the map stays small.
+QHash<QString, QString> &Sources()
+{
+    static QHash<QString, QString> Map;
+    return Map;
 }
+}  // namespace
 
 QString TLangTranslator::translate(const char *, const char *sourceText, const char *, int) const
 {
-    if (!sourceText || TLang::IsEnglish())
+    if (!sourceText)
         return QString();
-    return TLang::TranslateText(QString::fromUtf8(sourceText));
+    const QString english = QString::fromUtf8(sourceText);
+    const QString result = TLang::IsEnglish() ? QString() : TLang::TranslateText(english);
+    Remember(result.isEmpty() ? english : result, english);
+    return result;
+}
+
+void TLangTranslator::Remember(const QString &Shown, const QString &English)
+{
+    if (!Shown.isEmpty())
+        Sources().insert(Shown, English);
+    Sources().insert(English, English);
+}
+
+QString TLangTranslator::SourceOf(const QString &Shown)
+{
+    return Sources().value(Shown);
+}
+
+QString TLangTranslator::Text(const QString &English)
+{
+    const QString shown = TLang::IsEnglish() ? QString() : TLang::TranslateText(English);
+    const QString result = shown.isEmpty() ? English : shown;
+    Remember(result, English);
+    return result;
 }
 
 bool TLangTranslator::isEmpty() const
