@@ -4,17 +4,20 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QMutex>
 #include <QPointer>
 
 namespace {
 QPointer<TLangTranslator> Installed;
 
 // Shown text -> English source. Window texts are few, so the map stays small.
+// Qt may translate on several threads at once.
 QHash<QString, QString> &Sources()
 {
     static QHash<QString, QString> Map;
     return Map;
 }
+QMutex SourcesLock;
 }  // namespace
 
 QString TLangTranslator::translate(const char *, const char *sourceText, const char *, int) const
@@ -29,6 +32,7 @@ QString TLangTranslator::translate(const char *, const char *sourceText, const c
 
 void TLangTranslator::Remember(const QString &Shown, const QString &English)
 {
+    const QMutexLocker Lock(&SourcesLock);
     if (!Shown.isEmpty())
         Sources().insert(Shown, English);
     Sources().insert(English, English);
@@ -36,6 +40,7 @@ void TLangTranslator::Remember(const QString &Shown, const QString &English)
 
 QString TLangTranslator::SourceOf(const QString &Shown)
 {
+    const QMutexLocker Lock(&SourcesLock);
     return Sources().value(Shown);
 }
 

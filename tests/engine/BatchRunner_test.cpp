@@ -619,34 +619,39 @@ TEST_F(BatchRunnerTest, PairMembersTakeTheNameTheirLeadEndsWithAfterTheRule)
     EXPECT_EQ(Content(QStringLiteral("pic_001.xmp")), QStringLiteral("IMG_1.xmp"));
     EXPECT_FALSE(QFile::exists(Root + QStringLiteral("pic.xmp")));
 
-    // Two pairs onto one name: under "ignore" the second photo stays, and so does its side file.
+    // A photo the "ignore" rule leaves alone keeps its side file where it is.
     List.Clear();
     TRenInfo *a = AddFile(QStringLiteral("a.jpg"));
-    TRenInfo *ax = AddFile(QStringLiteral("a.xmp"));
     TRenInfo *b = AddFile(QStringLiteral("b.jpg"));
     TRenInfo *bx = AddFile(QStringLiteral("b.xmp"));
     Map.NewNames = {{QStringLiteral("a.jpg"), QStringLiteral("same.jpg")}, {QStringLiteral("b.jpg"), QStringLiteral("same.jpg")}};
     TNameCollisionRuleIgnore ignore;
     Runner.CollisionRule = &ignore;
-    Runner.Run(true);
-    EXPECT_EQ(a->NewName(), QStringLiteral("same.jpg"));
-    EXPECT_EQ(ax->NewName(), QStringLiteral("same.xmp"));
-    EXPECT_EQ(ax->ErrorCode(), scOkFilePair);
+    Runner.Run(false);
+    EXPECT_EQ(a->ErrorCode(), scOk);
     EXPECT_EQ(b->ErrorCode(), scIgnoredDuplicate);
     EXPECT_EQ(bx->ErrorCode(), scIgnoredDuplicate);
     EXPECT_EQ(bx->NewName(), QStringLiteral("b.xmp"));
+    EXPECT_EQ(Content(QStringLiteral("same.jpg")), QStringLiteral("a.jpg"));
+    EXPECT_EQ(Content(QStringLiteral("b.xmp")), QStringLiteral("b.xmp"));
+    EXPECT_FALSE(QFile::exists(Root + QStringLiteral("same.xmp")));
 
-    // The same two under "append number" are numbered in step; under "fail" both pairs fail.
+    // The same under "append number" numbers the side file with its photo; under "fail" both fail.
+    List.Clear();
+    AddFile(QStringLiteral("c.jpg"));
+    TRenInfo *d = AddFile(QStringLiteral("d.jpg"));
+    TRenInfo *dx = AddFile(QStringLiteral("d.xmp"));
+    Map.NewNames = {{QStringLiteral("c.jpg"), QStringLiteral("same2.jpg")}, {QStringLiteral("d.jpg"), QStringLiteral("same2.jpg")}};
     Runner.CollisionRule = &number;
     Runner.Run(true);
-    EXPECT_EQ(ax->NewName(), QStringLiteral("same_001.xmp"));
-    EXPECT_EQ(bx->NewName(), QStringLiteral("same_002.xmp"));
-    EXPECT_EQ(bx->ErrorCode(), scOkFilePair);
+    EXPECT_EQ(d->NewName(), QStringLiteral("same2_002.jpg"));
+    EXPECT_EQ(dx->NewName(), QStringLiteral("same2_002.xmp"));
+    EXPECT_EQ(dx->ErrorCode(), scOkFilePair);
     TNameCollisionRuleFail fail;
     Runner.CollisionRule = &fail;
     Runner.Run(true);
-    EXPECT_EQ(ax->ErrorCode(), scPossibleDuplicate);
-    EXPECT_EQ(bx->ErrorCode(), scPossibleDuplicate);
+    EXPECT_EQ(d->ErrorCode(), scPossibleDuplicate);
+    EXPECT_EQ(dx->ErrorCode(), scPossibleDuplicate);
 }
 
 TEST_F(BatchRunnerTest, ASideFileWhoseTargetIsTakenFailsInsteadOfLeavingItsLead)

@@ -268,7 +268,8 @@ TEST_F(MainWindow, ACommandLineNameThatIsNotUtf8IsReported)
     W.SetSaveOnDestroy(false);
     AnswerNextBox();
     Show(W);
-    QTRY_COMPARE(BoxTexts.size(), 1);
+    QTest::qWaitFor([&] { return !BoxTexts.isEmpty(); }, 5000);
+    ASSERT_EQ(BoxTexts.size(), 1);
     EXPECT_TRUE(BoxTexts.first().contains("not valid UTF-8"));
     EXPECT_EQ(W.FileList()->Count(), 1);
     EXPECT_EQ(W.FileList()->GetItem(0)->Filename(), Good);

@@ -51,6 +51,12 @@ QPushButton *Start(TQorvMain &W)
     return W.findChild<QPushButton *>(QStringLiteral("btnStartBatch"));
 }
 
+// Language changes reach the windows through posted events.
+template <class F> void WaitFor(F Done)
+{
+    QTest::qWaitFor(Done, 5000);
+}
+
 class WindowLanguage : public ::testing::Test
 {
 protected:
@@ -113,15 +119,20 @@ TEST_F(WindowLanguage, OpenWindowsFollowASwitchOfLanguage)
     EXPECT_EQ(Choice.windowTitle(), QStringLiteral("Add folder"));
 
     ASSERT_TRUE(TLang::SetLanguage(QStringLiteral("de")));
-    QTRY_COMPARE(Start(W)->text(), QStringLiteral("Stapel starten (F9)"));
-    QTRY_COMPARE(Choice.windowTitle(), QString::fromUtf8("Ordner hinzufügen"));
+    WaitFor([&] { return Start(W)->text() == QStringLiteral("Stapel starten (F9)"); });
+    EXPECT_EQ(Start(W)->text(), QStringLiteral("Stapel starten (F9)"));
+    WaitFor([&] { return Choice.windowTitle() == QString::fromUtf8("Ordner hinzufügen"); });
+    EXPECT_EQ(Choice.windowTitle(), QString::fromUtf8("Ordner hinzufügen"));
     EXPECT_EQ(Choice.btnCancel->text(), QStringLiteral("Abbrechen"));
-    QTRY_COMPARE(Progress.windowTitle(), QStringLiteral("Bitte warten"));
+    WaitFor([&] { return Progress.windowTitle() == QStringLiteral("Bitte warten"); });
+    EXPECT_EQ(Progress.windowTitle(), QStringLiteral("Bitte warten"));
 
     // And back, with the shortcut shown once.
     ASSERT_TRUE(TLang::SetLanguage(QStringLiteral("en")));
-    QTRY_COMPARE(Start(W)->text(), QStringLiteral("Start batch (F9)"));
-    QTRY_COMPARE(Choice.windowTitle(), QStringLiteral("Add folder"));
+    WaitFor([&] { return Start(W)->text() == QStringLiteral("Start batch (F9)"); });
+    EXPECT_EQ(Start(W)->text(), QStringLiteral("Start batch (F9)"));
+    WaitFor([&] { return Choice.windowTitle() == QStringLiteral("Add folder"); });
+    EXPECT_EQ(Choice.windowTitle(), QStringLiteral("Add folder"));
     EXPECT_EQ(Choice.btnCancel->text(), QStringLiteral("Cancel"));
 }
 
