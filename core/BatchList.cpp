@@ -1,6 +1,7 @@
 #include "core/BatchList.h"
 
 #include "core/MaskMatch.h"
+#include "core/StuffText.h"
 #include "core/RenInfo.h"
 #include "core/lang.h"
 
@@ -18,9 +19,10 @@ TBatchList::~TBatchList()
 
 QString TBatchList::PairKey(const QString &FileName)
 {
+    // ".bashrc" and ".profile" are names, not two extensions of one stem.
     const QString key = FileName.toLower();
-    const qsizetype dot = key.lastIndexOf(u'.');
-    if (dot < 0 || key.indexOf(u'/', dot + 1) >= 0)
+    const qsizetype dot = ExtensionStart(key);
+    if (dot < 0)
         return key;
     return key.left(dot);
 }
@@ -63,6 +65,8 @@ void TBatchList::Add(TRenInfo *Item)
 
     FKeyOf.insert(Item, stem);
     FItems.append(Item);
+    // The first ExifTool-only item analysed then reads the whole list in one process.
+    Item->FExifToolGroup = &FItems;
 }
 
 int TBatchList::CheckedCount() const
@@ -91,6 +95,8 @@ void TBatchList::Remove(TRenInfo *Item)
     }
     FKeyOf.erase(keyIt);
     FItems.removeOne(Item);
+    if (Item->FExifToolGroup == &FItems)
+        Item->FExifToolGroup = nullptr;
 }
 
 void TBatchList::Delete(TRenInfo *Item)

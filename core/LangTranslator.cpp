@@ -3,17 +3,53 @@
 #include "core/lang.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QMutex>
 #include <QPointer>
 
 namespace {
 QPointer<TLangTranslator> Installed;
+
+// Shown text -> English source. Window texts are few, so the map stays small.
+// Qt may translate on several threads at once.
+QHash<QString, QString> &Sources()
+{
+    static QHash<QString, QString> Map;
+    return Map;
 }
+QMutex SourcesLock;
+}  // namespace
 
 QString TLangTranslator::translate(const char *, const char *sourceText, const char *, int) const
 {
-    if (!sourceText || TLang::IsEnglish())
+    if (!sourceText)
         return QString();
-    return TLang::TranslateText(QString::fromUtf8(sourceText));
+    const QString english = QString::fromUtf8(sourceText);
+    const QString result = TLang::IsEnglish() ? QString() : TLang::TranslateText(english);
+    Remember(result.isEmpty() ? english : result, english);
+    return result;
+}
+
+void TLangTranslator::Remember(const QString &Shown, const QString &English)
+{
+    const QMutexLocker Lock(&SourcesLock);
+    if (!Shown.isEmpty())
+        Sources().insert(Shown, English);
+    Sources().insert(English, English);
+}
+
+QString TLangTranslator::SourceOf(const QString &Shown)
+{
+    const QMutexLocker Lock(&SourcesLock);
+    return Sources().value(Shown);
+}
+
+QString TLangTranslator::Text(const QString &English)
+{
+    const QString shown = TLang::IsEnglish() ? QString() : TLang::TranslateText(English);
+    const QString result = shown.isEmpty() ? English : shown;
+    Remember(result, English);
+    return result;
 }
 
 bool TLangTranslator::isEmpty() const

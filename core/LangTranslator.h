@@ -20,4 +20,12 @@ public:
     static void Install();
     // Re-installs it after a language switch; nothing when none is installed.
     static void Retranslate();
+
+    // Window texts by what they show: each text given out (by translate or
+    // through Remember) maps back to its English source, so a window can set
+    // its texts again in another language. Empty for a text never given out.
+    static void Remember(const QString &Shown, const QString &English);
+    static QString SourceOf(const QString &Shown);
+    // The current-language text of English (English itself when there is none).
+    static QString Text(const QString &English);
 };

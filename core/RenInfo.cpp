@@ -3,6 +3,7 @@
 #include "core/Stuff.h"
 #include "core/StuffDates.h"
 #include "core/StuffSearch.h"
+#include "core/StuffText.h"
 #include "core/lang.h"
 #include "metadata/metadata.h"
 #include "metadata/metafilefactory.h"
@@ -13,14 +14,10 @@
 namespace {
 
 // Extension of the last path component, with its dot; "" when it has none.
+// A leading dot (".bashrc") belongs to the name.
 qsizetype ExtDot(const QString &Name)
 {
-    const qsizetype dot = Name.lastIndexOf(u'.');
-    if (dot < 0)
-        return -1;
-    if (Name.indexOf(u'/', dot + 1) >= 0)
-        return -1;
-    return dot;
+    return ExtensionStart(Name);
 }
 
 QString ExtractFileExt(const QString &Name)
@@ -250,7 +247,7 @@ bool TRenInfo::HasChanges() const
 }
 
 // The folder of Filename split at '/'. On Linux the root "/" stands where a
-// drive would: it is part 0 and gives "/".
+// drive would: it is part 0, and it and any level past it give "".
 QString TRenInfo::GetDirName(int Index) const
 {
     QString folder = FFilename.left(qMax<qsizetype>(FFilename.lastIndexOf(u'/'), 0));
@@ -262,8 +259,14 @@ QString TRenInfo::GetDirName(int Index) const
         return QString();
     const qint64 n = parts.size();
     qint64 i = Index >= 0 ? n - qint64(Index) : -qint64(Index) - 1;
-    if (i < 0 || i >= n)
+    // Past the root there is no folder.
+    if (i < 0)
+        return QString();
+    if (i >= n)
         i = n - 1;
+    // The root stands in a drive's place but has no name of its own.
+    if (i == 0 && FFilename.startsWith(u'/'))
+        return QString();
     return parts.at(qsizetype(i));
 }
 

@@ -33,6 +33,11 @@ struct TEntry
     TEntryKind Kind;
 };
 
+QString WithSlash(const QString &Folder)
+{
+    return Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');
+}
+
 // Folders already searched, by identity, so no bind mount or link loop
 // brings the search back.
 using TVisited = QSet<QPair<quint64, quint64>>;
@@ -40,8 +45,9 @@ using TVisited = QSet<QPair<quint64, quint64>>;
 // The visible entries of one folder, in the order the system gives them.
 // Hidden names (a leading "."), dangling symlinks, devices, pipes and
 // sockets are left out, as are names that are not valid UTF-8 (they could
-// not be renamed under their own name).
-QList<TEntry> ListFolder(const QString &Folder, TVisited *Visited)
+// not be renamed under their own name): those go to Refused, when given,
+// with their invalid bytes shown as replacement characters.
+QList<TEntry> ListFolder(const QString &Folder, TVisited *Visited, QList<TEntry> *Refused = nullptr)
 {
     QList<TEntry> Entries;
     const QByteArray Path = QFile::encodeName(Folder);
@@ -66,7 +72,8 @@ QList<TEntry> ListFolder(const QString &Folder, TVisited *Visited)
             continue;
         const QByteArray Raw(E->d_name);
         const QString Name = QFile::decodeName(Raw);
-        if (QFile::encodeName(Name) != Raw)
+        const bool Valid = QFile::encodeName(Name) == Raw;
+        if (!Valid && !Refused)
             continue;
         unsigned char Type = E->d_type;
         struct stat St;
@@ -86,70 +93,83 @@ QList<TEntry> ListFolder(const QString &Folder, TVisited *Visited)
             else if (S_ISREG(St.st_mode))
                 Kind = TEntryKind::File;
         }
-        if (Kind != TEntryKind::Skip)
+        if (Kind == TEntryKind::Skip)
+            continue;
+        if (Valid)
             Entries.append({Name, Kind});
+        else
+            Refused->append({QString::fromUtf8(Raw), Kind});
     }
     ::closedir(Dir);
     return Entries;
 }
 
-QString WithSlash(const QString &Folder)
-{
-    return Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');
-}
-
 void FindFilesIn(const QString &Folder, bool Recursive, QStringList &Output, const QList<TMaskMatcher> &Masks,
-                 const QRegularExpression *Regex, bool NotMatching, TVisited &Visited)
+    const QRegularExpression *Regex, bool NotMatching, TVisited &Visited, QStringList *Refused)
 {
     const QString Base = WithSlash(Folder);
     QStringList Taken;
     QStringList Subfolders;
-    for (const TEntry &E : ListFolder(Folder, &Visited)) {
+    QList<TEntry> Bad;
+    const QList<TEntry> Entries = ListFolder(Folder, &Visited, Refused ? &Bad : nullptr);
+    // The first matching mask decides, and then the expression.
+    const auto Wanted = [&](const QString &Name) {
+        if (IsShortcutFile(Name))
+            return false;
+        const QString TestName = Name.contains(QLatin1Char('.')) ? Name : Name + QLatin1Char('.');
+        for (const TMaskMatcher &Mask : Masks)
+            if (Mask.Matches(TestName))
+                return !Regex || Regex->match(Name).hasMatch() != NotMatching;
+        return false;
+    };
+    // A file the search would take, or a folder it would enter, that cannot be named.
+    for (const TEntry &E : Bad)
+        if (E.Kind == TEntryKind::File ? Wanted(E.Name) : Recursive && E.Kind == TEntryKind::Folder)
+            Refused->append(Base + E.Name);
+    for (const TEntry &E : Entries) {
         if (E.Kind != TEntryKind::File) {
             // A linked folder is not entered: it may lead back up the tree.
             if (Recursive && E.Kind == TEntryKind::Folder)
                 Subfolders.append(Base + E.Name);
             continue;
         }
-        if (IsShortcutFile(E.Name))
-            continue;
-        const QString TestName = E.Name.contains(QLatin1Char('.')) ? E.Name : E.Name + QLatin1Char('.');
-        for (const TMaskMatcher &Mask : Masks) {
-            if (!Mask.Matches(TestName))
-                continue;
-            bool Take = true;
-            if (Regex)
-                Take = Regex->match(E.Name).hasMatch() != NotMatching;
-            if (Take)
-                Taken.append(E.Name);
-            break;
-        }
+        if (Wanted(E.Name))
+            Taken.append(E.Name);
     }
     // Names, not paths: digits in the folder part must not take part.
     std::sort(Taken.begin(), Taken.end(), TNaturalLess());
     for (const QString &Name : Taken)
         Output.append(Base + Name);
+    // Subfolders in the same natural order as files, so 2023-2 comes before 2023-10.
+    std::sort(Subfolders.begin(), Subfolders.end(), TNaturalLess());
     for (const QString &Sub : Subfolders)
-        FindFilesIn(Sub, Recursive, Output, Masks, Regex, NotMatching, Visited);
+        FindFilesIn(Sub, Recursive, Output, Masks, Regex, NotMatching, Visited, Refused);
 }
 
-void FindFoldersIn(const QString &Folder, QStringList &Output, bool Recursive, TVisited &Visited)
+void FindFoldersIn(const QString &Folder, QStringList &Output, bool Recursive, TVisited &Visited, QStringList *Refused)
 {
     const QString Base = WithSlash(Folder);
-    for (const TEntry &E : ListFolder(Folder, &Visited)) {
+    QList<TEntry> Bad;
+    QList<TEntry> Entries = ListFolder(Folder, &Visited, Refused ? &Bad : nullptr);
+    for (const TEntry &E : Bad)
+        if (E.Kind != TEntryKind::File)
+            Refused->append(Base + E.Name);
+    std::sort(Entries.begin(), Entries.end(),
+        [](const TEntry &A, const TEntry &B) { return TNaturalLess()(A.Name, B.Name); });
+    for (const TEntry &E : Entries) {
         if (E.Kind == TEntryKind::File)
             continue;
         const QString Path = Base + E.Name;
         Output.append(Path);
         if (Recursive && E.Kind == TEntryKind::Folder)
-            FindFoldersIn(Path, Output, Recursive, Visited);
+            FindFoldersIn(Path, Output, Recursive, Visited, Refused);
     }
 }
 
 } // namespace
 
 void FindFiles(const QString &Folder, bool Recursive, QStringList &Output, const QStringList &Masks,
-               const QString &Regex, bool NotMatching)
+    const QString &Regex, bool NotMatching, QStringList *Refused)
 {
     QRegularExpression Re;
     if (!Regex.isEmpty()) {
@@ -163,7 +183,7 @@ void FindFiles(const QString &Folder, bool Recursive, QStringList &Output, const
     for (const QString &M : Masks)
         Matchers.append(TMaskMatcher(M));
     TVisited Visited;
-    FindFilesIn(Folder, Recursive, Output, Matchers, Regex.isEmpty() ? nullptr : &Re, NotMatching, Visited);
+    FindFilesIn(Folder, Recursive, Output, Matchers, Regex.isEmpty() ? nullptr : &Re, NotMatching, Visited, Refused);
 }
 
 void FindFilesByMask(const QString &Folder, bool Recursive, QStringList &Output, const QString &Mask,
@@ -179,10 +199,10 @@ QString FirstFileOfFolder(const QString &Folder)
     return Files.isEmpty() ? QString() : Files.first();
 }
 
-void FindFolders(const QString &Folder, QStringList &Output, bool Recursive)
+void FindFolders(const QString &Folder, QStringList &Output, bool Recursive, QStringList *Refused)
 {
     TVisited Visited;
-    FindFoldersIn(Folder, Output, Recursive, Visited);
+    FindFoldersIn(Folder, Output, Recursive, Visited, Refused);
 }
 
 void CountFolderContents(const QString &Folder, qint32 &FileCount, qint32 &DirCount)
@@ -195,6 +215,16 @@ void CountFolderContents(const QString &Folder, qint32 &FileCount, qint32 &DirCo
         else
             ++DirCount;
     }
+}
+
+bool IsUtf8SafePath(const QString &Path)
+{
+    if (QString::fromUtf8(Path.toUtf8()) != Path)
+        return false;
+    if (!Path.contains(QChar::ReplacementCharacter))
+        return true;
+    struct stat St;
+    return ::lstat(QFile::encodeName(Path).constData(), &St) == 0;
 }
 
 bool IsShortcutFile(const QString &FileName)

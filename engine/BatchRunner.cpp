@@ -11,6 +11,7 @@
 #include "engine/Undo.h"
 #include "platform/NoReplace.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -239,11 +240,11 @@ void TBatchRunner::RunSteps()
         MethodApplied();
     }
 
-    // 8. Pair members follow their lead.
+    // 8. Pair members follow their lead (again after pass 2, once the lead's name is final).
     for (const TRenInfoPair &pair : run.Pairs) {
         TRenInfo *item = pair.Item;
         const TRenInfo *lead = pair.Lead;
-        item->SetErrorCode(IsSuccessCode(lead->ErrorCode()) ? 128 : lead->ErrorCode());
+        item->SetErrorCode(IsSuccessCode(lead->ErrorCode()) ? scOkFilePair : lead->ErrorCode());
         item->FScriptLog = lead->FScriptLog;
         item->SetNewName(lead->NewBasename() + item->Extension());
         item->SetNewPath(lead->NewPath());
@@ -258,7 +259,8 @@ void TBatchRunner::RunSteps()
     // 9. Pass 1: clean names, overrides, duplicate targets.
     for (TRenInfo *item : all) {
         item->FCollision = false;
-        if (IsSuccessCode(item->ErrorCode()) && item->Checked())
+        // Only names the methods made are cleaned: a name left as it was stays untouched.
+        if (IsSuccessCode(item->ErrorCode()) && item->Checked() && item->NewName() != NameOfPath(item->Filename()))
             item->SetNewName(TrimTrailingDotsAndControls(item->NewName()));
         if (!item->NewNameOverride().isEmpty()) {
             item->SetNewName(TrimTrailingDotsAndControls(item->NewNameOverride()));
@@ -274,11 +276,23 @@ void TBatchRunner::RunSteps()
         }
     }
 
-    // 10. Pass 2: check every new name.
+    // 10. Pass 2: check every new name. Pair members come last: they take the name their lead
+    // ends with after the collision rule, and the lead's fate when the rule fails or ignores it.
+    QSet<const TRenInfo *> members;
+    for (const TRenInfoPair &pair : run.Pairs)
+        members.insert(pair.Item);
     for (int i = 0; i < count; ++i) {
         TRenInfo *item = all.at(i);
-        if (IsSuccessCode(item->ErrorCode()) && item->Checked())
-            CheckItem(i, item);
+        if (!members.contains(item) && IsSuccessCode(item->ErrorCode()) && item->Checked())
+            CheckItem(i, item, true);
+    }
+    // All members move first, so none is checked against another's provisional name.
+    for (const TRenInfoPair &pair : run.Pairs)
+        FollowLead(pair);
+    for (const TRenInfoPair &pair : run.Pairs)
+        if (IsSuccessCode(pair.Item->ErrorCode()) && pair.Item->Checked())
+            CheckItem(pair.Item->FOriginalIndex, pair.Item, false);
+    for (TRenInfo *item : all) {
         const qint32 code = item->ErrorCode();
         if (!IsSuccessCode(code))
             ++ErrorCount;
@@ -319,6 +333,35 @@ void TBatchRunner::RunSteps()
 
     // 16.
     EndRun();
+}
+
+void TBatchRunner::FollowLead(const TRenInfoPair &Pair)
+{
+    TRenInfo *item = Pair.Item;
+    const TRenInfo *lead = Pair.Lead;
+    if (!item->NewNameOverride().isEmpty())
+        return;  // the user's own name wins over the lead's
+    if (lead->ErrorCode() == scIgnoredDuplicate) {
+        item->SetNewName(NameOfPath(item->Filename()));
+        item->SetNewPath(item->Path());
+        item->SetErrorCode(scIgnoredDuplicate);
+        return;
+    }
+    item->SetErrorCode(IsSuccessCode(lead->ErrorCode()) ? scOkFilePair : lead->ErrorCode());
+    const QString name = lead->NewBasename() + item->Extension();
+    if (name == item->NewName() && lead->NewPath() == item->NewPath())
+        return;
+    item->SetNewName(name);
+    item->SetNewPath(lead->NewPath());
+    // The new target takes part in the duplicate test like any other.
+    const QString key = FoldAsciiLower(item->GetNewFullPath());
+    const auto holder = FRun->Names.constFind(key);
+    if (holder == FRun->Names.constEnd()) {
+        FRun->Names.insert(key, item);
+    } else if (holder.value() != item) {
+        Flag(item);
+        Flag(holder.value());
+    }
 }
 
 void TBatchRunner::Flag(TRenInfo *Item)
@@ -368,7 +411,7 @@ int TBatchRunner::MaxNameBytesOf(const QString &Folder)
     return limit;
 }
 
-void TBatchRunner::CheckItem(int Position, TRenInfo *Item)
+void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
 {
     TRunState &run = *FRun;
 
@@ -384,7 +427,8 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item)
     bool isItem = TargetIsItem(Item, target);
     bool exists = !isItem && TargetExists(target);
     QString checked = target;   // the path isItem and exists were found for
-    if (exists && !IsTargetFreedByEarlierItem(Position, target)) {
+    // A pair member gets no rule of its own: it would part it from its lead.
+    if (MayResolve && exists && !IsTargetFreedByEarlierItem(Position, target)) {
         Resolve(Item, Position);
         length = Utf8Length(Item->NewName());
         target = Item->GetNewFullPath();
@@ -398,16 +442,16 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item)
     }
 
     // c. A target shared with another item.
-    if (Item->FCollision && SharedWithOtherFlagged(Item, FoldAsciiLower(target))) {
+    if (MayResolve && Item->FCollision && SharedWithOtherFlagged(Item, FoldAsciiLower(target))) {
         Resolve(Item, Position);
         length = Utf8Length(Item->NewName());
         target = Item->GetNewFullPath();
     }
 
     // d. Still shared after the rule.
-    if (IsSuccessCode(Item->ErrorCode()) && run.CollisionFlag
+    if (IsSuccessCode(Item->ErrorCode()) && (run.CollisionFlag || !MayResolve)
         && SharedWithOtherFlagged(Item, FoldAsciiLower(target)))
-        Item->SetErrorCode(109);
+        Item->SetErrorCode(scPossibleDuplicate);
 
     // e. More than a change of letter case on a file system that folds it.
     if (target != checked) {
@@ -505,8 +549,9 @@ void TBatchRunner::RenameItem(TRenInfo *Item, const QString &Target)
         if (FRun && FRun->Undo)
             FRun->Undo->Record(Item->Filename(), Target);
     } else {
-        Item->SetErrorCode(101);
-        Item->SetErrorMessage(result.Message.isEmpty() ? QStringLiteral("Error") : result.Message);
+        // The system's reason tells a read-only folder from a full disk; a source gone meanwhile has its own code.
+        Item->SetErrorCode(PathEntryExists(Item->Filename()) ? scUnknownError : scSourceNotFound);
+        Item->SetErrorMessage(result.SystemText.isEmpty() ? QStringLiteral("Error") : result.SystemText);
     }
 }
 

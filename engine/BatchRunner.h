@@ -111,7 +111,10 @@ private:
     struct TRunState;
     void RunSteps();
     void Cleanup();
-    void CheckItem(int Position, TRenInfo *Item);
+    // MayResolve: the collision rule may change the name (false for pair members).
+    void CheckItem(int Position, TRenInfo *Item, bool MayResolve);
+    // After pass 2: a pair member takes its lead's final name and fate.
+    void FollowLead(const TRenInfoPair &Pair);
     bool TargetIsItem(const TRenInfo *Item, const QString &Target) const;
     bool TargetExists(const QString &Target) const;
     int MaxNameBytesOf(const QString &Folder);

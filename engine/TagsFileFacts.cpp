@@ -57,8 +57,8 @@ NIMBREL_TAG_HANDLER(TagName)
 
 // Level 1 is the folder holding the item, 2 the one above, ...; -1 the first
 // component of the path, -2 the folder below it. On Linux the first
-// component is the root "/", which comes out as the replacement character
-// (a name can never hold a slash).
+// component is the root "/", which has no name: it and any level past it
+// give an empty text.
 NIMBREL_TAG_HANDLER(TagDirName)
 {
     int Level = 1;

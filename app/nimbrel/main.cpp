@@ -3,6 +3,7 @@
 
 #include "core/ExifToolItems.h"
 #include "core/CommandLineController.h"
+#include "core/LangTranslator.h"
 #include "core/uConfig.h"
 #include "engine/BatchRunner.h"
 #include "metadata/ExifToolUtil.h"
@@ -34,6 +35,8 @@ int main(int argc, char **argv)
     TQorvApplication App(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Nimbrel"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Nimbrel"));
+    // Window texts follow the language; a switch retranslates every open window.
+    TLangTranslator::Install();
     Config();
 
     // Switches among other parameters are carried out too; the rest are paths.

@@ -3,6 +3,7 @@
 #include "core/ExifToolItems.h"
 #include "metadata/ExifToolUtil.h"
 
+#include "core/BatchList.h"
 #include "core/ItemAnalysis.h"
 #include "core/RenInfo.h"
 #include "core/StuffPaths.h"
@@ -636,6 +637,44 @@ TEST_F(ExifToolUtilTest, AnalysisLoadsTheWholeGroupInOneRunAndDropsErrors)
     EXPECT_EQ(C->ErrorCode(), 125);
     EXPECT_TRUE(C->ExifToolValues().IsEmpty());
     EXPECT_EQ(A->ExifToolValue(QStringLiteral("model")), QStringLiteral("A"));
+}
+
+TEST_F(ExifToolUtilTest, ItemsAddedToAListShareOneExifToolProcess)
+{
+    RequireTools();
+    ReadableExts() = {QStringLiteral(".pcx"), QStringLiteral(".pdf")};
+    InstallWrapper();
+    TBatchList List;
+    QStringList Paths;
+    for (int I = 1; I <= 12; ++I) {
+        Paths << Path(QStringLiteral("doc%1.%2").arg(I).arg(I % 2 ? QStringLiteral("pdf") : QStringLiteral("pcx")));
+        WriteText(Paths.last(), "x");
+        List.Add(new TRenInfo(Paths.last(), true));
+    }
+    for (TRenInfo *I : List.Items())
+        Analyze(*I);
+    ASSERT_EQ(Runs().size(), 1);
+    EXPECT_EQ(Runs().first().mid(Runs().first().indexOf(QStringLiteral("--")) + 1), Paths);
+    for (const TRenInfo *I : List.Items())
+        EXPECT_TRUE(I->FExifToolLoaded);
+
+    // A later add reads only the new items, again in one process.
+    QStringList Later;
+    for (int I = 1; I <= 3; ++I) {
+        Later << Path(QStringLiteral("later%1.pdf").arg(I));
+        WriteText(Later.last(), "x");
+        List.Add(new TRenInfo(Later.last(), true));
+    }
+    for (int I = 12; I < List.Count(); ++I)
+        Analyze(*List.GetItem(I));
+    ASSERT_EQ(Runs().size(), 2);
+    EXPECT_EQ(Runs().last().mid(Runs().last().indexOf(QStringLiteral("--")) + 1), Later);
+
+    // An item taken out of the list no longer points at it.
+    TRenInfo *First = List.GetItem(0);
+    List.Remove(First);
+    EXPECT_EQ(First->FExifToolGroup, nullptr);
+    delete First;
 }
 
 } // namespace

@@ -111,6 +111,9 @@ TEST(RenInfoNames, SplitAtConstruction)
         {"/home/v1.2/README", true, "/home/v1.2/", "README", ""},   // a dot in the folder is no extension
         {"/x/y.z", false, "/x/", "y.z", ".z"},                     // folders keep their whole name
         {"/x/plain", false, "/x/", "plain", ""},
+        {"/home/ann/.bashrc", true, "/home/ann/", ".bashrc", ""},          // a leading dot is part of the name
+        {"/home/ann/.config.bak", true, "/home/ann/", ".config", ".bak"},  // later dots as usual
+        {"/x/.hidden", false, "/x/", ".hidden", ""},
     };
     for (const Case &c : cases) {
         TRenInfo item(c.path, c.isFile);
@@ -144,6 +147,9 @@ TEST(RenInfoNames, NewExtAndNewBasename)
     file.SetNewName(QStringLiteral("noext"));
     EXPECT_EQ(file.NewBasename(), QStringLiteral("noext"));
     EXPECT_TRUE(file.NewExt().isEmpty());
+    file.SetNewName(QStringLiteral(".profile"));
+    EXPECT_EQ(file.NewBasename(), QStringLiteral(".profile"));
+    EXPECT_TRUE(file.NewExt().isEmpty());
 }
 
 TEST(RenInfoNames, GetDirNameOnALinuxPath)
@@ -151,16 +157,20 @@ TEST(RenInfoNames, GetDirNameOnALinuxPath)
     // Parts: "/" (the drive's place), home, ann, photos.
     TRenInfo item(QStringLiteral("/home/ann/photos/photo.jpg"), true);
     const std::pair<int, const char *> cases[] = {
-        {1, "photos"}, {2, "ann"}, {3, "home"}, {4, "/"}, {5, "photos"}, {0, "photos"},
-        {-1, "/"}, {-2, "home"}, {-4, "photos"}, {-5, "photos"},
-        {INT_MIN, "photos"}, {INT_MAX, "photos"},
+        // The root and any level past it are no folder: empty.
+        {1, "photos"}, {2, "ann"}, {3, "home"}, {4, ""}, {5, ""}, {0, "photos"},
+        {-1, ""}, {-2, "home"}, {-4, "photos"}, {-5, "photos"},
+        {INT_MIN, "photos"}, {INT_MAX, ""},
     };
     for (const auto &[index, expect] : cases)
         EXPECT_EQ(item.GetDirName(index), QString::fromUtf8(expect)) << index;
 
     TRenInfo atRoot(QStringLiteral("/photo.jpg"), true);
-    EXPECT_EQ(atRoot.GetDirName(1), QStringLiteral("/"));
-    EXPECT_EQ(atRoot.GetDirName(-2), QStringLiteral("/"));
+    EXPECT_EQ(atRoot.GetDirName(1), QString());
+    EXPECT_EQ(atRoot.GetDirName(-2), QString());
+    TRenInfo inTmp(QStringLiteral("/tmp/a.txt"), true);
+    EXPECT_EQ(inTmp.GetDirName(-1), QString());
+    EXPECT_EQ(inTmp.GetDirName(1), QStringLiteral("tmp"));
 }
 
 TEST(RenInfoNames, NewFullPathAndHasChanges)

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -73,16 +75,61 @@ TEST_F(Search, NaturalOrderPerFolderAndFilesBeforeSubfolders)
     const QStringList All = Find({"*"}, true);
     ASSERT_EQ(All.size(), 8);
     EXPECT_EQ(All.mid(0, 4), QStringList({"a.doc", "file2.txt", "file10.txt", "zz.txt"}));
-    // Subfolders follow in the order the system lists them.
-    const QStringList Sub = All.mid(4, 3), Sub9 = All.mid(7);
-    if (Sub.first().startsWith("sub/")) {
-        EXPECT_EQ(Sub, QStringList({"sub/a.txt", "sub/b.txt", "sub/inner/z.txt"}));
-        EXPECT_EQ(Sub9, QStringList({"sub9/x1"}));
-    } else {
-        EXPECT_EQ(All.mid(4), QStringList({"sub9/x1", "sub/a.txt", "sub/b.txt", "sub/inner/z.txt"}));
-    }
+    // Subfolders follow in natural order too.
+    EXPECT_EQ(All.mid(4), QStringList({"sub/a.txt", "sub/b.txt", "sub/inner/z.txt", "sub9/x1"}));
     EXPECT_EQ(Rel({FirstFileOfFolder(Dir.path())}), QStringList({"a.doc"}));
     EXPECT_EQ(FirstFileOfFolder(P("sub/inner/none")), QString());
+}
+
+TEST_F(Search, MonthFoldersAreSearchedInNaturalOrder)
+{
+    QStringList Expected, Folders;
+    for (int M = 1; M <= 12; ++M) {
+        const QString Month = QStringLiteral("2023-%1").arg(M);
+        Touch(Month + QStringLiteral("/img.jpg"));
+        Expected << Month + QStringLiteral("/img.jpg");
+        Folders << Month;
+    }
+    EXPECT_EQ(Find({"*"}, true), Expected);
+    QStringList Out;
+    FindFolders(Dir.path(), Out, false);
+    EXPECT_EQ(Rel(Out), Folders);
+}
+
+TEST_F(Search, NamesThatAreNotUtf8AreReportedNotDropped)
+{
+    Touch("good.txt");
+    Touch("sub/fine.txt");
+    const QByteArray Bad = QFile::encodeName(Dir.path()) + "/sub/bad\xff.txt";
+    const QByteArray BadFolder = QFile::encodeName(Dir.path()) + "/caf\xe9";
+    const int Fd = ::open(Bad.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(Fd, 0);
+    ::close(Fd);
+    ASSERT_EQ(::mkdir(BadFolder.constData(), 0755), 0);
+
+    QStringList Out, Refused;
+    FindFiles(Dir.path(), true, Out, {"*"}, QString(), false, &Refused);
+    EXPECT_EQ(Rel(Out), QStringList({"good.txt", "sub/fine.txt"}));
+    ASSERT_EQ(Refused.size(), 2);   // the folder is reported too, as it cannot be entered under its name
+    EXPECT_TRUE(Refused.contains(P(QString::fromUtf8("caf\xEF\xBF\xBD"))));
+    EXPECT_TRUE(Refused.contains(P(QString::fromUtf8("sub/bad\xEF\xBF\xBD.txt"))));
+    for (const QString &Path : Refused)
+        EXPECT_FALSE(IsUtf8SafePath(Path)) << Path.toStdString();
+    EXPECT_TRUE(IsUtf8SafePath(P("good.txt")));
+
+    // A file the masks would not take is no loss; a folder search reports folders only.
+    Refused.clear();
+    Out.clear();
+    FindFiles(Dir.path(), false, Out, {"*.jpg"}, QString(), false, &Refused);
+    EXPECT_TRUE(Refused.isEmpty());
+    QStringList Folders, RefusedFolders;
+    FindFolders(Dir.path(), Folders, true, &RefusedFolders);
+    EXPECT_EQ(Rel(Folders), QStringList({"sub"}));
+    EXPECT_EQ(RefusedFolders, QStringList({P(QString::fromUtf8("caf\xEF\xBF\xBD"))}));
+
+    // Qt cannot remove these names.
+    ::unlink(Bad.constData());
+    ::rmdir(BadFolder.constData());
 }
 
 TEST_F(Search, SymlinkedFoldersAreListedButNeverEntered)

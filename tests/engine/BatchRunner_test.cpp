@@ -4,6 +4,7 @@
 #include "core/PascalDate.h"
 #include "core/StuffFileOps.h"
 #include "core/uConfig.h"
+#include "engine/NameCollisionRule.h"
 #include "engine/RunContext.h"
 #include "engine/Undo.h"
 #include "tests/support/TestMethods.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -599,3 +602,124 @@ TEST(BatchRunner, GetAllTagTextJoinsNonEmptyParts)
 }
 
 } // namespace
+
+TEST_F(BatchRunnerTest, PairMembersTakeTheNameTheirLeadEndsWithAfterTheRule)
+{
+    // The rule numbers the photo; its side file must get the same number.
+    TRenInfo *lead = AddFile(QStringLiteral("IMG_1.jpg"));
+    TRenInfo *member = AddFile(QStringLiteral("IMG_1.xmp"));
+    WriteFile(QStringLiteral("pic.jpg"));
+    Map.NewNames = {{QStringLiteral("IMG_1.jpg"), QStringLiteral("pic.jpg")}};
+    TNameCollisionRuleAppendNumber number;
+    Runner.CollisionRule = &number;
+    Runner.Run(false);
+    EXPECT_EQ(lead->ErrorCode(), scOkCollisionRule);
+    EXPECT_EQ(member->ErrorCode(), scOkFilePair);
+    EXPECT_EQ(Content(QStringLiteral("pic_001.jpg")), QStringLiteral("IMG_1.jpg"));
+    EXPECT_EQ(Content(QStringLiteral("pic_001.xmp")), QStringLiteral("IMG_1.xmp"));
+    EXPECT_FALSE(QFile::exists(Root + QStringLiteral("pic.xmp")));
+
+    // A photo the "ignore" rule leaves alone keeps its side file where it is.
+    List.Clear();
+    TRenInfo *a = AddFile(QStringLiteral("a.jpg"));
+    TRenInfo *b = AddFile(QStringLiteral("b.jpg"));
+    TRenInfo *bx = AddFile(QStringLiteral("b.xmp"));
+    Map.NewNames = {{QStringLiteral("a.jpg"), QStringLiteral("same.jpg")}, {QStringLiteral("b.jpg"), QStringLiteral("same.jpg")}};
+    TNameCollisionRuleIgnore ignore;
+    Runner.CollisionRule = &ignore;
+    Runner.Run(false);
+    EXPECT_EQ(a->ErrorCode(), scOk);
+    EXPECT_EQ(b->ErrorCode(), scIgnoredDuplicate);
+    EXPECT_EQ(bx->ErrorCode(), scIgnoredDuplicate);
+    EXPECT_EQ(bx->NewName(), QStringLiteral("b.xmp"));
+    EXPECT_EQ(Content(QStringLiteral("same.jpg")), QStringLiteral("a.jpg"));
+    EXPECT_EQ(Content(QStringLiteral("b.xmp")), QStringLiteral("b.xmp"));
+    EXPECT_FALSE(QFile::exists(Root + QStringLiteral("same.xmp")));
+
+    // The same under "append number" numbers the side file with its photo; under "fail" both fail.
+    List.Clear();
+    AddFile(QStringLiteral("c.jpg"));
+    TRenInfo *d = AddFile(QStringLiteral("d.jpg"));
+    TRenInfo *dx = AddFile(QStringLiteral("d.xmp"));
+    Map.NewNames = {{QStringLiteral("c.jpg"), QStringLiteral("same2.jpg")}, {QStringLiteral("d.jpg"), QStringLiteral("same2.jpg")}};
+    Runner.CollisionRule = &number;
+    Runner.Run(true);
+    EXPECT_EQ(d->NewName(), QStringLiteral("same2_002.jpg"));
+    EXPECT_EQ(dx->NewName(), QStringLiteral("same2_002.xmp"));
+    EXPECT_EQ(dx->ErrorCode(), scOkFilePair);
+    TNameCollisionRuleFail fail;
+    Runner.CollisionRule = &fail;
+    Runner.Run(true);
+    EXPECT_EQ(d->ErrorCode(), scPossibleDuplicate);
+    EXPECT_EQ(dx->ErrorCode(), scPossibleDuplicate);
+}
+
+TEST_F(BatchRunnerTest, ASideFileWhoseTargetIsTakenFailsInsteadOfLeavingItsLead)
+{
+    TRenInfo *lead = AddFile(QStringLiteral("IMG_2.jpg"));
+    TRenInfo *member = AddFile(QStringLiteral("IMG_2.xmp"));
+    WriteFile(QStringLiteral("pic.xmp"));
+    Map.NewNames = {{QStringLiteral("IMG_2.jpg"), QStringLiteral("pic.jpg")}};
+    TNameCollisionRuleAppendNumber number;
+    Runner.CollisionRule = &number;
+    Runner.Run(true);
+    EXPECT_EQ(lead->NewName(), QStringLiteral("pic.jpg"));
+    EXPECT_EQ(member->NewName(), QStringLiteral("pic.xmp"));   // never pic_001.xmp beside pic.jpg
+    EXPECT_EQ(member->ErrorCode(), scFileExists);
+}
+
+TEST_F(BatchRunnerTest, NamesNoMethodChangedAreLeftAsTheyAre)
+{
+    TRenInfo *dot = AddFile(QStringLiteral("keep."));
+    TRenInfo *control = AddFile(QStringLiteral("ctl\x01name.txt"));
+    TRenInfo *changed = AddFile(QStringLiteral("c.txt"));
+    Map.NewNames = {{QStringLiteral("c.txt"), QStringLiteral("d\x02.txt.")}};
+    Runner.Run(false);
+    EXPECT_EQ(dot->NewName(), QStringLiteral("keep."));
+    EXPECT_EQ(dot->ErrorCode(), scOk);
+    EXPECT_EQ(control->NewName(), QStringLiteral("ctl\x01name.txt"));
+    EXPECT_EQ(changed->NewName(), QStringLiteral("d.txt"));   // a name the methods made is still cleaned
+    EXPECT_EQ(Content(QStringLiteral("keep.")), QStringLiteral("keep."));
+    EXPECT_EQ(Content(QStringLiteral("ctl\x01name.txt")), QStringLiteral("ctl\x01name.txt"));
+    EXPECT_FALSE(QFile::exists(Root + QStringLiteral("keep")));
+    EXPECT_EQ(Content(QStringLiteral("d.txt")), QStringLiteral("c.txt"));
+}
+
+TEST_F(BatchRunnerTest, FailedFileOperationsCarryTheSystemsReason)
+{
+    TRenInfo *a = AddFile(QStringLiteral("a.txt"));
+    TRenInfo *b = AddFile(QStringLiteral("b.txt"));
+    TRenInfo *c = AddFile(QStringLiteral("c.txt"));
+    Map.NewNames = {{QStringLiteral("a.txt"), QStringLiteral("x.txt")},
+                    {QStringLiteral("b.txt"), QStringLiteral("y.txt")},
+                    {QStringLiteral("c.txt"), QStringLiteral("z.txt")}};
+    // After the checks another program takes b's target and deletes c.
+    Runner.OnItemDone = [&](TRenInfo *Item) {
+        if (Item != a)
+            return;
+        QFile f(Root + QStringLiteral("y.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(QFile::remove(Root + QStringLiteral("c.txt")));
+    };
+    Runner.Run(false);
+    EXPECT_EQ(b->ErrorCode(), scUnknownError);
+    EXPECT_EQ(b->ErrorMessage(), QString::fromLocal8Bit(std::strerror(EEXIST)));
+    EXPECT_EQ(c->ErrorCode(), scSourceNotFound);
+    EXPECT_EQ(c->ErrorMessage(), QString::fromLocal8Bit(std::strerror(ENOENT)));
+    EXPECT_EQ(Runner.ErrorCount, 2);
+
+    // A folder that cannot be made says why.
+    List.Clear();
+    TRenInfo *d = AddFile(QStringLiteral("d.txt"));
+    WriteFile(QStringLiteral("plain"));
+    TFolderMethod output;
+    output.Folder = Root + QStringLiteral("plain/sub/");
+    Runner.OutputFolderMethod = &output;
+    Runner.BatchMode = bmMove;
+    Runner.OnItemDone = nullptr;
+    Runner.Run(false);
+    EXPECT_EQ(d->ErrorCode(), scUnknownError);
+    EXPECT_NE(d->ErrorMessage(), QStringLiteral("Error"));
+    EXPECT_FALSE(d->ErrorMessage().isEmpty());
+    EXPECT_EQ(Content(QStringLiteral("d.txt")), QStringLiteral("d.txt"));
+}

@@ -94,11 +94,11 @@ TEST_F(FileFactTagsTest, FolderNameCountsFromTheItemOrFromTheRoot)
         {"", "2024"},
         {"1", "2024"},
         {"2", "photos"},
-        {QString::number(Depth + 1), "-"},     // the root
-        {QString::number(Depth + 2), "2024"},  // beyond the root
+        {QString::number(Depth + 1), ""},      // the root has no name
+        {QString::number(Depth + 2), ""},      // past the root there is no folder
         {"0", "2024"},
         {"x", "2024"},                         // not a number
-        {"-1", "-"},
+        {"-1", ""},
         {"-2", Parts.first()},
         {QString::number(-(Depth + 1)), "2024"},
         {QString::number(-(Depth + 2)), "2024"},

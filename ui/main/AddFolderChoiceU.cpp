@@ -5,6 +5,7 @@
 #include "ui/helpers/GuiHelper.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -95,6 +96,7 @@ TfrmAddFolderChoice::TfrmAddFolderChoice(QWidget *Owner)
     connect(edtRegEx, &QLineEdit::textChanged, this, &TfrmAddFolderChoice::edtRegExChange);
     connect(btnOK, &QPushButton::clicked, this, &TfrmAddFolderChoice::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    FTexts.Capture(this);
 }
 
 TfrmAddFolderChoice::~TfrmAddFolderChoice()
@@ -146,4 +148,11 @@ void TfrmAddFolderChoice::btnOKClick()
         return;
     }
     accept();
+}
+
+void TfrmAddFolderChoice::changeEvent(QEvent *Event)
+{
+    if (Event->type() == QEvent::LanguageChange)
+        FTexts.Apply();
+    QDialog::changeEvent(Event);
 }

@@ -5,6 +5,8 @@
 // themselves (the roots, their sub-folders, or both). The choices are kept
 // in the settings when the dialog is destroyed, also after Cancel.
 
+#include "ui/helpers/WindowTexts.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -38,5 +40,9 @@ public:
     QPushButton *btnCancel = nullptr;
 
 protected:
+    void changeEvent(QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
+
+private:
+    TWindowTexts FTexts;
 };

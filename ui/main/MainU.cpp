@@ -1,7 +1,9 @@
 #include "ui/main/MainU.h"
 
+#include "core/LangTranslator.h"
 #include "core/RenInfo.h"
 #include "core/StuffPaths.h"
+#include "core/StuffSearch.h"
 #include "core/lang.h"
 #include "core/uConfig.h"
 #include "engine/BatchMethodFilePersist.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
@@ -50,12 +53,11 @@ namespace {
 TQorvMain *GMainWindow = nullptr;
 bool GShowingException = false;
 
-// Window texts go through the catalogue's translation of their English text.
+// Window texts go through the catalogue's translation of their English text,
+// remembered so a language switch can set them again.
 QString Tr(const char *English)
 {
-    const QString E = QString::fromUtf8(English);
-    const QString T = TLang::TranslateText(E);
-    return T.isEmpty() ? E : T;
+    return TLangTranslator::Text(QString::fromUtf8(English));
 }
 
 // "4.13.0" -> 4130000
@@ -215,7 +217,12 @@ void TQorvMain::FormCreate()
     FCurrentList = FFileList.get();
     FFileMode = true;
 
+    // The language first, so the controls are built in it.
+    if (!Config().Language.isEmpty())
+        TLang::SetLanguage(Config().Language);
+
     BuildForm();
+    FWindowTexts.Capture(this);
 
     if (QScreen *S = screen()) {
         const int Max = int(std::lround(S->virtualGeometry().width() * 0.8));
@@ -237,9 +244,6 @@ void TQorvMain::FormCreate()
     };
 
     setWindowTitle(QStringLiteral("Nimbrel"));
-
-    if (!Config().Language.isEmpty())
-        TLang::SetLanguage(Config().Language);
 
     ImportPreviousVersion();   // ends with ApplySettings
     TAppGuiHelper::RestoreFormBounds(this);
@@ -282,6 +286,34 @@ void TQorvMain::FormCreate()
         edtOutputFolder->setText(FOutputFolderMethod->OutputFolder);
     }
     btnStartBatch->setText(btnStartBatch->text() + QStringLiteral(" (F9)"));
+}
+
+void TQorvMain::changeEvent(QEvent *Event)
+{
+    if (Event->type() == QEvent::LanguageChange && btnStartBatch)
+        RetranslateWindow();
+    QMainWindow::changeEvent(Event);
+}
+
+void TQorvMain::RetranslateWindow()
+{
+    FWindowTexts.Apply();
+    btnStartBatch->setText(Tr("Start batch") + QStringLiteral(" (F9)"));
+    lblNoMethodsFound->setText(LangText("txtnomethods"));
+    if (FCollisionRuleManager) {
+        // The captions come from the catalogue; the choice stays.
+        auto *Manager = new TNameCollisionRuleManager();
+        Manager->Separator = FCollisionRuleManager->Separator;
+        Manager->Pattern = FCollisionRuleManager->Pattern;
+        delete FCollisionRuleManager;
+        FCollisionRuleManager = Manager;
+        const QSignalBlocker Block(mnNameCollisionRule);
+        const int Index = mnNameCollisionRule->currentIndex();
+        mnNameCollisionRule->clear();
+        mnNameCollisionRule->addItems(FCollisionRuleManager->GetCaptions());
+        mnNameCollisionRule->setCurrentIndex(Index);
+    }
+    UpdateModeCaptions();
 }
 
 void TQorvMain::BuildForm()
@@ -772,8 +804,8 @@ void TQorvMain::FormShow()
             const QFileInfo Info(Full);
             if (Info.isDir())
                 Folders << Full;
-            else if (Info.exists())
-                Files << Full;
+            else if (Info.exists() || !IsUtf8SafePath(Full))
+                Files << Full;  // a name that is not valid UTF-8 goes on to be refused with a message
         }
         if (!Files.isEmpty() || !Folders.isEmpty())
             AddPaths(Files, Folders);

@@ -15,6 +15,7 @@
 #include "core/BatchList.h"
 #include "core/StuffFileOps.h"
 #include "engine/BatchRunner.h"
+#include "ui/helpers/WindowTexts.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -99,6 +100,8 @@ public:
     // the switch was refused (copy mode and folders).
     bool SetMode(bool FileMode);
     void UpdateModeCaptions();
+    // Sets every window text again in the current language.
+    void RetranslateWindow();
     void CheckForUpdate();
     void ShowUpgradePanel();
     void ImportPreviousVersion();
@@ -131,6 +134,7 @@ public slots:
     void btnLeftPanelPreviewClick();
 
 protected:
+    void changeEvent(QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
     void dragEnterEvent(QDragEnterEvent *Event) override;
@@ -282,7 +286,8 @@ protected:
 public:
     // --- adding items (MainU_Add.cpp)
     void AddPaths(const QStringList &Files, const QStringList &Folders);
-    void AddFiles(const QStringList &Paths);
+    // Refused: paths a search left out (not valid UTF-8), reported with the others.
+    void AddFiles(const QStringList &Paths, const QStringList &Refused = {});
     void AddFolders(const QStringList &Folders, bool AddRoot, bool AddSub);
     void AddFilesFromFolders(const QStringList &Folders, bool SubFolders, const QString &Masks,
                              const QString &RegEx, bool NotMatching);
@@ -363,6 +368,7 @@ protected:
     // Paths that arrived during a run or an add; added once it is over.
     QStringList FPendingFiles, FPendingFolders;
     QStringList FLastRefusedPaths;
+    TWindowTexts FWindowTexts;  // the window's texts by their English source
     void AddPendingPaths();
     void SchedulePendingPaths();
     // ===================================================================

@@ -44,19 +44,6 @@ constexpr int PumpInterval = 35;
 // At most this many names are listed in a report.
 constexpr int MaxReportedNames = 20;
 
-// True when the text survives the trip to UTF-8 bytes and back, and does not
-// hold the replacement character where the file system has no such name: a
-// name read from disk that was not valid UTF-8 arrives with replacement
-// characters, and renaming it would address another path.
-bool IsUtf8SafePath(const QString &Path)
-{
-    if (QString::fromUtf8(Path.toUtf8()) != Path)
-        return false;
-    if (!Path.contains(QChar::ReplacementCharacter))
-        return true;
-    return QFileInfo::exists(Path);
-}
-
 QString ListNames(const QStringList &Names)
 {
     QStringList shown = Names.mid(0, MaxReportedNames);
@@ -151,18 +138,18 @@ void TQorvMain::AddPaths(const QStringList &Files, const QStringList &Folders)
 
 void TQorvMain::AddFolders(const QStringList &Folders, bool AddRoot, bool AddSub)
 {
-    QStringList collected;
+    QStringList collected, refused;
     for (const QString &folder : Folders) {
         if (AddSub) {
             QStringList subFolders;
-            FindFolders(folder, subFolders, true);
+            FindFolders(folder, subFolders, true, &refused);
             SortNatural(subFolders);
             collected += subFolders;
         }
         if (AddRoot)
             collected.append(folder);
     }
-    AddFiles(collected);
+    AddFiles(collected, refused);
 }
 
 void TQorvMain::AddFilesFromFolders(const QStringList &Folders, bool SubFolders, const QString &Masks,
@@ -174,14 +161,14 @@ void TQorvMain::AddFilesFromFolders(const QStringList &Folders, bool SubFolders,
     QStringList masks = text.split(u';', Qt::SkipEmptyParts);
     if (masks.isEmpty())
         masks.append(QStringLiteral("*.*"));
-    QStringList found;
+    QStringList found, refused;
     for (const QString &folder : Folders)
-        FindFiles(folder, SubFolders, found, masks, RegEx, NotMatching);
-    if (!found.isEmpty())
-        AddFiles(found);
+        FindFiles(folder, SubFolders, found, masks, RegEx, NotMatching, &refused);
+    if (!found.isEmpty() || !refused.isEmpty())
+        AddFiles(found, refused);
 }
 
-void TQorvMain::AddFiles(const QStringList &Paths)
+void TQorvMain::AddFiles(const QStringList &Paths, const QStringList &Refused)
 {
     // No list changes while a run or another add works on the lists.
     if (FRunning || FAdding || !FCurrentList)
@@ -190,7 +177,7 @@ void TQorvMain::AddFiles(const QStringList &Paths)
     if (pnlHelpGettingStarted)
         pnlHelpGettingStarted->hide();
     FCancel = false;
-    FLastRefusedPaths.clear();
+    FLastRefusedPaths = Refused;
     const bool files = FCurrentList == FFileList.get();
 
     const int limit = Config().MainListLimit;

@@ -4,6 +4,7 @@
 #include "core/lang.h"
 #include "ui/helpers/GuiHelper.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -67,6 +68,7 @@ TPreRenaming::TPreRenaming(QWidget *Owner)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(560, 340);
     TAppGuiHelper::RestoreFormBounds(this);
+    FTexts.Capture(this);
 }
 
 TPreRenaming::~TPreRenaming()
@@ -131,4 +133,11 @@ void TPreRenaming::done(int Result)
         CurrentPreRenaming() = nullptr;
     QDialog::done(Result);
     deleteLater();
+}
+
+void TPreRenaming::changeEvent(QEvent *Event)
+{
+    if (Event->type() == QEvent::LanguageChange)
+        FTexts.Apply();
+    QDialog::changeEvent(Event);
 }

@@ -6,6 +6,7 @@
 // in rename mode.
 
 #include "core/StuffFileOps.h"
+#include "ui/helpers/WindowTexts.h"
 
 #include <QDialog>
 #include <QString>
@@ -49,10 +50,12 @@ public:
     QPushButton *btnCancel = nullptr;
 
 protected:
+    void changeEvent(QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
     void done(int Result) override;
 
 private:
     void FormShow();
     TPreRenamingInfo FInfo;
+    TWindowTexts FTexts;
 };

@@ -3,6 +3,7 @@
 #include "ui/main/ProgressU.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -43,6 +44,7 @@ TProgressAdd::TProgressAdd(QWidget *MainForm, bool *Cancel)
     layout->addWidget(btnCancel, 0, Qt::AlignHCenter);
     connect(btnCancel, &QPushButton::clicked, this, &TProgressAdd::btnCancelClick);
     resize(340, 120);
+    FTexts.Capture(this);
 }
 
 TProgressAdd::~TProgressAdd()
@@ -103,4 +105,11 @@ void TProgressAdd::closeEvent(QCloseEvent *Event)
     // Closing by the user cancels; the adding code hides the window itself.
     btnCancelClick();
     Event->ignore();
+}
+
+void TProgressAdd::changeEvent(QEvent *Event)
+{
+    if (Event->type() == QEvent::LanguageChange)
+        FTexts.Apply();
+    QDialog::changeEvent(Event);
 }

@@ -6,6 +6,8 @@
 // the adding code hides it, so the main window never comes back while an add
 // still works on the list.
 
+#include "ui/helpers/WindowTexts.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -37,6 +39,7 @@ public slots:
     void reject() override;
 
 protected:
+    void changeEvent(QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
     void hideEvent(QHideEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
@@ -44,4 +47,5 @@ protected:
 private:
     QPointer<QWidget> FMainForm;
     bool *FCancel = nullptr;
+    TWindowTexts FTexts;
 };

@@ -6,6 +6,7 @@
 #include "ui/helpers/GuiHelper.h"
 #include "ui/main/ProgressU.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -68,6 +69,7 @@ TProgressError::TProgressError(QWidget *Owner, QWidget *MainForm)
     connect(btnStop, &QPushButton::clicked, this, &TProgressError::btnStopClick);
     connect(btnSkip, &QPushButton::clicked, this, &TProgressError::btnSkipClick);
     resize(580, 360);
+    FTexts.Capture(this);
 }
 
 void TProgressError::FillErrors(const TBatchList &List, int ErrorCount)
@@ -101,4 +103,13 @@ void TProgressError::btnSkipClick()
 {
     FSkip = true;
     accept();
+}
+
+void TProgressError::changeEvent(QEvent *Event)
+{
+    if (Event->type() == QEvent::LanguageChange) {
+        FTexts.Apply();
+        ListView1->setHeaderLabels({tr("Filename"), tr("Error")});
+    }
+    QDialog::changeEvent(Event);
 }

@@ -4,6 +4,8 @@
 // items that cannot be renamed and asks whether to stop or to skip them.
 // Closing it by any other way than "Skip erroneous files" stops the batch.
 
+#include "ui/helpers/WindowTexts.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -34,9 +36,11 @@ public:
     QPushButton *btnSkip = nullptr;
 
 protected:
+    void changeEvent(QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
 
 private:
     QPointer<QWidget> FMainForm;
     bool FSkip = false;
+    TWindowTexts FTexts;
 };

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -159,6 +160,7 @@ TProgress::TProgress(QWidget *MainForm)
     connect(btnOK, &QPushButton::clicked, this, &TProgress::btnOKClick);
     connect(btnSeeErrors, &QPushButton::clicked, this, &TProgress::btnSeeErrorsClick);
     resize(420, 180);
+    FTexts.Capture(this);
 }
 
 TProgress::~TProgress()
@@ -302,4 +304,21 @@ void TProgress::reject()
 {
     // Escape goes the same way as the close button.
     close();
+}
+
+void TProgress::changeEvent(QEvent *Event)
+{
+    if (Event->type() == QEvent::LanguageChange) {
+        FTexts.Apply();
+        ListView1->setHeaderLabels({tr("Filename"), tr("ErrorCode"), tr("Error Desc")});
+        FStatusTexts[0] = tr("Total files: ");
+        FStatusTexts[1] = tr("Successfull:");
+        FStatusTexts[2] = tr("Errors:");
+        if (FResultShown) {
+            const qsizetype counts[3] = {FAll.size(), FWithoutErrors.size(), FWithErrors.size()};
+            for (int i = 0; i < 3; ++i)
+                StatusBar1[i]->setText(FStatusTexts[i] + u' ' + QString::number(counts[i]));
+        }
+    }
+    QDialog::changeEvent(Event);
 }

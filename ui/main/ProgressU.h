@@ -10,6 +10,8 @@
 // batch, so reopening the error page later does not add them again) and
 // enables the main window.
 
+#include "ui/helpers/WindowTexts.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
@@ -85,6 +87,7 @@ public slots:
     void reject() override;
 
 protected:
+    void changeEvent(QEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
 
 private:
@@ -98,4 +101,5 @@ private:
     bool FCancelRequested = false;
     bool FResultShown = false;
     bool FAddedBack = false;
+    TWindowTexts FTexts;
 };

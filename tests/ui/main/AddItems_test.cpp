@@ -29,6 +29,7 @@
 #include "support/ModalWatcher.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -188,6 +189,39 @@ TEST_F(AddItems, NameThatIsNotUtf8IsRefusedWithAMessage)
         EXPECT_EQ(ListPaths(), QStringList{good});
     }
     ::unlink(bad.constData());
+}
+
+TEST_F(AddItems, NamesThatAreNotUtf8FoundByAFolderSearchAreReported)
+{
+    const QString good = MakeFile("in/good.txt");
+    MakeFile("in/sub/deep.txt");
+    const QByteArray bad = QFile::encodeName(Dir.path()) + "/in/bad\xff.txt";
+    const int fd = ::open(bad.constData(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_EQ(::mkdir((QFile::encodeName(Dir.path()) + "/in/sub/caf\xe9").constData(), 0755), 0);
+
+    {
+        TModalWatcher watcher(QMessageBox::NoButton);
+        Main->AddFilesFromFolders({Dir.filePath("in")}, true, QString(), QString(), false);
+        ASSERT_EQ(watcher.Messages.size(), 1);
+        EXPECT_TRUE(watcher.Messages.last().contains("not valid UTF-8"));
+        EXPECT_TRUE(watcher.Messages.last().contains(QString::fromUtf8("bad\xEF\xBF\xBD.txt")));
+        EXPECT_EQ(ListPaths(), QStringList({good, Dir.filePath("in/sub/deep.txt")}));
+        EXPECT_EQ(Main->LastRefusedPaths().size(), 2);
+    }
+
+    // Folders as items: the sub-folder search reports the folder it cannot name.
+    Main->CurrentList()->Clear();
+    ASSERT_TRUE(Main->SetMode(false));
+    TModalWatcher watcher(QMessageBox::NoButton);
+    Main->AddFolders({Dir.filePath("in")}, false, true);
+    ASSERT_EQ(watcher.Messages.size(), 1);
+    EXPECT_TRUE(watcher.Messages.last().contains(QString::fromUtf8("caf\xEF\xBF\xBD")));
+    EXPECT_EQ(ListPaths(), QStringList({Dir.filePath("in/sub")}));
+    // Qt cannot remove these names.
+    ::unlink(bad.constData());
+    ::rmdir((QFile::encodeName(Dir.path()) + "/in/sub/caf\xe9").constData());
 }
 
 TEST_F(AddItems, DropAddsTheFilesThenAsksAboutTheFolder)

@@ -23,6 +23,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 class MainWindow : public ::testing::Test {
@@ -251,6 +254,26 @@ TEST_F(MainWindow, CommandLineParametersAreAddedFromTheCurrentFolder)
         EXPECT_EQ(W.BatchMode(), bmCopy);
     }
     QDir::setCurrent(Old);
+}
+
+TEST_F(MainWindow, ACommandLineNameThatIsNotUtf8IsReported)
+{
+    const QByteArray Bad = QFile::encodeName(Root.filePath("files")) + "/bad\xff.txt";
+    const int Fd = ::open(Bad.constData(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    ASSERT_GE(Fd, 0);
+    ::close(Fd);
+    const QString Good = MakeFile("good.txt");
+    // The program turns its arguments into text the same way.
+    TQorvMain W({QFile::decodeName(Bad), Good});
+    W.SetSaveOnDestroy(false);
+    AnswerNextBox();
+    Show(W);
+    QTest::qWaitFor([&] { return !BoxTexts.isEmpty(); }, 5000);
+    ASSERT_EQ(BoxTexts.size(), 1);
+    EXPECT_TRUE(BoxTexts.first().contains("not valid UTF-8"));
+    EXPECT_EQ(W.FileList()->Count(), 1);
+    EXPECT_EQ(W.FileList()->GetItem(0)->Filename(), Good);
+    ::unlink(Bad.constData());   // Qt cannot remove this name
 }
 
 TEST_F(MainWindow, TheExceptionHandlerShowsErrorAndTheMessage)
