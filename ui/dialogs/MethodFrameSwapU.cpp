@@ -1,0 +1,66 @@
+#include "ui/dialogs/MethodFrameSwapU.h"
+
+#include "engine/BatchMethod_Swap.h"
+#include "ui/dialogs/MethodFrameCommon.h"
+#include "ui/helpers/GuiHelper.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+TMethodFrameSwap::TMethodFrameSwap(QWidget *Parent) : TMethodFrameKind(Parent)
+{
+    setObjectName(QStringLiteral("MethodFrameSwap"));
+    setProperty("helpKeyword", QStringLiteral("method_swap"));
+    auto *G = new QGridLayout(this);
+    lblSeparator = new QLabel(tr("Separator:"), this);
+    edtSwap = new QLineEdit(this);
+    edtSwap->setObjectName(QStringLiteral("edtSwap"));
+    lblSeparator->setBuddy(edtSwap);
+    lblOccurrence = new QLabel(tr("Occurrence:"), this);
+    cbOccurrence = new QComboBox(this);
+    cbOccurrence->setObjectName(QStringLiteral("cbOccurrence"));
+    lblOccurrence->setBuddy(cbOccurrence);
+    pnlApplyTo = new TApplyToPanel(this);
+    G->addWidget(lblSeparator, 0, 0);
+    G->addWidget(edtSwap, 0, 1);
+    G->addWidget(lblOccurrence, 1, 0);
+    G->addWidget(cbOccurrence, 1, 1);
+    G->addWidget(pnlApplyTo, 2, 0, 1, 2);
+    G->setColumnStretch(1, 1);
+    connect(edtSwap, &QLineEdit::textChanged, this, [this] { ControlChanged(); });
+    for (QComboBox *C : {cbOccurrence, pnlApplyTo->cbApplyTo})
+        connect(C, &QComboBox::currentIndexChanged, this, [this] { ControlChanged(); });
+}
+
+TBatchMethodSwap *TMethodFrameSwap::Method() const
+{
+    return static_cast<TBatchMethodSwap *>(BoundMethod());
+}
+
+QString TMethodFrameSwap::GetSummary() const
+{
+    return edtSwap->text();
+}
+
+void TMethodFrameSwap::LoadControls()
+{
+    TBatchMethodSwap *M = Method();
+    TAppGuiHelper::FillApplyToCombo(pnlApplyTo->cbApplyTo);
+    FillOccurrenceCombo(cbOccurrence, false);
+    edtSwap->setText(M->Separator);
+    // An occurrence the list does not hold shows the first.
+    const int I = M->Occurrence - 1;
+    cbOccurrence->setCurrentIndex(I >= 0 && I < cbOccurrence->count() ? I : 0);
+    pnlApplyTo->cbApplyTo->setCurrentIndex(int(M->ApplyTo));
+    UpdateConditionButton(pnlApplyTo->btnCondition, M);
+}
+
+void TMethodFrameSwap::StoreControls()
+{
+    TBatchMethodSwap *M = Method();
+    M->Separator = edtSwap->text();
+    M->Occurrence = qMax(0, cbOccurrence->currentIndex()) + 1;
+    M->ApplyTo = TApplyTo(qBound(0, pnlApplyTo->cbApplyTo->currentIndex(), 2));
+}
