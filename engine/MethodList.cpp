@@ -2,7 +2,10 @@
 
 #include "core/uConfig.h"
 
-TMethodListEntry::TMethodListEntry(std::unique_ptr<TBatchMethod> Method) : FMethod(std::move(Method)) {}
+TMethodListEntry::TMethodListEntry(std::unique_ptr<TBatchMethod> Method)
+    : FMethod(std::move(Method))
+{
+}
 
 TMethodListEntry::~TMethodListEntry() = default;
 

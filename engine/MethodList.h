@@ -33,11 +33,11 @@ public:
     // The editor frame is shown (the selected method).
     virtual bool IsExpanded() const { return false; }
     // Kind counts: the count of this entry's kind, shared by every entry of it.
-    virtual void ResetKindCount() {}
-    virtual void AddKindCount() {}
-    virtual void UpdateTitle() {}
+    virtual void ResetKindCount() { }
+    virtual void AddKindCount() { }
+    virtual void UpdateTitle() { }
     // After a colour-scheme change.
-    virtual void RefreshFrame() {}
+    virtual void RefreshFrame() { }
 
 private:
     std::unique_ptr<TBatchMethod> FMethod;
@@ -66,7 +66,7 @@ public:
 
     static const TMethodIndexList &GetMethodIndex() { return ::GetMethodIndex(); }
 
-    TMethodListContainer *Container = nullptr;   // not owned
+    TMethodListContainer *Container = nullptr;  // not owned
 
     int Count() const { return int(FEntries.size()); }
     TMethodListEntry *Entry(int Index) const;

@@ -1,8 +1,8 @@
 #include "core/StuffPaths.h"
 #include "core/uConfig.h"
 #include "engine/BatchMethodFilePersist.h"
-#include "engine/MethodList.h"
 #include "engine/BatchMethod_Swap.h"
+#include "engine/MethodList.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -46,7 +46,8 @@ std::unique_ptr<TBatchMethod> Make(const char *Id, bool Active = true)
     return M;
 }
 
-class MethodList : public ::testing::Test {
+class MethodList : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -69,7 +70,7 @@ protected:
     TMethodList List;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(MethodList, AddingWithoutContainerIsRefused)
 {
@@ -97,7 +98,7 @@ TEST_F(MethodList, ContainerOrderFollowsAddsAndMoves)
     QStringList Ids;
     for (TBatchMethod *M : List.Methods())
         Ids << M->GetMethodId();
-    EXPECT_EQ(Ids, (QStringList{"add", "move", "replace", "swap"}));
+    EXPECT_EQ(Ids, (QStringList {"add", "move", "replace", "swap"}));
 }
 
 TEST_F(MethodList, RenumberCountsEachKind)

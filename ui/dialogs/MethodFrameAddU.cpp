@@ -11,7 +11,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-TMethodFrameAdd::TMethodFrameAdd(QWidget *Parent) : TMethodFrameKind(Parent)
+TMethodFrameAdd::TMethodFrameAdd(QWidget *Parent)
+    : TMethodFrameKind(Parent)
 {
     setObjectName(QStringLiteral("MethodFrameAdd"));
     setProperty("helpKeyword", QStringLiteral("method_add"));

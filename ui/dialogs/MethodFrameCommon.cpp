@@ -23,7 +23,7 @@ void InsertTagText(QLineEdit *Edit, const QString &Tag)
 
 QList<TTagChoice> TagChoices(bool Numeric)
 {
-    QList<TTagChoice> R{
+    QList<TTagChoice> R {
         {QObject::tr("Name"), QStringLiteral("[name]")},
         {QObject::tr("Extension"), QStringLiteral("[ext]")},
         {QObject::tr("Folder name"), QStringLiteral("[folder name]")},
@@ -88,7 +88,8 @@ bool EditBatchMethodCondition(QWidget *Parent, TBatchMethod *Method)
     return false;
 }
 
-TApplyToPanel::TApplyToPanel(QWidget *Parent) : QWidget(Parent)
+TApplyToPanel::TApplyToPanel(QWidget *Parent)
+    : QWidget(Parent)
 {
     setObjectName(QStringLiteral("pnlApplyTo"));
     auto *L = new QHBoxLayout(this);
@@ -113,7 +114,11 @@ void FillOccurrenceCombo(QComboBox *Combo, bool WithAll)
         Combo->addItem(LangText(("nth" + std::to_string(I)).c_str()));
 }
 
-TUpDown::TUpDown(QLineEdit *Edit, QWidget *Parent, int Min, int Max) : QWidget(Parent), FEdit(Edit), FMin(Min), FMax(Max)
+TUpDown::TUpDown(QLineEdit *Edit, QWidget *Parent, int Min, int Max)
+    : QWidget(Parent)
+    , FEdit(Edit)
+    , FMin(Min)
+    , FMax(Max)
 {
     auto *L = new QVBoxLayout(this);
     L->setContentsMargins(0, 0, 0, 0);
@@ -139,7 +144,7 @@ void TUpDown::Step(int Delta)
     const QString T = FEdit->text().trimmed();
     int V = T.isEmpty() ? FMin : T.toInt(&Ok);
     if (!T.isEmpty() && !Ok)
-        return;   // a tag or a text to find: not ours to change
+        return;  // a tag or a text to find: not ours to change
     V = qBound(FMin, V + (T.isEmpty() ? 0 : Delta), FMax);
     // setText emits textChanged, which the frame takes as an edit.
     FEdit->setText(QString::number(V));

@@ -16,7 +16,8 @@
 #include <QTableWidget>
 #include <QTimer>
 
-TMethodFrameListReplace::TMethodFrameListReplace(QWidget *Parent) : TMethodFrameKind(Parent)
+TMethodFrameListReplace::TMethodFrameListReplace(QWidget *Parent)
+    : TMethodFrameKind(Parent)
 {
     setObjectName(QStringLiteral("MethodFrameListReplace"));
     setProperty("helpKeyword", QStringLiteral("method_listreplace"));
@@ -65,15 +66,15 @@ TMethodFrameListReplace::TMethodFrameListReplace(QWidget *Parent) : TMethodFrame
         connect(C, &QCheckBox::toggled, this, [this] { ControlChanged(); });
     connect(pnlApplyTo->cbApplyTo, &QComboBox::currentIndexChanged, this, [this] { ControlChanged(); });
     connect(edtReplaceValues, &QTableWidget::itemChanged, this, [this] { edtReplaceValuesStringsChange(); });
-    connect(edtReplaceValues->model(), &QAbstractItemModel::rowsRemoved, this,
-            [this] { edtReplaceValuesStringsChange(); });
+    connect(
+        edtReplaceValues->model(), &QAbstractItemModel::rowsRemoved, this, [this] { edtReplaceValuesStringsChange(); });
     connect(ValuesTimer, &QTimer::timeout, this, &TMethodFrameListReplace::ValuesTimerTimer);
     connect(btnAdd, &QPushButton::clicked, this, &TMethodFrameListReplace::btnAddClick);
     connect(btnRemove, &QPushButton::clicked, this, &TMethodFrameListReplace::mniRemoveRowClick);
     connect(mniRemoveRow, &QAction::triggered, this, &TMethodFrameListReplace::mniRemoveRowClick);
     connect(mniClear, &QAction::triggered, this, &TMethodFrameListReplace::mniClearClick);
     connect(edtReplaceValues, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &P) { pmReplaceValues->popup(edtReplaceValues->viewport()->mapToGlobal(P)); });
+        [this](const QPoint &P) { pmReplaceValues->popup(edtReplaceValues->viewport()->mapToGlobal(P)); });
 }
 
 TBatchMethodListReplace *TMethodFrameListReplace::Method() const
@@ -156,7 +157,7 @@ void TMethodFrameListReplace::mniRemoveRowClick()
 void TMethodFrameListReplace::mniClearClick()
 {
     if (QMessageBox::question(this, QStringLiteral("Nimbrel"), LangText("msg_confirm_clearrows"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
     {

@@ -33,7 +33,7 @@ public:
     QMenu *pmReplaceValues = nullptr;
     QAction *mniRemoveRow = nullptr;
     QAction *mniClear = nullptr;
-    QTimer *ValuesTimer = nullptr;   // 300 ms after the last change of the grid
+    QTimer *ValuesTimer = nullptr;  // 300 ms after the last change of the grid
 
     void edtReplaceValuesStringsChange();
     void ValuesTimerTimer();

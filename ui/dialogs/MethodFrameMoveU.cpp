@@ -11,13 +11,14 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-TMethodFrameMove::TMethodFrameMove(QWidget *Parent) : TMethodFrameKind(Parent)
+TMethodFrameMove::TMethodFrameMove(QWidget *Parent)
+    : TMethodFrameKind(Parent)
 {
     setObjectName(QStringLiteral("MethodFrameMove"));
     setProperty("helpKeyword", QStringLiteral("method_move"));
     auto *G = new QGridLayout(this);
-    auto Row = [&](int R, const QString &Caption, const QString &Name, QLabel *&Label, QLineEdit *&Edit,
-                   TUpDown *&Up, QToolButton *&Tag) {
+    auto Row = [&](int R, const QString &Caption, const QString &Name, QLabel *&Label, QLineEdit *&Edit, TUpDown *&Up,
+                   QToolButton *&Tag) {
         Label = new QLabel(Caption, this);
         Edit = new QLineEdit(this);
         Edit->setObjectName(QStringLiteral("edt") + Name);

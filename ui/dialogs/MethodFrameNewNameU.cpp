@@ -23,24 +23,26 @@ struct TTagPage
 QList<TTagPage> TagPages()
 {
     return {
-        {"Name", {{QObject::tr("Name"), QStringLiteral("[name]")},
-                  {QObject::tr("Extension"), QStringLiteral("[ext]")},
-                  {QObject::tr("Folder"), QStringLiteral("[folder name]")},
-                  {QObject::tr("Word"), QStringLiteral("[word:1]")}}},
-        {"Date", {{QObject::tr("Date"), QStringLiteral("[date]")},
-                  {QObject::tr("Time"), QStringLiteral("[time]")},
-                  {QObject::tr("Modified"), QStringLiteral("[date modified]")},
-                  {QObject::tr("Created"), QStringLiteral("[date created]")}}},
-        {"Numbers", {{QObject::tr("Counter"), QStringLiteral("[inc nr]")},
-                     {QObject::tr("Per folder"), QStringLiteral("[inc nrdir]")},
-                     {QObject::tr("Items"), QStringLiteral("[num items]")},
-                     {QObject::tr("Size"), QStringLiteral("[filesize]")}}},
+        {"Name",
+            {{QObject::tr("Name"), QStringLiteral("[name]")}, {QObject::tr("Extension"), QStringLiteral("[ext]")},
+                {QObject::tr("Folder"), QStringLiteral("[folder name]")},
+                {QObject::tr("Word"), QStringLiteral("[word:1]")}}},
+        {"Date",
+            {{QObject::tr("Date"), QStringLiteral("[date]")}, {QObject::tr("Time"), QStringLiteral("[time]")},
+                {QObject::tr("Modified"), QStringLiteral("[date modified]")},
+                {QObject::tr("Created"), QStringLiteral("[date created]")}}},
+        {"Numbers",
+            {{QObject::tr("Counter"), QStringLiteral("[inc nr]")},
+                {QObject::tr("Per folder"), QStringLiteral("[inc nrdir]")},
+                {QObject::tr("Items"), QStringLiteral("[num items]")},
+                {QObject::tr("Size"), QStringLiteral("[filesize]")}}},
     };
 }
 
-} // namespace
+}  // namespace
 
-TInsertTag::TInsertTag(QWidget *Parent, QLineEdit *Target) : QWidget(Parent)
+TInsertTag::TInsertTag(QWidget *Parent, QLineEdit *Target)
+    : QWidget(Parent)
 {
     setObjectName(QStringLiteral("TagPicker"));
     auto *L = new QVBoxLayout(this);
@@ -84,7 +86,8 @@ void TInsertTag::SetPageIndex(int Index)
     Pages->setCurrentIndex(Index);
 }
 
-TMethodFrameNewName::TMethodFrameNewName(QWidget *Parent) : TMethodFrameKind(Parent)
+TMethodFrameNewName::TMethodFrameNewName(QWidget *Parent)
+    : TMethodFrameKind(Parent)
 {
     setObjectName(QStringLiteral("MethodFrameNewName"));
     setProperty("helpKeyword", QStringLiteral("method_newname"));

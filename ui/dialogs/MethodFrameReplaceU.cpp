@@ -11,7 +11,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-TMethodFrameReplace::TMethodFrameReplace(QWidget *Parent) : TMethodFrameKind(Parent)
+TMethodFrameReplace::TMethodFrameReplace(QWidget *Parent)
+    : TMethodFrameKind(Parent)
 {
     setObjectName(QStringLiteral("MethodFrameReplace"));
     setProperty("helpKeyword", QStringLiteral("method_replace"));
@@ -36,8 +37,8 @@ TMethodFrameReplace::TMethodFrameReplace(QWidget *Parent) : TMethodFrameKind(Par
     cbOccurrence = new QComboBox(this);
     cbOccurrence->setObjectName(QStringLiteral("cbOccurrence"));
     lblOccurrence->setBuddy(cbOccurrence);
-    lblDescription = new QLabel(
-        tr("To replace more than one pattern use \\ or / to separate the different patterns."), this);
+    lblDescription
+        = new QLabel(tr("To replace more than one pattern use \\ or / to separate the different patterns."), this);
     lblDescription->setObjectName(QStringLiteral("lblDescription"));
     lblDescription->setWordWrap(true);
     lblDescription->setMaximumWidth(TAppGuiHelper::ScaleForDpi(325));

@@ -9,7 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
-TMethodFrameSwap::TMethodFrameSwap(QWidget *Parent) : TMethodFrameKind(Parent)
+TMethodFrameSwap::TMethodFrameSwap(QWidget *Parent)
+    : TMethodFrameKind(Parent)
 {
     setObjectName(QStringLiteral("MethodFrameSwap"));
     setProperty("helpKeyword", QStringLiteral("method_swap"));

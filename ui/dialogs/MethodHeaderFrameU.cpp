@@ -12,7 +12,10 @@
 
 // --- TMethodFrame
 
-TMethodFrame::TMethodFrame(QWidget *Parent) : QFrame(Parent) {}
+TMethodFrame::TMethodFrame(QWidget *Parent)
+    : QFrame(Parent)
+{
+}
 
 void TMethodFrame::SetMethod(TBatchMethod *Method)
 {
@@ -20,7 +23,7 @@ void TMethodFrame::SetMethod(TBatchMethod *Method)
     {
         bool &Flag;
         ~TLoadingGuard() { Flag = false; }
-    } Guard{FLoading};
+    } Guard {FLoading};
     FLoading = true;
     FBoundMethod = Method;
     if (!Method)
@@ -48,10 +51,10 @@ void TMethodFrame::ControlChanged()
 THeaderColors HeaderColors(bool Active, bool Dark)
 {
     if (!Active)
-        return Dark ? THeaderColors{{120, 112, 109}, {149, 149, 149}, {88, 80, 77}}
-                    : THeaderColors{{197, 197, 197}, {117, 117, 117}, {221, 221, 221}};
-    return Dark ? THeaderColors{{65, 88, 115}, {238, 239, 239}, {33, 56, 83}}
-                : THeaderColors{{126, 175, 232}, {11, 34, 66}, {203, 236, 255}};
+        return Dark ? THeaderColors {{120, 112, 109}, {149, 149, 149}, {88, 80, 77}}
+                    : THeaderColors {{197, 197, 197}, {117, 117, 117}, {221, 221, 221}};
+    return Dark ? THeaderColors {{65, 88, 115}, {238, 239, 239}, {33, 56, 83}}
+                : THeaderColors {{126, 175, 232}, {11, 34, 66}, {203, 236, 255}};
 }
 
 namespace {
@@ -60,9 +63,16 @@ namespace {
 class TImageButton : public QAbstractButton
 {
 public:
-    enum TKind { Delete, Checked, Unchecked };
+    enum TKind
+    {
+        Delete,
+        Checked,
+        Unchecked
+    };
     TImageButton(TKind Kind, TMethodHeaderFrame *Header, QWidget *Parent)
-        : QAbstractButton(Parent), FKind(Kind), FHeader(Header)
+        : QAbstractButton(Parent)
+        , FKind(Kind)
+        , FHeader(Header)
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
@@ -113,13 +123,15 @@ void FillWithColors(QPainter &P, const QRect &R, const THeaderColors &C)
     P.setPen(C.Pen);
 }
 
-} // namespace
+}  // namespace
 
 // The title area: sign, number, name and summary; left, top and bottom lines.
 class THeaderTitlePanel : public QWidget
 {
 public:
-    explicit THeaderTitlePanel(TMethodHeaderFrame *Header) : QWidget(Header), FHeader(Header)
+    explicit THeaderTitlePanel(TMethodHeaderFrame *Header)
+        : QWidget(Header)
+        , FHeader(Header)
     {
         setCursor(Qt::PointingHandCursor);
     }
@@ -158,7 +170,11 @@ private:
 class THeaderButtonsPanel : public QWidget
 {
 public:
-    explicit THeaderButtonsPanel(TMethodHeaderFrame *Header) : QWidget(Header), FHeader(Header) {}
+    explicit THeaderButtonsPanel(TMethodHeaderFrame *Header)
+        : QWidget(Header)
+        , FHeader(Header)
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -176,7 +192,8 @@ private:
 
 // --- TMethodHeaderFrame
 
-TMethodHeaderFrame::TMethodHeaderFrame(QWidget *Parent) : QFrame(Parent)
+TMethodHeaderFrame::TMethodHeaderFrame(QWidget *Parent)
+    : QFrame(Parent)
 {
     setObjectName(QStringLiteral("MethodHeaderFrame"));
     setFixedHeight(TAppGuiHelper::ScaleForDpi(24));

@@ -39,7 +39,7 @@ public:
     // The change handler of every editable control.
     void ControlChanged();
     // After a colour-scheme change.
-    virtual void RefreshColors() {}
+    virtual void RefreshColors() { }
 
 signals:
     void OnChanged(TMethodFrame *Sender);
@@ -86,7 +86,7 @@ public:
 
     bool Expanded() const { return FExpanded; }
     TBatchMethod *Method() const { return FMethod; }
-    TMethodFrame *MethodFrame = nullptr;   // not owned; may be absent
+    TMethodFrame *MethodFrame = nullptr;  // not owned; may be absent
     int Index() const { return FIndex; }
     const QString &Title() const { return FTitle; }
     QString Hint() const;

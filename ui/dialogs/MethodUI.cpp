@@ -20,7 +20,8 @@ namespace {
 class TMethodFramePending : public TMethodFrameKind<TMethodFramePending>
 {
 public:
-    explicit TMethodFramePending(QWidget *Parent) : TMethodFrameKind(Parent)
+    explicit TMethodFramePending(QWidget *Parent)
+        : TMethodFrameKind(Parent)
     {
         setObjectName(QStringLiteral("MethodFramePending"));
         auto *L = new QVBoxLayout(this);
@@ -32,8 +33,8 @@ public:
     QString GetSummary() const override { return QString(); }
 
 protected:
-    void LoadControls() override {}
-    void StoreControls() override {}
+    void LoadControls() override { }
+    void StoreControls() override { }
 };
 
 struct TFrameRow
@@ -65,12 +66,13 @@ const TFrameRow FrameRows[] = {
     {"timestamp", Make<TMethodFramePending>},
 };
 
-} // namespace
+}  // namespace
 
 // --- TMethodUI
 
 TMethodUI::TMethodUI(QWidget *ParentControl, std::unique_ptr<TBatchMethod> Method)
-    : TMethodListEntry(std::move(Method)), Parent(ParentControl)
+    : TMethodListEntry(std::move(Method))
+    , Parent(ParentControl)
 {
     TBatchMethod *M = this->Method();
     Panel = new QFrame(ParentControl);
@@ -176,7 +178,8 @@ void TMethodUI::RefreshFrame()
 
 // --- TMethodContainer
 
-TMethodContainer::TMethodContainer(QWidget *Parent) : QWidget(Parent)
+TMethodContainer::TMethodContainer(QWidget *Parent)
+    : QWidget(Parent)
 {
     FLayout = new QVBoxLayout(this);
     FLayout->setContentsMargins(2, 2, 3, 2);

@@ -66,7 +66,7 @@ signals:
 
 private:
     bool FExpanded = false;
-    QPointer<QFrame> FPanel;   // gone when the container went first
+    QPointer<QFrame> FPanel;  // gone when the container went first
 };
 
 // The control that holds the method panels, one above the other.

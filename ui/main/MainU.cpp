@@ -919,6 +919,11 @@ void TQorvMain::ApplySettings()
     if (FItemsHelper)
         FItemsHelper->Model()->RowsChanged(0, FCurrentList ? FCurrentList->Count() - 1 : -1);
     UpdateModeCaptions();
+    // New colours and, perhaps, another summary rule for the method titles.
+    if (FMethodList) {
+        FMethodList->RefreshAll();
+        LayoutMethodFrames();
+    }
 }
 
 void TQorvMain::ImportPreviousVersion()

@@ -1,12 +1,11 @@
 // The method container: one panel per method of the list, at most one of
 // them expanded. The method bar (adding, moving, presets) builds on these.
 
-#include "ui/main/MainU.h"
-
 #include "core/uConfig.h"
 #include "engine/MethodList.h"
 #include "ui/dialogs/MethodHeaderFrameU.h"
 #include "ui/dialogs/MethodUI.h"
+#include "ui/main/MainU.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -29,7 +28,7 @@ void SaveConfigQuietly()
     }
 }
 
-} // namespace
+}  // namespace
 
 int TQorvMain::AddMethodFrame(std::unique_ptr<TBatchMethod> Method, bool Expand)
 {

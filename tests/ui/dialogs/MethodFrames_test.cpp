@@ -4,6 +4,7 @@
 
 #include "engine/BatchMethod.h"
 #include "engine/BatchMethodFilePersist.h"
+#include "tests/support/ModalWatcher.h"
 #include "ui/dialogs/MethodFrameAddU.h"
 #include "ui/dialogs/MethodFrameCommon.h"
 #include "ui/dialogs/MethodFrameListReplaceU.h"
@@ -11,7 +12,6 @@
 #include "ui/dialogs/MethodFrameNewNameU.h"
 #include "ui/dialogs/MethodFrameReplaceU.h"
 #include "ui/dialogs/MethodFrameSwapU.h"
-#include "tests/support/ModalWatcher.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,7 +55,8 @@ template <typename F> TBound<F> Bind(const char *Id, const json &In)
 void ExpectSubset(const json &Expected, const json &Actual, const std::string &Case)
 {
     for (auto It = Expected.begin(); It != Expected.end(); ++It)
-        EXPECT_EQ(Actual.value(It.key(), json()), It.value()) << Case << ": key " << It.key() << " in " << Actual.dump();
+        EXPECT_EQ(Actual.value(It.key(), json()), It.value())
+            << Case << ": key " << It.key() << " in " << Actual.dump();
 }
 
 template <typename F> struct TFrameCase
@@ -64,8 +65,8 @@ template <typename F> struct TFrameCase
     json In;
     std::function<void(F &)> CheckLoaded;
     std::function<void(F &)> Edit;
-    json Expected;   // keys of the JSON after the edit
-    int Changes = 1; // OnChanged signals the edit raises
+    json Expected;  // keys of the JSON after the edit
+    int Changes = 1;  // OnChanged signals the edit raises
 };
 
 template <typename F> void RunCases(const char *Id, const std::vector<TFrameCase<F>> &Cases)
@@ -84,79 +85,64 @@ template <typename F> void RunCases(const char *Id, const std::vector<TFrameCase
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(MethodFrames, NewName)
 {
     using F = TMethodFrameNewName;
-    RunCases<F>(
-        "newname",
+    RunCases<F>("newname",
         {
             {"mask, apply-to and tag page fill the controls",
-             {{"mask", "[name]_x"}, {"applyto", "extension"}, {"tagpage", 2}},
-             [](F &f) {
-                 EXPECT_EQ(f.edtNewName->text(), "[name]_x");
-                 EXPECT_EQ(f.pnlApplyTo->cbApplyTo->currentIndex(), 1);
-                 EXPECT_EQ(f.TagPicker->PageIndex(), 2);
-                 EXPECT_EQ(f.GetSummary(), "[name]_x");
-             },
-             [](F &f) { f.edtNewName->setText("photo"); },
-             {{"mask", "photo"}, {"applyto", "extension"}, {"tagpage", 2}}},
-            {"a tag replaces the selection",
-             {{"mask", "IMG_0001"}},
-             nullptr,
-             [](F &f) {
-                 f.edtNewName->setSelection(0, 4);
-                 InsertTagText(f.edtNewName, "[date]");
-             },
-             {{"mask", "[date]0001"}}},
+                {{"mask", "[name]_x"}, {"applyto", "extension"}, {"tagpage", 2}},
+                [](F &f) {
+                    EXPECT_EQ(f.edtNewName->text(), "[name]_x");
+                    EXPECT_EQ(f.pnlApplyTo->cbApplyTo->currentIndex(), 1);
+                    EXPECT_EQ(f.TagPicker->PageIndex(), 2);
+                    EXPECT_EQ(f.GetSummary(), "[name]_x");
+                },
+                [](F &f) { f.edtNewName->setText("photo"); },
+                {{"mask", "photo"}, {"applyto", "extension"}, {"tagpage", 2}}},
+            {"a tag replaces the selection", {{"mask", "IMG_0001"}}, nullptr,
+                [](F &f) {
+                    f.edtNewName->setSelection(0, 4);
+                    InsertTagText(f.edtNewName, "[date]");
+                },
+                {{"mask", "[date]0001"}}},
             {"a tag page beyond the picker keeps the first page; a page change is stored",
-             {{"mask", "a"}, {"tagpage", 7}},
-             [](F &f) { EXPECT_EQ(f.TagPicker->PageIndex(), 0); },
-             [](F &f) { f.TagPicker->SetPageIndex(1); },
-             {{"tagpage", 1}, {"mask", "a"}}},
-            {"apply-to change",
-             {{"mask", "a"}},
-             nullptr,
-             [](F &f) { f.pnlApplyTo->cbApplyTo->setCurrentIndex(2); },
-             {{"applyto", "nameandextension"}}},
+                {{"mask", "a"}, {"tagpage", 7}}, [](F &f) { EXPECT_EQ(f.TagPicker->PageIndex(), 0); },
+                [](F &f) { f.TagPicker->SetPageIndex(1); }, {{"tagpage", 1}, {"mask", "a"}}},
+            {"apply-to change", {{"mask", "a"}}, nullptr, [](F &f) { f.pnlApplyTo->cbApplyTo->setCurrentIndex(2); },
+                {{"applyto", "nameandextension"}}},
         });
 }
 
 TEST(MethodFrames, Replace)
 {
     using F = TMethodFrameReplace;
-    RunCases<F>(
-        "replace",
+    RunCases<F>("replace",
         {
             {"every setting fills its control",
-             {{"replace", "a/b"}, {"replacewith", "c"}, {"casesensitive", true}, {"occurrence", 3},
-              {"applyto", "nameandextension"}},
-             [](F &f) {
-                 EXPECT_EQ(f.edtReplace->text(), "a/b");
-                 EXPECT_EQ(f.edtReplaceWith->text(), "c");
-                 EXPECT_TRUE(f.chkCaseSensitive->isChecked());
-                 EXPECT_EQ(f.cbOccurrence->currentText(), "3rd");
-                 EXPECT_EQ(f.pnlApplyTo->cbApplyTo->currentIndex(), 2);
-                 EXPECT_FALSE(f.lblDescription->isHidden());
-             },
-             [](F &f) { f.edtReplaceWith->setText("d"); },
-             {{"replace", "a/b"}, {"replacewith", "d"}, {"casesensitive", true}, {"occurrence", 3}}},
-            {"an occurrence beyond the list shows All and stores 0",
-             {{"replace", "x"}, {"occurrence", 15}},
-             [](F &f) { EXPECT_EQ(f.cbOccurrence->currentText(), "All"); },
-             [](F &f) { f.chkCaseSensitive->setChecked(true); },
-             {{"occurrence", 0}, {"casesensitive", true}}},
+                {{"replace", "a/b"}, {"replacewith", "c"}, {"casesensitive", true}, {"occurrence", 3},
+                    {"applyto", "nameandextension"}},
+                [](F &f) {
+                    EXPECT_EQ(f.edtReplace->text(), "a/b");
+                    EXPECT_EQ(f.edtReplaceWith->text(), "c");
+                    EXPECT_TRUE(f.chkCaseSensitive->isChecked());
+                    EXPECT_EQ(f.cbOccurrence->currentText(), "3rd");
+                    EXPECT_EQ(f.pnlApplyTo->cbApplyTo->currentIndex(), 2);
+                    EXPECT_FALSE(f.lblDescription->isHidden());
+                },
+                [](F &f) { f.edtReplaceWith->setText("d"); },
+                {{"replace", "a/b"}, {"replacewith", "d"}, {"casesensitive", true}, {"occurrence", 3}}},
+            {"an occurrence beyond the list shows All and stores 0", {{"replace", "x"}, {"occurrence", 15}},
+                [](F &f) { EXPECT_EQ(f.cbOccurrence->currentText(), "All"); },
+                [](F &f) { f.chkCaseSensitive->setChecked(true); }, {{"occurrence", 0}, {"casesensitive", true}}},
             {"regular expressions hide the separator hint, at load and on change",
-             {{"replace", "x"}, {"regularexpressions", true}},
-             [](F &f) { EXPECT_TRUE(f.lblDescription->isHidden()); },
-             [](F &f) { f.chkRegularExpressions->setChecked(false); },
-             {{"regularexpressions", false}}},
-            {"occurrence choice",
-             {{"replace", "x"}},
-             nullptr,
-             [](F &f) { f.cbOccurrence->setCurrentIndex(9); },
-             {{"occurrence", 9}}},
+                {{"replace", "x"}, {"regularexpressions", true}},
+                [](F &f) { EXPECT_TRUE(f.lblDescription->isHidden()); },
+                [](F &f) { f.chkRegularExpressions->setChecked(false); }, {{"regularexpressions", false}}},
+            {"occurrence choice", {{"replace", "x"}}, nullptr, [](F &f) { f.cbOccurrence->setCurrentIndex(9); },
+                {{"occurrence", 9}}},
         });
     TBound<F> B = Bind<F>("replace", {{"replace", "x"}});
     B.Frame->chkRegularExpressions->setChecked(true);
@@ -167,29 +153,27 @@ TEST(MethodFrames, ListReplace)
 {
     using F = TMethodFrameListReplace;
     auto Cell = [](F &f, int R, int C) { return f.edtReplaceValues->item(R, C)->text(); };
-    RunCases<F>(
-        "listreplace",
+    RunCases<F>("listreplace",
         {
             {"three keys and two values show two rows; an edit stores two of each",
-             {{"replace", {"a", "b", "c"}}, {"replacewith", {"1", "2"}}, {"casesensitive", true}},
-             [&](F &f) {
-                 EXPECT_EQ(f.edtReplaceValues->rowCount(), 2);
-                 EXPECT_EQ(Cell(f, 1, 0), "b");
-                 EXPECT_EQ(Cell(f, 1, 1), "2");
-                 EXPECT_TRUE(f.chkCaseSensitive->isChecked());
-                 EXPECT_EQ(f.edtReplaceValues->horizontalHeaderItem(0)->text(), "Replace");
-                 EXPECT_EQ(f.edtReplaceValues->horizontalHeaderItem(1)->text(), "Replace with");
-             },
-             [](F &f) { f.chkRegularExpressions->setChecked(true); },
-             {{"replace", {"a", "b"}}, {"replacewith", {"1", "2"}}, {"regularexpressions", true}}},
+                {{"replace", {"a", "b", "c"}}, {"replacewith", {"1", "2"}}, {"casesensitive", true}},
+                [&](F &f) {
+                    EXPECT_EQ(f.edtReplaceValues->rowCount(), 2);
+                    EXPECT_EQ(Cell(f, 1, 0), "b");
+                    EXPECT_EQ(Cell(f, 1, 1), "2");
+                    EXPECT_TRUE(f.chkCaseSensitive->isChecked());
+                    EXPECT_EQ(f.edtReplaceValues->horizontalHeaderItem(0)->text(), "Replace");
+                    EXPECT_EQ(f.edtReplaceValues->horizontalHeaderItem(1)->text(), "Replace with");
+                },
+                [](F &f) { f.chkRegularExpressions->setChecked(true); },
+                {{"replace", {"a", "b"}}, {"replacewith", {"1", "2"}}, {"regularexpressions", true}}},
             {"empty cells inside the list are kept, blank rows at the end are not",
-             {{"replace", {"a", "", "c"}}, {"replacewith", {"1", "2", ""}}},
-             nullptr,
-             [](F &f) {
-                 f.btnAddClick();
-                 f.pnlApplyTo->cbApplyTo->setCurrentIndex(1);
-             },
-             {{"replace", {"a", "", "c"}}, {"replacewith", {"1", "2", ""}}, {"applyto", "extension"}}},
+                {{"replace", {"a", "", "c"}}, {"replacewith", {"1", "2", ""}}}, nullptr,
+                [](F &f) {
+                    f.btnAddClick();
+                    f.pnlApplyTo->cbApplyTo->setCurrentIndex(1);
+                },
+                {{"replace", {"a", "", "c"}}, {"replacewith", {"1", "2", ""}}, {"applyto", "extension"}}},
         });
 
     // Remove row: the first data row stays, the second goes.
@@ -206,8 +190,8 @@ TEST(MethodFrames, ListReplace)
 
 TEST(MethodFrames, ListReplaceWritesBackOncePerPause)
 {
-    TBound<TMethodFrameListReplace> B =
-        Bind<TMethodFrameListReplace>("listreplace", {{"replace", {"a"}}, {"replacewith", {"1"}}});
+    TBound<TMethodFrameListReplace> B
+        = Bind<TMethodFrameListReplace>("listreplace", {{"replace", {"a"}}, {"replacewith", {"1"}}});
     QTableWidget *G = B.Frame->edtReplaceValues;
     for (const char *T : {"x", "xy", "xyz"})
         G->item(0, 1)->setText(QString::fromLatin1(T));
@@ -220,12 +204,12 @@ TEST(MethodFrames, ListReplaceWritesBackOncePerPause)
 
 TEST(MethodFrames, ListReplaceClearAsksFirst)
 {
-    TBound<TMethodFrameListReplace> B =
-        Bind<TMethodFrameListReplace>("listreplace", {{"replace", {"a", "b"}}, {"replacewith", {"1", "2"}}});
+    TBound<TMethodFrameListReplace> B
+        = Bind<TMethodFrameListReplace>("listreplace", {{"replace", {"a", "b"}}, {"replacewith", {"1", "2"}}});
     {
         TModalWatcher No(QMessageBox::No);
         B.Frame->mniClear->trigger();
-        ASSERT_EQ(No.Messages, QStringList{"Remove all rows?"});
+        ASSERT_EQ(No.Messages, QStringList {"Remove all rows?"});
     }
     EXPECT_EQ(B.Frame->edtReplaceValues->rowCount(), 2);
     {
@@ -240,52 +224,39 @@ TEST(MethodFrames, ListReplaceClearAsksFirst)
 TEST(MethodFrames, Add)
 {
     using F = TMethodFrameAdd;
-    RunCases<F>(
-        "add",
+    RunCases<F>("add",
         {
-            {"text, position and backwards fill the controls",
-             {{"add", "_v2"}, {"position", "3"}, {"backwards", true}},
-             [](F &f) {
-                 EXPECT_EQ(f.edtAdd->text(), "_v2");
-                 EXPECT_EQ(f.edtIndex->text(), "3");
-                 EXPECT_TRUE(f.chkBackwards->isChecked());
-                 EXPECT_TRUE(f.chkBackwards->isEnabled());
-             },
-             [](F &f) { f.upIndex->Step(1); },
-             {{"position", "4"}, {"add", "_v2"}, {"backwards", true}}},
+            {"text, position and backwards fill the controls", {{"add", "_v2"}, {"position", "3"}, {"backwards", true}},
+                [](F &f) {
+                    EXPECT_EQ(f.edtAdd->text(), "_v2");
+                    EXPECT_EQ(f.edtIndex->text(), "3");
+                    EXPECT_TRUE(f.chkBackwards->isChecked());
+                    EXPECT_TRUE(f.chkBackwards->isEnabled());
+                },
+                [](F &f) { f.upIndex->Step(1); }, {{"position", "4"}, {"add", "_v2"}, {"backwards", true}}},
             {"regular expressions disable Backwards at load already",
-             {{"add", "x"}, {"position", "\\d+"}, {"regularexpressions", true}},
-             [](F &f) { EXPECT_FALSE(f.chkBackwards->isEnabled()); },
-             [](F &f) { f.chkRegularExpressions->setChecked(false); },
-             {{"regularexpressions", false}}},
-            {"the up-down stops at 999",
-             {{"position", "999"}},
-             nullptr,
-             [](F &f) {
-                 f.upIndex->Step(1);
-                 EXPECT_EQ(f.edtIndex->text(), "999");
-             },
-             {{"position", "999"}},
-             0},
-            {"the up-down leaves a tag alone",
-             {{"position", "[inc nr]"}},
-             nullptr,
-             [](F &f) { f.upIndex->btnUp->click(); },
-             {{"position", "[inc nr]"}},
-             0},
-            {"a counter tag from the tag menu replaces the selected position",
-             {{"position", "12"}},
-             nullptr,
-             [](F &f) {
-                 f.edtIndex->selectAll();
-                 QAction *Counter = nullptr;
-                 for (QAction *A : f.btnInsertTagStartingIndex->menu()->actions())
-                     if (A->text().endsWith("[inc nr]"))
-                         Counter = A;
-                 ASSERT_NE(Counter, nullptr);
-                 Counter->trigger();
-             },
-             {{"position", "[inc nr]"}}},
+                {{"add", "x"}, {"position", "\\d+"}, {"regularexpressions", true}},
+                [](F &f) { EXPECT_FALSE(f.chkBackwards->isEnabled()); },
+                [](F &f) { f.chkRegularExpressions->setChecked(false); }, {{"regularexpressions", false}}},
+            {"the up-down stops at 999", {{"position", "999"}}, nullptr,
+                [](F &f) {
+                    f.upIndex->Step(1);
+                    EXPECT_EQ(f.edtIndex->text(), "999");
+                },
+                {{"position", "999"}}, 0},
+            {"the up-down leaves a tag alone", {{"position", "[inc nr]"}}, nullptr,
+                [](F &f) { f.upIndex->btnUp->click(); }, {{"position", "[inc nr]"}}, 0},
+            {"a counter tag from the tag menu replaces the selected position", {{"position", "12"}}, nullptr,
+                [](F &f) {
+                    f.edtIndex->selectAll();
+                    QAction *Counter = nullptr;
+                    for (QAction *A : f.btnInsertTagStartingIndex->menu()->actions())
+                        if (A->text().endsWith("[inc nr]"))
+                            Counter = A;
+                    ASSERT_NE(Counter, nullptr);
+                    Counter->trigger();
+                },
+                {{"position", "[inc nr]"}}},
         });
     TBound<F> B = Bind<F>("add", {{"add", "x"}});
     B.Frame->chkRegularExpressions->setChecked(true);
@@ -295,33 +266,28 @@ TEST(MethodFrames, Add)
 TEST(MethodFrames, Move)
 {
     using F = TMethodFrameMove;
-    RunCases<F>(
-        "move",
+    RunCases<F>("move",
         {
             {"positions fill the controls; the summary joins from and to",
-             {{"movefrom", "2"}, {"movecount", "3"}, {"moveto", "[inc nr]"}, {"relative", true}},
-             [](F &f) {
-                 EXPECT_EQ(f.edtMoveFrom->text(), "2");
-                 EXPECT_EQ(f.edtMoveCount->text(), "3");
-                 EXPECT_EQ(f.edtMoveTo->text(), "[inc nr]");
-                 EXPECT_TRUE(f.chkRelative->isChecked());
-                 EXPECT_EQ(f.GetSummary(), "2, [inc nr]");
-             },
-             [](F &f) { f.upMoveCount->Step(-1); },
-             {{"movecount", "2"}, {"movefrom", "2"}, {"moveto", "[inc nr]"}, {"relative", true}}},
+                {{"movefrom", "2"}, {"movecount", "3"}, {"moveto", "[inc nr]"}, {"relative", true}},
+                [](F &f) {
+                    EXPECT_EQ(f.edtMoveFrom->text(), "2");
+                    EXPECT_EQ(f.edtMoveCount->text(), "3");
+                    EXPECT_EQ(f.edtMoveTo->text(), "[inc nr]");
+                    EXPECT_TRUE(f.chkRelative->isChecked());
+                    EXPECT_EQ(f.GetSummary(), "2, [inc nr]");
+                },
+                [](F &f) { f.upMoveCount->Step(-1); },
+                {{"movecount", "2"}, {"movefrom", "2"}, {"moveto", "[inc nr]"}, {"relative", true}}},
             {"regular expressions disable Backwards and Move relative at once",
-             {{"movefrom", "a"}, {"regularexpressions", true}},
-             [](F &f) {
-                 EXPECT_FALSE(f.chkBackwards->isEnabled());
-                 EXPECT_FALSE(f.chkRelative->isEnabled());
-             },
-             [](F &f) { f.chkRegularExpressions->setChecked(false); },
-             {{"regularexpressions", false}}},
-            {"backwards",
-             {{"movefrom", "1"}},
-             nullptr,
-             [](F &f) { f.chkBackwards->setChecked(true); },
-             {{"backwards", true}}},
+                {{"movefrom", "a"}, {"regularexpressions", true}},
+                [](F &f) {
+                    EXPECT_FALSE(f.chkBackwards->isEnabled());
+                    EXPECT_FALSE(f.chkRelative->isEnabled());
+                },
+                [](F &f) { f.chkRegularExpressions->setChecked(false); }, {{"regularexpressions", false}}},
+            {"backwards", {{"movefrom", "1"}}, nullptr, [](F &f) { f.chkBackwards->setChecked(true); },
+                {{"backwards", true}}},
         });
 }
 
@@ -329,22 +295,18 @@ TEST(MethodFrames, Swap)
 {
     using F = TMethodFrameSwap;
     RunCases<F>("swap",
-                {
-                    {"occurrence 0 shows 1st and stores 1",
-                     {{"separator", " - "}, {"occurrence", 0}},
-                     [](F &f) {
-                         EXPECT_EQ(f.cbOccurrence->currentText(), "1st");
-                         EXPECT_EQ(f.cbOccurrence->count(), 9);
-                         EXPECT_EQ(f.edtSwap->text(), " - ");
-                     },
-                     [](F &f) { f.edtSwap->setText("_"); },
-                     {{"separator", "_"}, {"occurrence", 1}}},
-                    {"occurrence 3 shows 3rd",
-                     {{"separator", "_"}, {"occurrence", 3}},
-                     [](F &f) { EXPECT_EQ(f.cbOccurrence->currentText(), "3rd"); },
-                     [](F &f) { f.cbOccurrence->setCurrentIndex(4); },
-                     {{"occurrence", 5}}},
-                });
+        {
+            {"occurrence 0 shows 1st and stores 1", {{"separator", " - "}, {"occurrence", 0}},
+                [](F &f) {
+                    EXPECT_EQ(f.cbOccurrence->currentText(), "1st");
+                    EXPECT_EQ(f.cbOccurrence->count(), 9);
+                    EXPECT_EQ(f.edtSwap->text(), " - ");
+                },
+                [](F &f) { f.edtSwap->setText("_"); }, {{"separator", "_"}, {"occurrence", 1}}},
+            {"occurrence 3 shows 3rd", {{"separator", "_"}, {"occurrence", 3}},
+                [](F &f) { EXPECT_EQ(f.cbOccurrence->currentText(), "3rd"); },
+                [](F &f) { f.cbOccurrence->setCurrentIndex(4); }, {{"occurrence", 5}}},
+        });
 }
 
 TEST(MethodFrames, ConditionButtonShowsTheConditionAndWaitsForItsDialog)

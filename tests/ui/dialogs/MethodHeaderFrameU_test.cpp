@@ -17,7 +17,8 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-class MethodHeader : public ::testing::Test {
+class MethodHeader : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -37,14 +38,14 @@ protected:
     TMethodList List;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(MethodHeader, SummaryFollowsTheDescriptionSetting)
 {
     struct TCase
     {
         TMethodDescriptionMode Mode;
-        int Replaces;   // Replace methods in the list
+        int Replaces;  // Replace methods in the list
         QString First;  // title of the first one
         QString FirstHint;
     } Cases[] = {

@@ -28,7 +28,7 @@ template <typename T> bool Is(TMethodFrame *F)
     return dynamic_cast<T *>(F) != nullptr;
 }
 
-} // namespace
+}  // namespace
 
 TEST(MethodUI, FactoryPicksTheFrameByMethodId)
 {
@@ -37,9 +37,12 @@ TEST(MethodUI, FactoryPicksTheFrameByMethodId)
         const char *Id;
         bool (*Check)(TMethodFrame *);
     } Rows[] = {
-        {"newname", Is<TMethodFrameNewName>}, {"replace", Is<TMethodFrameReplace>},
-        {"listreplace", Is<TMethodFrameListReplace>}, {"add", Is<TMethodFrameAdd>},
-        {"move", Is<TMethodFrameMove>}, {"swap", Is<TMethodFrameSwap>},
+        {"newname", Is<TMethodFrameNewName>},
+        {"replace", Is<TMethodFrameReplace>},
+        {"listreplace", Is<TMethodFrameListReplace>},
+        {"add", Is<TMethodFrameAdd>},
+        {"move", Is<TMethodFrameMove>},
+        {"swap", Is<TMethodFrameSwap>},
     };
     QWidget Owner;
     for (const auto &R : Rows) {
@@ -55,7 +58,7 @@ TEST(MethodUI, FactoryPicksTheFrameByMethodId)
         TMethodClass K = TBatchMethodPersist::MethodClassById(QString::fromLatin1(Id));
         ASSERT_NE(K, nullptr) << Id;
         if (!K->Create)
-            continue;   // the kind's module is not in this build yet
+            continue;  // the kind's module is not in this build yet
         auto M = Make(Id);
         std::unique_ptr<TMethodFrame> F(TMethodUI::CreateMethodFrame(M.get(), nullptr));
         EXPECT_TRUE(F->GetSummary().isEmpty()) << Id;
@@ -128,6 +131,6 @@ TEST(MethodUI, EntriesOutliveTheirContainerSafely)
     L.AddMethod(Make("add"), 0);
     C.reset();
     L.Container = nullptr;
-    L.Clear();   // must not touch the panels the container freed
+    L.Clear();  // must not touch the panels the container freed
     EXPECT_EQ(L.Count(), 0);
 }
