@@ -62,8 +62,19 @@ TMethodFrameReplace::TMethodFrameReplace(QWidget *Parent)
         connect(E, &QLineEdit::textChanged, this, [this] { ControlChanged(); });
     for (QCheckBox *C : {chkRegularExpressions, chkCaseSensitive})
         connect(C, &QCheckBox::toggled, this, [this] { ControlChanged(); });
-    for (QComboBox *C : {cbOccurrence, pnlApplyTo->cbApplyTo})
-        connect(C, &QComboBox::currentIndexChanged, this, [this] { ControlChanged(); });
+    // Picking an occurrence, even the one shown for an unlisted value, stores it.
+    connect(cbOccurrence, &QComboBox::currentIndexChanged, this, [this] {
+        if (!Loading())
+            FUnlistedOccurrence = false;
+        ControlChanged();
+    });
+    connect(cbOccurrence, &QComboBox::activated, this, [this] {
+        if (FUnlistedOccurrence) {
+            FUnlistedOccurrence = false;
+            ControlChanged();
+        }
+    });
+    connect(pnlApplyTo->cbApplyTo, &QComboBox::currentIndexChanged, this, [this] { ControlChanged(); });
 }
 
 TBatchMethodReplace *TMethodFrameReplace::Method() const
@@ -85,8 +96,10 @@ void TMethodFrameReplace::LoadControls()
     edtReplaceWith->setText(M->ReplaceWith);
     chkRegularExpressions->setChecked(M->RegularExpressions);
     chkCaseSensitive->setChecked(M->CaseSensitive);
-    // An occurrence the list does not hold shows "All".
-    cbOccurrence->setCurrentIndex(M->Occurrence >= 0 && M->Occurrence < cbOccurrence->count() ? M->Occurrence : 0);
+    // An occurrence the list does not hold shows "All" but stays stored
+    // until the user picks one.
+    FUnlistedOccurrence = M->Occurrence < 0 || M->Occurrence >= cbOccurrence->count();
+    cbOccurrence->setCurrentIndex(FUnlistedOccurrence ? 0 : M->Occurrence);
     pnlApplyTo->cbApplyTo->setCurrentIndex(int(M->ApplyTo));
     UpdateConditionButton(pnlApplyTo->btnCondition, M);
 }
@@ -98,7 +111,8 @@ void TMethodFrameReplace::StoreControls()
     M->ReplaceWith = edtReplaceWith->text();
     M->RegularExpressions = chkRegularExpressions->isChecked();
     M->CaseSensitive = chkCaseSensitive->isChecked();
-    M->Occurrence = qMax(0, cbOccurrence->currentIndex());
+    if (!FUnlistedOccurrence)
+        M->Occurrence = qMax(0, cbOccurrence->currentIndex());
     M->ApplyTo = TApplyTo(qBound(0, pnlApplyTo->cbApplyTo->currentIndex(), 2));
 }
 

@@ -39,4 +39,7 @@ protected:
     void LoadControls() override;
     void StoreControls() override;
     void UpdateDependents(bool Loading) override;
+
+private:
+    bool FUnlistedOccurrence = false;  // the stored occurrence has no item
 };

@@ -31,8 +31,19 @@ TMethodFrameSwap::TMethodFrameSwap(QWidget *Parent)
     G->addWidget(pnlApplyTo, 2, 0, 1, 2);
     G->setColumnStretch(1, 1);
     connect(edtSwap, &QLineEdit::textChanged, this, [this] { ControlChanged(); });
-    for (QComboBox *C : {cbOccurrence, pnlApplyTo->cbApplyTo})
-        connect(C, &QComboBox::currentIndexChanged, this, [this] { ControlChanged(); });
+    // Picking an occurrence, even the one shown for an unlisted value, stores it.
+    connect(cbOccurrence, &QComboBox::currentIndexChanged, this, [this] {
+        if (!Loading())
+            FUnlistedOccurrence = false;
+        ControlChanged();
+    });
+    connect(cbOccurrence, &QComboBox::activated, this, [this] {
+        if (FUnlistedOccurrence) {
+            FUnlistedOccurrence = false;
+            ControlChanged();
+        }
+    });
+    connect(pnlApplyTo->cbApplyTo, &QComboBox::currentIndexChanged, this, [this] { ControlChanged(); });
 }
 
 TBatchMethodSwap *TMethodFrameSwap::Method() const
@@ -51,9 +62,11 @@ void TMethodFrameSwap::LoadControls()
     TAppGuiHelper::FillApplyToCombo(pnlApplyTo->cbApplyTo);
     FillOccurrenceCombo(cbOccurrence, false);
     edtSwap->setText(M->Separator);
-    // An occurrence the list does not hold shows the first.
+    // An occurrence the list does not hold shows the first but stays stored
+    // until the user picks one.
     const int I = M->Occurrence - 1;
-    cbOccurrence->setCurrentIndex(I >= 0 && I < cbOccurrence->count() ? I : 0);
+    FUnlistedOccurrence = I < 0 || I >= cbOccurrence->count();
+    cbOccurrence->setCurrentIndex(FUnlistedOccurrence ? 0 : I);
     pnlApplyTo->cbApplyTo->setCurrentIndex(int(M->ApplyTo));
     UpdateConditionButton(pnlApplyTo->btnCondition, M);
 }
@@ -62,6 +75,7 @@ void TMethodFrameSwap::StoreControls()
 {
     TBatchMethodSwap *M = Method();
     M->Separator = edtSwap->text();
-    M->Occurrence = qMax(0, cbOccurrence->currentIndex()) + 1;
+    if (!FUnlistedOccurrence || M->Occurrence < 1)
+        M->Occurrence = qMax(0, cbOccurrence->currentIndex()) + 1;
     M->ApplyTo = TApplyTo(qBound(0, pnlApplyTo->cbApplyTo->currentIndex(), 2));
 }

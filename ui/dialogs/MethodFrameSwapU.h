@@ -29,4 +29,7 @@ public:
 protected:
     void LoadControls() override;
     void StoreControls() override;
+
+private:
+    bool FUnlistedOccurrence = false;  // the stored occurrence has no item
 };
