@@ -181,6 +181,9 @@ void TMethodUI::RefreshFrame()
 TMethodContainer::TMethodContainer(QWidget *Parent)
     : QWidget(Parent)
 {
+    // Always as wide as the place it is shown in: a narrow side panel
+    // squeezes the editors, never pushes the header images off the edge.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     FLayout = new QVBoxLayout(this);
     FLayout->setContentsMargins(2, 2, 3, 2);
     FLayout->setSpacing(TAppGuiHelper::ScaleForDpi(1));
