@@ -135,8 +135,7 @@ TEST(MethodFrames, Replace)
                 [](F &f) { f.edtReplaceWith->setText("d"); },
                 {{"replace", "a/b"}, {"replacewith", "d"}, {"casesensitive", true}, {"occurrence", 3}}},
             {"an occurrence beyond the list shows All and is kept through other edits",
-                {{"replace", "x"}, {"occurrence", 15}},
-                [](F &f) { EXPECT_EQ(f.cbOccurrence->currentText(), "All"); },
+                {{"replace", "x"}, {"occurrence", 15}}, [](F &f) { EXPECT_EQ(f.cbOccurrence->currentText(), "All"); },
                 [](F &f) { f.chkCaseSensitive->setChecked(true); }, {{"occurrence", 15}, {"casesensitive", true}}},
             {"picking All for an unlisted occurrence stores 0", {{"replace", "x"}, {"occurrence", 15}}, nullptr,
                 [](F &f) { emit f.cbOccurrence->activated(0); }, {{"occurrence", 0}}},
@@ -189,6 +188,21 @@ TEST(MethodFrames, ListReplace)
     EXPECT_EQ(B.Frame->edtReplaceValues->rowCount(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return B.Changes->count() == 1; }, 2000));
     ExpectSubset({{"replace", {"a"}}, {"replacewith", {"1"}}}, B.Out(), "remove row");
+}
+
+TEST(MethodFrames, ListReplaceGrowsWhenTheCursorMovesBelowTheLastRow)
+{
+    TBound<TMethodFrameListReplace> B
+        = Bind<TMethodFrameListReplace>("listreplace", {{"replace", {"a"}}, {"replacewith", {"1"}}});
+    QTableWidget *G = B.Frame->edtReplaceValues;
+    G->setCurrentCell(0, 1);
+    QTest::keyClick(G, Qt::Key_Down);
+    EXPECT_EQ(G->rowCount(), 2);
+    EXPECT_EQ(G->currentRow(), 1);
+    EXPECT_EQ(G->currentColumn(), 1);
+    // A new blank row is no pair.
+    B.Frame->chkCaseSensitive->setChecked(true);
+    ExpectSubset({{"replace", {"a"}}, {"replacewith", {"1"}}}, B.Out(), "blank row");
 }
 
 TEST(MethodFrames, ListReplaceWritesBackOncePerPause)
@@ -307,8 +321,7 @@ TEST(MethodFrames, Swap)
                 },
                 [](F &f) { f.edtSwap->setText("_"); }, {{"separator", "_"}, {"occurrence", 1}}},
             {"occurrence 10 has no item: 1st is shown, 10 kept until one is picked",
-                {{"separator", "_"}, {"occurrence", 10}},
-                [](F &f) { EXPECT_EQ(f.cbOccurrence->currentText(), "1st"); },
+                {{"separator", "_"}, {"occurrence", 10}}, [](F &f) { EXPECT_EQ(f.cbOccurrence->currentText(), "1st"); },
                 [](F &f) { f.edtSwap->setText("-"); }, {{"occurrence", 10}}},
             {"occurrence 10, then 2nd picked", {{"separator", "_"}, {"occurrence", 10}}, nullptr,
                 [](F &f) { f.cbOccurrence->setCurrentIndex(1); }, {{"occurrence", 2}}},
