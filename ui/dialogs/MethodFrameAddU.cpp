@@ -17,21 +17,21 @@ TMethodFrameAdd::TMethodFrameAdd(QWidget *Parent)
     setObjectName(QStringLiteral("MethodFrameAdd"));
     setProperty("helpKeyword", QStringLiteral("method_add"));
     auto *G = new QGridLayout(this);
-    lblAdd = new QLabel(tr("Add:"), this);
+    lblAdd = new QLabel(FrameText("Add:"), this);
     edtAdd = new QLineEdit(this);
     edtAdd->setObjectName(QStringLiteral("edtAdd"));
     lblAdd->setBuddy(edtAdd);
     btnInsertTagAdd = MakeTagButton(this, QStringLiteral("btnInsertTagAdd"), edtAdd, true);
-    chkRegularExpressions = new QCheckBox(tr("Use regular expressions"), this);
+    chkRegularExpressions = new QCheckBox(FrameText("Use regular expressions"), this);
     chkRegularExpressions->setObjectName(QStringLiteral("chkRegularExpressions"));
-    lblIndex = new QLabel(tr("At index:"), this);
+    lblIndex = new QLabel(FrameText("At index:"), this);
     edtIndex = new QLineEdit(this);
     edtIndex->setObjectName(QStringLiteral("edtIndex"));
     lblIndex->setBuddy(edtIndex);
     upIndex = new TUpDown(edtIndex, this, 0, 999);
     upIndex->setObjectName(QStringLiteral("upIndex"));
     btnInsertTagStartingIndex = MakeTagButton(this, QStringLiteral("btnInsertTagStartingIndex"), edtIndex, true);
-    chkBackwards = new QCheckBox(tr("Backwards"), this);
+    chkBackwards = new QCheckBox(FrameText("Backwards"), this);
     chkBackwards->setObjectName(QStringLiteral("chkBackwards"));
     pnlApplyTo = new TApplyToPanel(this);
 

@@ -12,6 +12,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+QString FrameText(const char *English)
+{
+    const QString E = QString::fromUtf8(English);
+    const QString T = TLang::TranslateText(E);
+    return T.isEmpty() ? E : T;
+}
+
 void InsertTagText(QLineEdit *Edit, const QString &Tag)
 {
     if (!Edit)
@@ -24,18 +31,18 @@ void InsertTagText(QLineEdit *Edit, const QString &Tag)
 QList<TTagChoice> TagChoices(bool Numeric)
 {
     QList<TTagChoice> R {
-        {QObject::tr("Name"), QStringLiteral("[name]")},
-        {QObject::tr("Extension"), QStringLiteral("[ext]")},
-        {QObject::tr("Folder name"), QStringLiteral("[folder name]")},
-        {QObject::tr("Date"), QStringLiteral("[date]")},
-        {QObject::tr("Time"), QStringLiteral("[time]")},
-        {QObject::tr("Date modified"), QStringLiteral("[date modified]")},
-        {QObject::tr("Year"), QStringLiteral("[year]")},
-        {QObject::tr("File size"), QStringLiteral("[filesize]")},
+        {FrameText("Name"), QStringLiteral("[name]")},
+        {FrameText("Extension"), QStringLiteral("[ext]")},
+        {FrameText("Folder name"), QStringLiteral("[folder name]")},
+        {FrameText("Date"), QStringLiteral("[date]")},
+        {FrameText("Time"), QStringLiteral("[time]")},
+        {FrameText("Date modified"), QStringLiteral("[date modified]")},
+        {FrameText("Year"), QStringLiteral("[year]")},
+        {FrameText("File size"), QStringLiteral("[filesize]")},
     };
     if (Numeric) {
-        R.append({QObject::tr("Counter"), QStringLiteral("[inc nr]")});
-        R.append({QObject::tr("Counter per folder"), QStringLiteral("[inc nrdir]")});
+        R.append({FrameText("Counter"), QStringLiteral("[inc nr]")});
+        R.append({FrameText("Counter per folder"), QStringLiteral("[inc nrdir]")});
     }
     return R;
 }
@@ -46,7 +53,7 @@ QToolButton *MakeTagButton(QWidget *Parent, const QString &Name, QLineEdit *Targ
     B->setObjectName(Name);
     B->setAutoRaise(true);
     B->setText(QStringLiteral("[+]"));
-    B->setToolTip(QObject::tr("Insert tag"));
+    B->setToolTip(FrameText("Insert tag"));
     B->setPopupMode(QToolButton::InstantPopup);
     auto *M = new QMenu(B);
     for (const TTagChoice &C : TagChoices(Numeric)) {
@@ -66,7 +73,7 @@ QToolButton *MakeConditionButton(QWidget *Parent)
     B->setAutoRaise(true);
     B->setCheckable(true);
     B->setEnabled(false);
-    B->setToolTip(QObject::tr("Condition: not available yet"));
+    B->setToolTip(FrameText("Condition: not available yet"));
     return B;
 }
 
@@ -94,7 +101,7 @@ TApplyToPanel::TApplyToPanel(QWidget *Parent)
     setObjectName(QStringLiteral("pnlApplyTo"));
     auto *L = new QHBoxLayout(this);
     L->setContentsMargins(0, 0, 0, 0);
-    lblApplyTo = new QLabel(QObject::tr("Apply to:"), this);
+    lblApplyTo = new QLabel(FrameText("Apply to:"), this);
     cbApplyTo = new QComboBox(this);
     cbApplyTo->setObjectName(QStringLiteral("cbApplyTo"));
     lblApplyTo->setBuddy(cbApplyTo);

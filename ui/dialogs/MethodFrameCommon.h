@@ -14,6 +14,9 @@ class QLineEdit;
 class QToolButton;
 class TBatchMethod;
 
+// A window text: the catalogue's translation of its English text.
+QString FrameText(const char *English);
+
 // Puts Tag into Edit at the cursor; a selection is replaced.
 void InsertTagText(QLineEdit *Edit, const QString &Tag);
 

@@ -23,13 +23,13 @@ TMethodFrameListReplace::TMethodFrameListReplace(QWidget *Parent)
     setProperty("helpKeyword", QStringLiteral("method_listreplace"));
     auto *G = new QGridLayout(this);
     pnlApplyTo = new TApplyToPanel(this);
-    chkRegularExpressions = new QCheckBox(tr("Use regular expressions"), this);
+    chkRegularExpressions = new QCheckBox(FrameText("Use regular expressions"), this);
     chkRegularExpressions->setObjectName(QStringLiteral("chkRegularExpressions"));
-    chkCaseSensitive = new QCheckBox(tr("Case sensitive"), this);
+    chkCaseSensitive = new QCheckBox(FrameText("Case sensitive"), this);
     chkCaseSensitive->setObjectName(QStringLiteral("chkCaseSensitive"));
-    btnAdd = new QPushButton(tr("Add"), this);
+    btnAdd = new QPushButton(FrameText("Add"), this);
     btnAdd->setObjectName(QStringLiteral("btnAdd"));
-    btnRemove = new QPushButton(tr("Remove"), this);
+    btnRemove = new QPushButton(FrameText("Remove"), this);
     btnRemove->setObjectName(QStringLiteral("btnRemove"));
     edtReplaceValues = new QTableWidget(1, 2, this);
     edtReplaceValues->setObjectName(QStringLiteral("edtReplaceValues"));
@@ -44,8 +44,8 @@ TMethodFrameListReplace::TMethodFrameListReplace(QWidget *Parent)
     edtReplaceValues->setContextMenuPolicy(Qt::CustomContextMenu);
     edtReplaceValues->installEventFilter(this);
     pmReplaceValues = new QMenu(this);
-    mniRemoveRow = pmReplaceValues->addAction(tr("Remove row"));
-    mniClear = pmReplaceValues->addAction(tr("Clear"));
+    mniRemoveRow = pmReplaceValues->addAction(FrameText("Remove row"));
+    mniClear = pmReplaceValues->addAction(FrameText("Clear"));
     ValuesTimer = new QTimer(this);
     ValuesTimer->setObjectName(QStringLiteral("ValuesTimer"));
     ValuesTimer->setInterval(300);

@@ -32,15 +32,16 @@ TMethodFrameMove::TMethodFrameMove(QWidget *Parent)
         G->addWidget(Tag, R, 3);
         connect(Edit, &QLineEdit::textChanged, this, [this] { ControlChanged(); });
     };
-    Row(0, tr("Move from:"), QStringLiteral("MoveFrom"), lblMoveFrom, edtMoveFrom, upMoveFrom, btnInsertTagMoveFrom);
-    Row(1, tr("Move count:"), QStringLiteral("MoveCount"), lblMoveCount, edtMoveCount, upMoveCount,
+    Row(0, FrameText("Move from:"), QStringLiteral("MoveFrom"), lblMoveFrom, edtMoveFrom, upMoveFrom,
+        btnInsertTagMoveFrom);
+    Row(1, FrameText("Move count:"), QStringLiteral("MoveCount"), lblMoveCount, edtMoveCount, upMoveCount,
         btnInsertTagMoveCount);
-    Row(2, tr("Move to:"), QStringLiteral("MoveTo"), lblMoveTo, edtMoveTo, upMoveTo, btnInsertTagMoveTo);
-    chkRegularExpressions = new QCheckBox(tr("Use regular expressions"), this);
+    Row(2, FrameText("Move to:"), QStringLiteral("MoveTo"), lblMoveTo, edtMoveTo, upMoveTo, btnInsertTagMoveTo);
+    chkRegularExpressions = new QCheckBox(FrameText("Use regular expressions"), this);
     chkRegularExpressions->setObjectName(QStringLiteral("chkRegularExpressions"));
-    chkBackwards = new QCheckBox(tr("Backwards"), this);
+    chkBackwards = new QCheckBox(FrameText("Backwards"), this);
     chkBackwards->setObjectName(QStringLiteral("chkBackwards"));
-    chkRelative = new QCheckBox(tr("Move relative"), this);
+    chkRelative = new QCheckBox(FrameText("Move relative"), this);
     chkRelative->setObjectName(QStringLiteral("chkRelative"));
     pnlApplyTo = new TApplyToPanel(this);
     G->addWidget(chkRegularExpressions, 3, 1, 1, 3);

@@ -24,18 +24,18 @@ QList<TTagPage> TagPages()
 {
     return {
         {"Name",
-            {{QObject::tr("Name"), QStringLiteral("[name]")}, {QObject::tr("Extension"), QStringLiteral("[ext]")},
-                {QObject::tr("Folder"), QStringLiteral("[folder name]")},
-                {QObject::tr("Word"), QStringLiteral("[word:1]")}}},
+            {{FrameText("Name"), QStringLiteral("[name]")}, {FrameText("Extension"), QStringLiteral("[ext]")},
+                {FrameText("Folder"), QStringLiteral("[folder name]")},
+                {FrameText("Word"), QStringLiteral("[word:1]")}}},
         {"Date",
-            {{QObject::tr("Date"), QStringLiteral("[date]")}, {QObject::tr("Time"), QStringLiteral("[time]")},
-                {QObject::tr("Modified"), QStringLiteral("[date modified]")},
-                {QObject::tr("Created"), QStringLiteral("[date created]")}}},
+            {{FrameText("Date"), QStringLiteral("[date]")}, {FrameText("Time"), QStringLiteral("[time]")},
+                {FrameText("Modified"), QStringLiteral("[date modified]")},
+                {FrameText("Created"), QStringLiteral("[date created]")}}},
         {"Numbers",
-            {{QObject::tr("Counter"), QStringLiteral("[inc nr]")},
-                {QObject::tr("Per folder"), QStringLiteral("[inc nrdir]")},
-                {QObject::tr("Items"), QStringLiteral("[num items]")},
-                {QObject::tr("Size"), QStringLiteral("[filesize]")}}},
+            {{FrameText("Counter"), QStringLiteral("[inc nr]")},
+                {FrameText("Per folder"), QStringLiteral("[inc nrdir]")},
+                {FrameText("Items"), QStringLiteral("[num items]")},
+                {FrameText("Size"), QStringLiteral("[filesize]")}}},
     };
 }
 
@@ -66,7 +66,7 @@ TInsertTag::TInsertTag(QWidget *Parent, QLineEdit *Target)
             G->addWidget(B, N / 2, N % 2);
             ++N;
         }
-        Pages->addTab(Page, QObject::tr(P.Title));
+        Pages->addTab(Page, FrameText(P.Title));
     }
     connect(Pages, &QTabWidget::currentChanged, this, &TInsertTag::Changed);
 }
@@ -92,14 +92,14 @@ TMethodFrameNewName::TMethodFrameNewName(QWidget *Parent)
     setObjectName(QStringLiteral("MethodFrameNewName"));
     setProperty("helpKeyword", QStringLiteral("method_newname"));
     auto *G = new QGridLayout(this);
-    lblNewName = new QLabel(tr("New name:"), this);
+    lblNewName = new QLabel(FrameText("New name:"), this);
     edtNewName = new QLineEdit(this);
     edtNewName->setObjectName(QStringLiteral("edtNewName"));
     lblNewName->setBuddy(edtNewName);
     btnPatterns = new QPushButton(QStringLiteral("..."), this);
     btnPatterns->setObjectName(QStringLiteral("btnPatterns"));
     btnPatterns->setEnabled(false);
-    btnPatterns->setToolTip(tr("Pattern editor: not available yet"));
+    btnPatterns->setToolTip(FrameText("Pattern editor: not available yet"));
     btnPatterns->setFixedWidth(TAppGuiHelper::ScaleForDpi(28));
     pnlTags = new QWidget(this);
     pnlTags->setObjectName(QStringLiteral("pnlTags"));

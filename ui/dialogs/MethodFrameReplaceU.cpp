@@ -17,28 +17,28 @@ TMethodFrameReplace::TMethodFrameReplace(QWidget *Parent)
     setObjectName(QStringLiteral("MethodFrameReplace"));
     setProperty("helpKeyword", QStringLiteral("method_replace"));
     auto *G = new QGridLayout(this);
-    lblReplace = new QLabel(tr("Replace:"), this);
+    lblReplace = new QLabel(FrameText("Replace:"), this);
     lblReplace->setWordWrap(true);
     lblReplace->setMaximumWidth(TAppGuiHelper::ScaleForDpi(120));
     edtReplace = new QLineEdit(this);
     edtReplace->setObjectName(QStringLiteral("edtReplace"));
     lblReplace->setBuddy(edtReplace);
     btnInsertTagReplace = MakeTagButton(this, QStringLiteral("btnInsertTagReplace"), edtReplace, false);
-    chkRegularExpressions = new QCheckBox(tr("Use regular expressions"), this);
+    chkRegularExpressions = new QCheckBox(FrameText("Use regular expressions"), this);
     chkRegularExpressions->setObjectName(QStringLiteral("chkRegularExpressions"));
-    lblReplaceWith = new QLabel(tr("Replace with:"), this);
+    lblReplaceWith = new QLabel(FrameText("Replace with:"), this);
     edtReplaceWith = new QLineEdit(this);
     edtReplaceWith->setObjectName(QStringLiteral("edtReplaceWith"));
     lblReplaceWith->setBuddy(edtReplaceWith);
     btnInsertTagReplaceWith = MakeTagButton(this, QStringLiteral("btnInsertTagReplaceWith"), edtReplaceWith, false);
-    chkCaseSensitive = new QCheckBox(tr("Case sensitive"), this);
+    chkCaseSensitive = new QCheckBox(FrameText("Case sensitive"), this);
     chkCaseSensitive->setObjectName(QStringLiteral("chkCaseSensitive"));
-    lblOccurrence = new QLabel(tr("Occurrence:"), this);
+    lblOccurrence = new QLabel(FrameText("Occurrence:"), this);
     cbOccurrence = new QComboBox(this);
     cbOccurrence->setObjectName(QStringLiteral("cbOccurrence"));
     lblOccurrence->setBuddy(cbOccurrence);
-    lblDescription
-        = new QLabel(tr("To replace more than one pattern use \\ or / to separate the different patterns."), this);
+    lblDescription = new QLabel(
+        FrameText("To replace more than one pattern use \\ or / to separate the different patterns."), this);
     lblDescription->setObjectName(QStringLiteral("lblDescription"));
     lblDescription->setWordWrap(true);
     lblDescription->setMaximumWidth(TAppGuiHelper::ScaleForDpi(325));

@@ -15,11 +15,11 @@ TMethodFrameSwap::TMethodFrameSwap(QWidget *Parent)
     setObjectName(QStringLiteral("MethodFrameSwap"));
     setProperty("helpKeyword", QStringLiteral("method_swap"));
     auto *G = new QGridLayout(this);
-    lblSeparator = new QLabel(tr("Separator:"), this);
+    lblSeparator = new QLabel(FrameText("Separator:"), this);
     edtSwap = new QLineEdit(this);
     edtSwap->setObjectName(QStringLiteral("edtSwap"));
     lblSeparator->setBuddy(edtSwap);
-    lblOccurrence = new QLabel(tr("Occurrence:"), this);
+    lblOccurrence = new QLabel(FrameText("Occurrence:"), this);
     cbOccurrence = new QComboBox(this);
     cbOccurrence->setObjectName(QStringLiteral("cbOccurrence"));
     lblOccurrence->setBuddy(cbOccurrence);

@@ -2,6 +2,7 @@
 
 #include "core/uConfig.h"
 #include "engine/BatchMethod.h"
+#include "ui/dialogs/MethodFrameCommon.h"
 #include "ui/helpers/GuiHelper.h"
 
 #include <QAbstractButton>
@@ -212,13 +213,13 @@ TMethodHeaderFrame::TMethodHeaderFrame(QWidget *Parent)
     B->setSpacing(TAppGuiHelper::ScaleForDpi(2));
     btnChecked = new TImageButton(TImageButton::Checked, this, pnlButtons);
     btnChecked->setObjectName(QStringLiteral("btnChecked"));
-    btnChecked->setToolTip(tr("Active: click to skip this method"));
+    btnChecked->setToolTip(FrameText("Active: click to skip this method"));
     btnUnchecked = new TImageButton(TImageButton::Unchecked, this, pnlButtons);
     btnUnchecked->setObjectName(QStringLiteral("btnUnchecked"));
-    btnUnchecked->setToolTip(tr("Skipped: click to use this method"));
+    btnUnchecked->setToolTip(FrameText("Skipped: click to use this method"));
     btnDelete = new TImageButton(TImageButton::Delete, this, pnlButtons);
     btnDelete->setObjectName(QStringLiteral("btnDelete"));
-    btnDelete->setToolTip(tr("Remove method"));
+    btnDelete->setToolTip(FrameText("Remove method"));
     // The two check images share one place; only one is visible.
     B->addWidget(btnChecked);
     B->addWidget(btnUnchecked);

@@ -2,6 +2,7 @@
 
 #include "engine/BatchMethod.h"
 #include "ui/dialogs/MethodFrameAddU.h"
+#include "ui/dialogs/MethodFrameCommon.h"
 #include "ui/dialogs/MethodFrameListReplaceU.h"
 #include "ui/dialogs/MethodFrameMoveU.h"
 #include "ui/dialogs/MethodFrameNewNameU.h"
@@ -25,7 +26,7 @@ public:
     {
         setObjectName(QStringLiteral("MethodFramePending"));
         auto *L = new QVBoxLayout(this);
-        auto *Note = new QLabel(tr("This method is applied as loaded; its editor is not available yet."), this);
+        auto *Note = new QLabel(FrameText("This method is applied as loaded; its editor is not available yet."), this);
         Note->setWordWrap(true);
         Note->setEnabled(false);
         L->addWidget(Note);
