@@ -8,7 +8,9 @@
 #include "core/uConfig.h"
 #include "engine/BatchMethodFilePersist.h"
 #include "engine/BatchMethod_OutputFolder.h"
+#include "engine/MethodList.h"
 #include "engine/NameCollisionRule.h"
+#include "ui/dialogs/MethodUI.h"
 #include "ui/helpers/GuiHelper.h"
 #include "ui/main/ItemsListHelper.h"
 #include "ui/main/LocalReceiver.h"
@@ -223,6 +225,12 @@ void TQorvMain::FormCreate()
 
     BuildForm();
     FWindowTexts.Capture(this);
+
+    FMethodList = new TMethodList();
+    FMethodList->Container = pnlMethodList;
+    connect(pnlMethodList, &TMethodContainer::TitleClicked, this, &TQorvMain::ExpandMethodFrame);
+    connect(pnlMethodList, &TMethodContainer::DeleteClicked, this, &TQorvMain::DeleteMethodUI);
+    connect(pnlMethodList, &TMethodContainer::MethodChanged, this, &TQorvMain::MethodChange);
 
     if (QScreen *S = screen()) {
         const int Max = int(std::lround(S->virtualGeometry().width() * 0.8));
@@ -453,7 +461,7 @@ void TQorvMain::BuildLeftPanel()
     pnlLeftStack = new QStackedWidget(pnlLeft);
     V->addWidget(pnlLeftStack, 1);
 
-    // Methods: the method list lands later, with its bar.
+    // Methods: one panel per method; the method bar lands later.
     pnlMethodsOuter = new QWidget(pnlLeftStack);
     pnlMethodsOuter->setObjectName(QStringLiteral("pnlMethodsOuter"));
     auto *MV = new QVBoxLayout(pnlMethodsOuter);
@@ -464,16 +472,14 @@ void TQorvMain::BuildLeftPanel()
     pnlMethods->setObjectName(QStringLiteral("pnlMethods"));
     pnlMethods->setWidgetResizable(true);
     pnlMethods->setFrameShape(QFrame::NoFrame);
-    pnlMethodList = new QWidget(pnlMethods);
+    pnlMethodList = new TMethodContainer(pnlMethods);
     pnlMethodList->setObjectName(QStringLiteral("pnlMethodList"));
-    auto *ML = new QVBoxLayout(pnlMethodList);
     lblNoMethodsFound = new QLabel(pnlMethodList);
     lblNoMethodsFound->setObjectName(QStringLiteral("lblNoMethodsFound"));
     lblNoMethodsFound->setAlignment(Qt::AlignCenter);
     lblNoMethodsFound->setWordWrap(true);
-    ML->addStretch(1);
-    ML->addWidget(lblNoMethodsFound);
-    ML->addStretch(2);
+    lblNoMethodsFound->setContentsMargins(0, 40, 0, 0);
+    pnlMethodList->AddTrailingWidget(lblNoMethodsFound);
     pnlMethods->setWidget(pnlMethodList);
     MV->addWidget(pnlMethods, 1);
     pnlMethodsAdd = new QWidget(pnlMethodsOuter);
@@ -864,6 +870,8 @@ void TQorvMain::FormDestroy()
     FCurrentList = nullptr;
     FFileList.reset();
     FFolderList.reset();
+    delete FMethodList;
+    FMethodList = nullptr;
     delete FOutputFolderMethod;
     FOutputFolderMethod = nullptr;
     delete FCollisionRuleManager;
@@ -943,6 +951,11 @@ void TQorvMain::ApplySettings()
     if (FItemsHelper)
         FItemsHelper->Model()->RowsChanged(0, FCurrentList ? FCurrentList->Count() - 1 : -1);
     UpdateModeCaptions();
+    // New colours and, perhaps, another summary rule for the method titles.
+    if (FMethodList) {
+        FMethodList->RefreshAll();
+        LayoutMethodFrames();
+    }
 }
 
 void TQorvMain::ImportPreviousVersion()

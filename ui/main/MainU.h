@@ -5,9 +5,10 @@
 // batch mode, receives the paths other processes send (LocalReceiver), applies
 // the settings to itself and saves its state when it is destroyed.
 //
-// The members are split over three files: MainU.cpp holds the life cycle, the
+// The members are split over four files: MainU.cpp holds the life cycle, the
 // modes and the settings; MainU_Add.cpp adding items; MainU_Preview.cpp the
-// preview loop, the status bar and the batch start.
+// preview loop, the status bar and the batch start; MainU_Methods.cpp the
+// method container.
 //
 // Panels whose content lands later (method list, item details, preview,
 // folder tree, result and error panels) are empty places until then.
@@ -47,8 +48,11 @@ class TLocalReceiver;
 class TNameCollisionRule;
 class TRenInfo;
 
-// Types of modules that land later; the window holds them by pointer only.
+class TMethodContainer;
 class TMethodList;
+class TMethodUI;
+
+// Types of modules that land later; the window holds them by pointer only.
 class TBatchMethodOutputFolder;
 class TNameCollisionRuleManager;
 class TfrmItemDetails;
@@ -160,7 +164,7 @@ protected:
     QWidget *pnlLeft = nullptr;
     QStackedWidget *pnlLeftStack = nullptr;
     QWidget *pnlMethodsOuter = nullptr;
-    QWidget *pnlMethodList = nullptr;
+    TMethodContainer *pnlMethodList = nullptr;
     QScrollArea *pnlMethods = nullptr;
     QLabel *lblNoMethodsFound = nullptr;
     QWidget *pnlMethodsAdd = nullptr;
@@ -259,7 +263,7 @@ protected:
     TBatchList *FCurrentList = nullptr;
     bool FFileMode = true;
     TBatchMode FBatchMode = bmRename;
-    TMethodList *FMethodList = nullptr;                  // lands with the method list
+    TMethodList *FMethodList = nullptr;                  // owned; its panels live in pnlMethodList
     TBatchMethodOutputFolder *FOutputFolderMethod = nullptr;   // lands with the output-folder method
     TNameCollisionRule *FCollisionRule = nullptr;        // owned
     TNameCollisionRuleManager *FCollisionRuleManager = nullptr; // lands with the rule manager
@@ -350,12 +354,25 @@ public:
     int ActiveMethodCount() const;
     // Paths refused by the last AddFiles (their names are not valid UTF-8).
     const QStringList &LastRefusedPaths() const { return FLastRefusedPaths; }
-    // Until the method list with its frames lands, the methods in use live
-    // here (owned, in list order); a method-set file loads into them.
-    std::vector<std::unique_ptr<TBatchMethod>> FMethods;
     // Loads a method-set file: methods, batch mode, output folder, pair
-    // renaming and collision rule. Raises ENimbrelException on a bad file.
+    // renaming and collision rule. Raises ENimbrelException on a bad file,
+    // and then changes nothing.
     void LoadMethodSetFile(const QString &FileName);
+
+    // --- the method container (MainU_Methods.cpp)
+    TMethodList *MethodList() const { return FMethodList; }
+    TMethodContainer *MethodContainer() const { return pnlMethodList; }
+    // Adds an editor for Method at the end; Expand collapses every other one.
+    // Answers the position.
+    int AddMethodFrame(std::unique_ptr<TBatchMethod> Method, bool Expand);
+    // Stores the method's settings as its kind's defaults, then frees it.
+    void DeleteMethod(int Position);
+    void ClearMethods();
+    void LayoutMethodFrames();
+    // The three signals of the method panels.
+    void ExpandMethodFrame(TMethodUI *UI);
+    void DeleteMethodUI(TMethodUI *UI);
+    void MethodChange();
 
 protected:
     friend class TBatchRunnerGUI;

@@ -12,6 +12,7 @@
 #include "core/uConfig.h"
 #include "engine/BatchMethodFilePersist.h"
 #include "engine/BatchMethod_OutputFolder.h"
+#include "engine/MethodList.h"
 #include "engine/NameCollisionRule.h"
 #include "ui/main/BatchRunnerGui.h"
 #include "ui/helpers/GuiHelper.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+#include <cstdio>
 
 namespace {
 
@@ -53,25 +55,17 @@ void SetLabelErrorColour(QLabel *Label, bool Error)
 
 QList<TBatchMethod *> TQorvMain::RunMethods() const
 {
-    QList<TBatchMethod *> methods;
-    methods.reserve(qsizetype(FMethods.size()));
-    for (const auto &method : FMethods)
-        methods.append(method.get());
-    return methods;
+    return FMethodList ? FMethodList->Methods() : QList<TBatchMethod *>();
 }
 
 int TQorvMain::MethodCount() const
 {
-    return int(FMethods.size());
+    return FMethodList ? FMethodList->Count() : 0;
 }
 
 int TQorvMain::ActiveMethodCount() const
 {
-    int count = 0;
-    for (const auto &method : FMethods)
-        if (method->Active)
-            ++count;
-    return count;
+    return FMethodList ? FMethodList->ActiveCount() : 0;
 }
 
 void TQorvMain::LoadMethodSetFile(const QString &FileName)
@@ -84,7 +78,18 @@ void TQorvMain::LoadMethodSetFile(const QString &FileName)
     QString outputFolder = FOutputFolderMethod ? FOutputFolderMethod->OutputFolder : QString();
     bool pairRename = Config().RenamePairRename;
     TBatchMethodPersist::LoadFromFile(FileName, methods, rule, mode, outputFolder, pairRename);
-    FMethods = std::move(methods);
+    // Read in full first: a bad file leaves the methods in use as they are.
+    ClearMethods();
+    const int Last = int(methods.size()) - 1;
+    for (int I = 0; I <= Last; ++I) {
+        try {
+            AddMethodFrame(std::move(methods[size_t(I)]), I == Last);
+        } catch (const std::exception &E) {
+            // A kind without an editor (never one of the file's own kinds).
+            std::fprintf(stderr, "%s\n", E.what());
+        }
+    }
+    LayoutMethodFrames();
     if (rule) {
         const QString separator = rule->Separator;
         const QString pattern = rule->Pattern;
@@ -227,6 +232,8 @@ void TQorvMain::RunBatch(bool Test)
 {
     if (FRunning || !FCurrentList)
         return;
+    if (FMethodList)
+        FMethodList->Renumber();
     TBatchRunnerGUI runner(this);
     FRunning = true;
     struct TRunningGuard

@@ -7,6 +7,7 @@
 #include "core/StuffPaths.h"
 #include "core/uConfig.h"
 #include "platform/Exceptions.h"
+#include "engine/MethodList.h"
 #include "engine/Undo.h"
 #include "ui/main/ItemsListHelper.h"
 #include "ui/main/MainU.h"
@@ -96,10 +97,27 @@ protected:
         return QDir(Dir.path()).entryList(QDir::Files, QDir::Name);
     }
 
+    // The test methods have no editor: they go into the window's list as
+    // plain entries.
+    struct TPlainContainer : TMethodListContainer
+    {
+        std::unique_ptr<TMethodListEntry> CreateEntry(std::unique_ptr<TBatchMethod> Method) override
+        {
+            return std::make_unique<TMethodListEntry>(std::move(Method));
+        }
+        void PlaceEntry(TMethodListEntry *, int) override {}
+        void MoveEntry(int, int) override {}
+    };
+
     template <class T> T *AddMethod(std::unique_ptr<T> Method)
     {
         T *raw = Method.get();
-        Main->FMethods.push_back(std::move(Method));
+        TMethodList *list = Main->MethodList();
+        TMethodListContainer *shown = list->Container;
+        TPlainContainer plain;
+        list->Container = &plain;
+        list->AddMethod(std::move(Method), list->Count());
+        list->Container = shown;
         return raw;
     }
 
@@ -255,7 +273,7 @@ TEST_F(BatchWindow, ErrorWindowStopRenamesNothingAndSkipRenamesTheRest)
         QDir().mkpath(Dir.path());
         Main->AddFiles(MakeFiles(3));
         Main->CurrentList()->GetItem(2)->SetChecked(false);
-        Main->FMethods.clear();
+        Main->MethodList()->Clear();
         AddMethod(std::make_unique<TNumberPatternMethod>())->Prefix = QStringLiteral("img_");
         auto codes = std::make_unique<TCodeMethod>();
         codes->Names = {QStringLiteral("f002.txt"), QStringLiteral("f003.txt")};
@@ -294,7 +312,7 @@ TEST_F(BatchWindow, ErrorWindowStopRenamesNothingAndSkipRenamesTheRest)
             EXPECT_EQ(Main->CurrentList()->Count(), 1);   // the unmarked item stays
         }
         TProgress::SetCurrent(nullptr);
-        Main->FMethods.clear();
+        Main->MethodList()->Clear();
         while (Main->CurrentList()->Count() > 0)
             Main->CurrentList()->Delete(Main->CurrentList()->GetItem(0));
     }
@@ -388,7 +406,7 @@ TEST_F(BatchWindow, AFailingPreviewLeavesTheWindowUsable)
     EXPECT_EQ(Main->CurrentList()->Count(), 2);
     EXPECT_EQ(Main->ItemsHelper()->Model()->rowCount(), 2);
 
-    Main->FMethods.clear();
+    Main->MethodList()->Clear();
     auto *method = AddMethod(std::make_unique<TTimedMethod>());
     Main->mniTestNamesClick();
     EXPECT_EQ(method->Times.size(), 1);

@@ -3,6 +3,11 @@
 #include "core/StuffPaths.h"
 #include "core/uConfig.h"
 #include "engine/BatchMethodFilePersist.h"
+#include "engine/Batchmethod_Replace.h"
+#include "engine/MethodList.h"
+#include "ui/dialogs/MethodFrameReplaceU.h"
+#include "ui/dialogs/MethodHeaderFrameU.h"
+#include "ui/dialogs/MethodUI.h"
 #include "ui/main/ItemsListHelper.h"
 #include "ui/main/LocalReceiver.h"
 #include "ui/helpers/column.h"
@@ -14,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -274,6 +280,68 @@ TEST_F(MainWindow, ACommandLineNameThatIsNotUtf8IsReported)
     EXPECT_EQ(W.FileList()->Count(), 1);
     EXPECT_EQ(W.FileList()->GetItem(0)->Filename(), Good);
     ::unlink(Bad.constData());   // Qt cannot remove this name
+}
+
+TEST_F(MainWindow, MethodsFromTheCommandLineShowAsFramesThatEditThem)
+{
+    {
+        QFile F(Root.filePath("files/three.qorv"));
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(R"({"type": "preset", "methods": [
+            {"methodname": "replace", "active": true, "replace": "a", "replacewith": "b"},
+            {"methodname": "swap", "active": true, "separator": "-", "occurrence": 1},
+            {"methodname": "add", "active": true, "add": "_x", "position": "1"}]})");
+    }
+    const QString Old = QDir::currentPath();
+    QDir::setCurrent(Root.filePath("files"));
+    {
+        TQorvMain W({"three.qorv"});
+        Show(W);
+        auto *Timer = W.findChild<QTimer *>("StartBatchTimer");
+        ASSERT_TRUE(Timer);
+        TMethodList *L = W.MethodList();
+        ASSERT_EQ(L->Count(), 3);
+        EXPECT_EQ(W.MethodContainer()->Panels().size(), 3);
+        EXPECT_TRUE(W.findChild<QLabel *>("lblNoMethodsFound")->isHidden());
+        auto UI = [&](int I) { return static_cast<TMethodUI *>(L->Entry(I)); };
+        EXPECT_EQ(UI(0)->HeaderFrame->Title(), "1: Replace");
+        EXPECT_EQ(UI(2)->HeaderFrame->Title(), "3: Add");
+        EXPECT_TRUE(UI(2)->Expanded());   // only the last one
+        EXPECT_EQ(L->GetExpandedIndex(), 2);
+
+        // A title click expands that method and collapses the other.
+        UI(0)->HeaderFrame->pnlTitleClick();
+        EXPECT_TRUE(UI(0)->Expanded());
+        EXPECT_FALSE(UI(2)->Expanded());
+        EXPECT_TRUE(UI(0)->MethodFrame->isVisible());
+
+        // Filling a frame changes nothing; an edit writes and restarts the preview.
+        Timer->stop();
+        UI(0)->MethodFrame->SetMethod(UI(0)->Method());
+        EXPECT_FALSE(Timer->isActive());
+        static_cast<TMethodFrameReplace *>(UI(0)->MethodFrame)->edtReplace->setText("zz");
+        EXPECT_TRUE(Timer->isActive());
+        EXPECT_EQ(static_cast<TBatchMethodReplace *>(W.RunMethods().first())->Replace, "zz");
+
+        // The active check and the delete image work.
+        Timer->stop();
+        UI(1)->HeaderFrame->btnChecked->click();
+        EXPECT_FALSE(W.RunMethods().at(1)->Active);
+        EXPECT_EQ(W.ActiveMethodCount(), 2);
+        EXPECT_TRUE(Timer->isActive());
+        Timer->stop();
+        UI(1)->HeaderFrame->btnDelete->click();
+        EXPECT_EQ(W.MethodCount(), 2);
+        EXPECT_TRUE(Timer->isActive());
+        EXPECT_EQ(UI(1)->HeaderFrame->Title(), "2: Add");
+        ASSERT_NE(Config().GetMethodDefaults("swap"), nullptr);
+    }
+    QDir::setCurrent(Old);
+    // The edited list is the one stored at close.
+    TQorvMain W;
+    Show(W);
+    ASSERT_EQ(W.MethodCount(), 2);
+    EXPECT_EQ(static_cast<TBatchMethodReplace *>(W.RunMethods().first())->Replace, "zz");
 }
 
 TEST_F(MainWindow, TheExceptionHandlerShowsErrorAndTheMessage)

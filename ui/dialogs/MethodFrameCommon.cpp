@@ -1,0 +1,158 @@
+#include "ui/dialogs/MethodFrameCommon.h"
+
+#include "core/lang.h"
+#include "engine/BatchMethod.h"
+#include "ui/helpers/GuiHelper.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+QString FrameText(const char *English)
+{
+    const QString E = QString::fromUtf8(English);
+    const QString T = TLang::TranslateText(E);
+    return T.isEmpty() ? E : T;
+}
+
+void InsertTagText(QLineEdit *Edit, const QString &Tag)
+{
+    if (!Edit)
+        return;
+    // insert() replaces the selection and emits one textEdited.
+    Edit->insert(Tag);
+    Edit->setFocus();
+}
+
+QList<TTagChoice> TagChoices(bool Numeric)
+{
+    QList<TTagChoice> R {
+        {FrameText("Name"), QStringLiteral("[name]")},
+        {FrameText("Extension"), QStringLiteral("[ext]")},
+        {FrameText("Folder name"), QStringLiteral("[folder name]")},
+        {FrameText("Date"), QStringLiteral("[date]")},
+        {FrameText("Time"), QStringLiteral("[time]")},
+        {FrameText("Date modified"), QStringLiteral("[date modified]")},
+        {FrameText("Year"), QStringLiteral("[year]")},
+        {FrameText("File size"), QStringLiteral("[filesize]")},
+    };
+    if (Numeric) {
+        R.append({FrameText("Counter"), QStringLiteral("[inc nr]")});
+        R.append({FrameText("Counter per folder"), QStringLiteral("[inc nrdir]")});
+    }
+    return R;
+}
+
+QToolButton *MakeTagButton(QWidget *Parent, const QString &Name, QLineEdit *Target, bool Numeric)
+{
+    auto *B = new QToolButton(Parent);
+    B->setObjectName(Name);
+    B->setAutoRaise(true);
+    B->setText(QStringLiteral("[+]"));
+    B->setToolTip(FrameText("Insert tag"));
+    B->setPopupMode(QToolButton::InstantPopup);
+    auto *M = new QMenu(B);
+    for (const TTagChoice &C : TagChoices(Numeric)) {
+        QAction *A = M->addAction(C.Caption + QStringLiteral("\t") + C.Tag);
+        const QString Tag = C.Tag;
+        QObject::connect(A, &QAction::triggered, Target, [Target, Tag] { InsertTagText(Target, Tag); });
+    }
+    B->setMenu(M);
+    return B;
+}
+
+QToolButton *MakeConditionButton(QWidget *Parent)
+{
+    auto *B = new QToolButton(Parent);
+    B->setObjectName(QStringLiteral("btnCondition"));
+    B->setText(QStringLiteral("{if}"));
+    B->setAutoRaise(true);
+    B->setCheckable(true);
+    B->setEnabled(false);
+    B->setToolTip(FrameText("Condition: not available yet"));
+    return B;
+}
+
+void UpdateConditionButton(QToolButton *Button, const TBatchMethod *Method)
+{
+    if (!Button)
+        return;
+    const bool Down = Method && Method->Condition.Active();
+    Button->setChecked(Down);
+    QFont F = Button->font();
+    F.setBold(Down);
+    Button->setFont(F);
+}
+
+bool EditBatchMethodCondition(QWidget *Parent, TBatchMethod *Method)
+{
+    (void)Parent;
+    (void)Method;
+    return false;
+}
+
+TApplyToPanel::TApplyToPanel(QWidget *Parent)
+    : QWidget(Parent)
+{
+    setObjectName(QStringLiteral("pnlApplyTo"));
+    auto *L = new QHBoxLayout(this);
+    L->setContentsMargins(0, 0, 0, 0);
+    lblApplyTo = new QLabel(FrameText("Apply to:"), this);
+    cbApplyTo = new QComboBox(this);
+    cbApplyTo->setObjectName(QStringLiteral("cbApplyTo"));
+    lblApplyTo->setBuddy(cbApplyTo);
+    btnCondition = MakeConditionButton(this);
+    L->addWidget(lblApplyTo);
+    L->addWidget(cbApplyTo, 1);
+    L->addWidget(btnCondition);
+}
+
+void FillOccurrenceCombo(QComboBox *Combo, bool WithAll)
+{
+    if (Combo->count() > 0)
+        return;
+    if (WithAll)
+        Combo->addItem(LangText("txtall"));
+    for (int I = 1; I <= 9; ++I)
+        Combo->addItem(LangText(("nth" + std::to_string(I)).c_str()));
+}
+
+TUpDown::TUpDown(QLineEdit *Edit, QWidget *Parent, int Min, int Max)
+    : QWidget(Parent)
+    , FEdit(Edit)
+    , FMin(Min)
+    , FMax(Max)
+{
+    auto *L = new QVBoxLayout(this);
+    L->setContentsMargins(0, 0, 0, 0);
+    L->setSpacing(0);
+    btnUp = new QToolButton(this);
+    btnUp->setArrowType(Qt::UpArrow);
+    btnDown = new QToolButton(this);
+    btnDown->setArrowType(Qt::DownArrow);
+    const int H = TAppGuiHelper::ScaleForDpi(11);
+    for (QToolButton *B : {btnUp, btnDown}) {
+        B->setFixedSize(TAppGuiHelper::ScaleForDpi(16), H);
+        B->setAutoRepeat(true);
+        B->setFocusPolicy(Qt::NoFocus);
+        L->addWidget(B);
+    }
+    QObject::connect(btnUp, &QToolButton::clicked, this, [this] { Step(1); });
+    QObject::connect(btnDown, &QToolButton::clicked, this, [this] { Step(-1); });
+}
+
+void TUpDown::Step(int Delta)
+{
+    bool Ok = false;
+    const QString T = FEdit->text().trimmed();
+    int V = T.isEmpty() ? FMin : T.toInt(&Ok);
+    if (!T.isEmpty() && !Ok)
+        return;  // a tag or a text to find: not ours to change
+    V = qBound(FMin, V + (T.isEmpty() ? 0 : Delta), FMax);
+    // setText emits textChanged, which the frame takes as an edit.
+    FEdit->setText(QString::number(V));
+}
