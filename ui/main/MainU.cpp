@@ -10,6 +10,7 @@
 #include "ui/helpers/GuiHelper.h"
 #include "ui/main/ItemsListHelper.h"
 #include "ui/main/LocalReceiver.h"
+#include "ui/main/NotYetAvailable.h"
 #include "ui/helpers/column.h"
 
 #include <QAction>
@@ -43,6 +44,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cstdio>
 
 namespace {
@@ -64,6 +66,13 @@ qint64 BuiltInVersionNumber()
     const QStringList P = QString::fromLatin1(NIMBREL_VERSION).split(QLatin1Char('.'));
     const qint64 Major = P.value(0).toLongLong(), Minor = P.value(1).toLongLong(), Patch = P.value(2).toLongLong();
     return Major * 1000000 + Minor * 10000 + Patch * 100;
+}
+
+// The program title with its version: "4.13.0" -> "Nimbrel 4.13".
+QString ProgramTitleWithVersion()
+{
+    const QStringList P = QString::fromLatin1(NIMBREL_VERSION).split(QLatin1Char('.'));
+    return QStringLiteral("Nimbrel ") + P.value(0) + QLatin1Char('.') + P.value(1);
 }
 
 QToolButton *MakeToolButton(QWidget *Parent, const QString &Name, const QString &Caption,
@@ -236,7 +245,7 @@ void TQorvMain::FormCreate()
         QTimer::singleShot(0, this, [this, Names] { FormDropFiles(Names); });
     };
 
-    setWindowTitle(QStringLiteral("Nimbrel"));
+    setWindowTitle(ProgramTitleWithVersion());
 
     if (!Config().Language.isEmpty())
         TLang::SetLanguage(Config().Language);
@@ -282,6 +291,7 @@ void TQorvMain::FormCreate()
         edtOutputFolder->setText(FOutputFolderMethod->OutputFolder);
     }
     btnStartBatch->setText(btnStartBatch->text() + QStringLiteral(" (F9)"));
+    TNotYetAvailable::Apply(this);
 }
 
 void TQorvMain::BuildForm()
@@ -362,8 +372,11 @@ void TQorvMain::BuildForm()
     Help->addStretch(1);
     connect(btnHelpGettingStartedFiles, &QPushButton::clicked, this,
             [] { TAppGuiHelper::OpenUserGuide(QStringLiteral("gettingstarted")); });
-    connect(chkHelpGettingStartedFilesSkip, &QCheckBox::toggled, this, [](bool On) {
+    connect(chkHelpGettingStartedFilesSkip, &QCheckBox::toggled, this, [this](bool On) {
         Config().MainHelpGettingStarted = !On;
+        // Gone at once: a panel that stays after "Don't show this again" reads as ignored.
+        if (On)
+            pnlHelpGettingStarted->hide();
     });
     Panel3Layout->addWidget(pnlHelpGettingStarted);
 
@@ -383,15 +396,17 @@ void TQorvMain::BuildForm()
     mniFitColumns = PopupColumns->addAction(Tr("Fit Columns"));
     PopupColumns->addSeparator();
     mniMoreColumns = PopupColumns->addAction(Tr("More..."));
+    mniMoreColumns->setObjectName(QStringLiteral("mniMoreColumns"));
     connect(mniFitColumns, &QAction::triggered, this, &TQorvMain::mniFitColumnsClick);
     connect(mniMoreColumns, &QAction::triggered, this, &TQorvMain::mniMoreColumnsClick);
     connect(PopupColumns, &QMenu::aboutToShow, this, &TQorvMain::PopupColumnsPopup);
 
     PopupImport = new QMenu(this);
     PopupImport->setObjectName(QStringLiteral("PopupImport"));
-    connect(PopupImport->addAction(Tr("Files from CSV")), &QAction::triggered, this,
-            &TQorvMain::mniImportFilesCSVFileClick);
-    PopupImport->addAction(Tr("Data from CSV"));
+    QAction *ImportFiles = PopupImport->addAction(Tr("Files from CSV"));
+    ImportFiles->setObjectName(QStringLiteral("mniImportFilesCSV"));
+    connect(ImportFiles, &QAction::triggered, this, &TQorvMain::mniImportFilesCSVFileClick);
+    PopupImport->addAction(Tr("Data from CSV"))->setObjectName(QStringLiteral("mniImportDataCSV"));
 
     StartBatchTimer = new QTimer(this);
     StartBatchTimer->setObjectName(QStringLiteral("StartBatchTimer"));
@@ -641,6 +656,8 @@ void TQorvMain::BuildCommandBar()
                                          Tr("Name collision rule"), &Row, &GroupTitles);
     mnNameCollisionRule = new QComboBox(pnlMenuNameCollisionRule);
     mnNameCollisionRule->setObjectName(QStringLiteral("mnNameCollisionRule"));
+    // Wide enough for the longest rule caption ("Append random number", ...).
+    mnNameCollisionRule->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     lblNameCollisionRuleSeparator = new QLabel(Tr("Separator:"), pnlMenuNameCollisionRule);
     mnuNameCollisionRuleSeparator = new QLineEdit(pnlMenuNameCollisionRule);
     mnuNameCollisionRuleSeparator->setMaximumWidth(40);
@@ -748,11 +765,34 @@ void TQorvMain::FormShow()
             // Kept as it is: the close does not write over a file it could not read.
             FStoredMethodsUnreadable = true;
             const QString Message = QString::fromUtf8(E.what());
-            QTimer::singleShot(0, this, [this, Message] { AppException(this, Message); });
+            WhenDrawn([this, Message] { AppException(this, Message); });
         }
     }
 
-    if (!FParams.isEmpty()) {
+    ShowLastResultPanel(false);
+    ShowErrorsFrame(false);
+    CheckForUpdate();
+    UpdateModeCaptions();
+    if (!FParams.isEmpty())
+        WhenDrawn([this] { FormShowParams(); });
+}
+
+void TQorvMain::WhenDrawn(std::function<void()> Step, int Tries)
+{
+    // The show event comes before the window system shows the window; its
+    // exposure follows through the event loop.
+    const QWindow *Native = windowHandle();
+    if ((!Native || !Native->isExposed()) && Tries < 300) {
+        QTimer::singleShot(10, this, [this, Step, Tries] { WhenDrawn(Step, Tries + 1); });
+        return;
+    }
+    repaint();
+    Step();
+}
+
+void TQorvMain::FormShowParams()
+{
+    {
         QStringList Params = FParams;
         if (QFileInfo(Params.first()).suffix().compare(QLatin1String("qorv"), Qt::CaseInsensitive) == 0) {
             const QString MethodFile = QDir::current().absoluteFilePath(Params.takeFirst());
@@ -778,11 +818,6 @@ void TQorvMain::FormShow()
         if (!Files.isEmpty() || !Folders.isEmpty())
             AddPaths(Files, Folders);
     }
-
-    ShowLastResultPanel(false);
-    ShowErrorsFrame(false);
-    CheckForUpdate();
-    UpdateModeCaptions();
 }
 
 // ----------------------------------------------------------- destruction

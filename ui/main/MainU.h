@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <array>
 #include <exception>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -138,6 +139,11 @@ protected:
 
     void FormCreate();
     void FormShow();
+    // The command-line part of the showing; it may ask questions.
+    void FormShowParams();
+    // Runs Step once the window is on screen and drawn, so that the questions
+    // asked at start appear over it instead of alone on the desktop.
+    void WhenDrawn(std::function<void()> Step, int Tries = 0);
     void FormDestroy();
 
     // The receiver's lists of existing files and folders.

@@ -17,6 +17,7 @@
 #include "ui/helpers/GuiHelper.h"
 #include <QTableView>   // before ItemsListHelper.h, whose inline Grid() needs it
 #include "ui/main/ItemsListHelper.h"
+#include "ui/main/NotYetAvailable.h"
 #include "ui/main/PreRenamingU.h"
 
 #include <QComboBox>
@@ -129,8 +130,13 @@ void TQorvMain::ItemsChanged()
 
 void TQorvMain::ItemsChangedRefresh(bool Force, int First, int Last)
 {
-    if (!FCurrentList || FCurrentList->Count() == 0)
+    if (!FCurrentList)
         return;
+    if (FCurrentList->Count() == 0) {
+        // Nothing to test, but "3 Items" must not stay beside an empty list.
+        UpdateStatusBar();
+        return;
+    }
     if (FItemsHelper) {
         if (First < 0 || Last < 0)
             FItemsHelper->InvalidateRows(0, FCurrentList->Count() - 1);
@@ -257,8 +263,7 @@ void TQorvMain::RunBatch(bool Test)
     }
     runner.CollisionRule = FCollisionRule;
     runner.Execute(Test);
-    if (mniGPSValues)
-        mniGPSValues->setEnabled(runner.NeedsGps);
+    TNotYetAvailable::SetEnabled(mniGPSValues, runner.NeedsGps);
 }
 
 void TQorvMain::StartBatch()
@@ -332,8 +337,12 @@ void TQorvMain::RemoveCheckedItems()
 
 void TQorvMain::RefreshResultColumns()
 {
-    if (FItemsHelper)
-        FItemsHelper->InvalidateResultColumns();
+    if (!FItemsHelper || !FCurrentList)
+        return;
+    // A run can change any item's status, and the status colours every cell
+    // of its row, not only the result columns: repaint whole rows (the view
+    // paints only those on screen).
+    FItemsHelper->InvalidateRows(0, FCurrentList->Count() - 1);
 }
 
 void TQorvMain::ShowErrorsFrame(bool Show)
