@@ -593,9 +593,15 @@ void TQorvMain::BuildCommandBar()
     Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     pnlListMenuScrollBox = new QWidget(Scroll);
     pnlListMenuScrollBox->setObjectName(QStringLiteral("pnlListMenuScrollBox"));
-    auto *Groups = new QHBoxLayout(pnlListMenuScrollBox);
-    Groups->setContentsMargins(0, 0, 0, 0);
-    Groups->setSpacing(6);
+    auto *Lines = new QVBoxLayout(pnlListMenuScrollBox);
+    Lines->setContentsMargins(0, 0, 0, 0);
+    Lines->setSpacing(2);
+    for (QHBoxLayout **Line : {&FCommandLine1, &FCommandLine2}) {
+        *Line = new QHBoxLayout();
+        (*Line)->setContentsMargins(0, 0, 0, 0);
+        (*Line)->setSpacing(6);
+        Lines->addLayout(*Line);
+    }
     QHBoxLayout *Row = nullptr;
     QList<QLabel *> GroupTitles;
 
@@ -690,19 +696,64 @@ void TQorvMain::BuildCommandBar()
     connect(btnHelp, &QToolButton::clicked, this,
             [this] { TAppGuiHelper::HandleHelpKey(this, focusWidget() ? focusWidget() : this); });
 
-    for (QWidget *G : {pnlMenuAdd, pnlMenuList, pnlMenuOptions, pnlMenuNameCollisionRule, pnlMenuTools})
-        Groups->addWidget(G);
-    Groups->addStretch(1);
-    Groups->addWidget(pnlMenuHelp);
+    FCommandGroups = {pnlMenuAdd, pnlMenuList, pnlMenuOptions, pnlMenuNameCollisionRule, pnlMenuTools, pnlMenuHelp};
     Scroll->setWidget(pnlListMenuScrollBox);
-    Scroll->setMinimumHeight(pnlListMenuScrollBox->sizeHint().height() + Scroll->horizontalScrollBar()->sizeHint().height());
     Scroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    pnlListMenuScroll = Scroll;
+    ArrangeCommandGroups(false);
+    Scroll->installEventFilter(this);
+    pnlListMenuScrollBox->installEventFilter(this);
     V->addWidget(Scroll);
 
     auto *Line = new QFrame(pnlListMenu);
     Line->setFrameShape(QFrame::HLine);
     Line->setFrameShadow(QFrame::Sunken);
     V->addWidget(Line);
+}
+
+void TQorvMain::ArrangeCommandGroups(bool TwoLines)
+{
+    FCommandTwoLines = TwoLines;
+    for (QHBoxLayout *Line : {FCommandLine1, FCommandLine2})
+        while (QLayoutItem *Item = Line->takeAt(0))
+            delete Item;   // the groups stay; only the layout items go
+    const int Split = TwoLines ? 3 : int(FCommandGroups.size()) - 1;
+    for (int I = 0; I < Split; ++I)
+        FCommandLine1->addWidget(FCommandGroups[I]);
+    QHBoxLayout *Rest = TwoLines ? FCommandLine2 : FCommandLine1;
+    if (TwoLines)
+        FCommandLine1->addStretch(1);
+    for (int I = Split; I < int(FCommandGroups.size()) - 1; ++I)
+        Rest->addWidget(FCommandGroups[I]);
+    Rest->addStretch(1);
+    Rest->addWidget(FCommandGroups.last());
+    pnlListMenuScrollBox->layout()->activate();
+    UpdateCommandBarHeight();
+}
+
+void TQorvMain::UpdateCommandBarHeight()
+{
+    const int Needed = pnlListMenuScrollBox->sizeHint().height();
+    const bool Bar = pnlListMenuScrollBox->minimumSizeHint().width() > pnlListMenuScroll->width();
+    pnlListMenuScroll->setFixedHeight(Needed + (Bar ? pnlListMenuScroll->horizontalScrollBar()->sizeHint().height() : 0));
+}
+
+bool TQorvMain::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // The command groups take one line when it is wide enough, else two, so
+    // the bar needs no scroll bar at common widths.
+    if ((Watched == pnlListMenuScroll && Event->type() == QEvent::Resize)
+        || (Watched == pnlListMenuScrollBox && Event->type() == QEvent::LayoutRequest)) {
+        int OneLine = 6 * (int(FCommandGroups.size()) - 1);
+        for (QWidget *G : FCommandGroups)
+            OneLine += G->sizeHint().width();
+        const bool TwoLines = OneLine > pnlListMenuScroll->width();
+        if (TwoLines != FCommandTwoLines)
+            QTimer::singleShot(0, this, [this, TwoLines] { ArrangeCommandGroups(TwoLines); });
+        else if (Watched == pnlListMenuScroll)
+            UpdateCommandBarHeight();
+    }
+    return QMainWindow::eventFilter(Watched, Event);
 }
 
 void TQorvMain::BuildStatusBar()

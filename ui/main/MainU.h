@@ -155,6 +155,10 @@ protected:
     void BuildLeftPanel();
     void BuildStatusBar();
     void ShowLeftPanel(QWidget *Content);
+    // One line of command groups, or two when one does not fit.
+    void ArrangeCommandGroups(bool TwoLines);
+    void UpdateCommandBarHeight();
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
     // --- components (named as in the form design)
     QWidget *Panel2 = nullptr;
@@ -206,6 +210,11 @@ protected:
     QToolButton *btnOutputFolderTags = nullptr;
     QToolButton *btnOutputFolderPreset = nullptr;
     QWidget *pnlListMenuScrollBox = nullptr;
+    QScrollArea *pnlListMenuScroll = nullptr;
+    QHBoxLayout *FCommandLine1 = nullptr;
+    QHBoxLayout *FCommandLine2 = nullptr;
+    QList<QWidget *> FCommandGroups;
+    bool FCommandTwoLines = false;
     QWidget *pnlMenuAdd = nullptr;
     QWidget *pnlMenuList = nullptr;
     QWidget *pnlMenuOptions = nullptr;

@@ -87,7 +87,7 @@ void Disable(QObject *Control)
     }
 }
 
-} // namespace
+}  // namespace
 
 void TNotYetAvailable::Apply(QObject *Root)
 {

@@ -19,17 +19,19 @@ QString Tr(const char *English)
     return T.isEmpty() ? E : T;
 }
 
-} // namespace
+}  // namespace
 
 TWaitForOtherCopy::TWaitForOtherCopy(const QString &LockName, int TimeoutMs, QWidget *Parent)
-    : QDialog(Parent), FLockName(LockName), FTimeoutMs(qMax(0, TimeoutMs))
+    : QDialog(Parent)
+    , FLockName(LockName)
+    , FTimeoutMs(qMax(0, TimeoutMs))
 {
     setObjectName(QStringLiteral("WaitForOtherCopy"));
     setWindowTitle(QStringLiteral("Nimbrel"));
     auto *Layout = new QVBoxLayout(this);
     lblMessage = new QLabel(Tr("Another copy of Nimbrel is still open. The settings are cleared as soon as it "
                                "closes.\n\nPlease close the other copy, or cancel to keep the settings."),
-                            this);
+        this);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
     lblMessage->setWordWrap(true);
     Layout->addWidget(lblMessage);
@@ -93,7 +95,7 @@ TWaitForOtherCopy::TOutcome TWaitForOtherCopy::Wait(const QString &LockName, int
     if (!TLockFile::IsLockedByOthers(LockName))
         return woFree;
     TWaitForOtherCopy Window(LockName, TimeoutMs);
-    if (!Window.FDecided)   // the copy may have ended between the two looks
+    if (!Window.FDecided)  // the copy may have ended between the two looks
         Window.exec();
     return Window.Outcome();
 }

@@ -19,7 +19,12 @@ class TWaitForOtherCopy : public QDialog
     Q_OBJECT
 
 public:
-    enum TOutcome { woFree, woTimedOut, woCancelled };
+    enum TOutcome
+    {
+        woFree,
+        woTimedOut,
+        woCancelled
+    };
 
     TWaitForOtherCopy(const QString &LockName, int TimeoutMs, QWidget *Parent = nullptr);
 
@@ -34,8 +39,7 @@ public:
     QProgressBar *ProgressBar1 = nullptr;
     QPushButton *btnCancel = nullptr;
 
-protected:
-    void reject() override;   // Cancel, Escape and the close box
+    void reject() override;  // Cancel, Escape and the close box
 
 private:
     void Poll();

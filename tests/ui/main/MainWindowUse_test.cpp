@@ -1,11 +1,14 @@
-// Covers MainU, MainU_Preview, BatchRunnerGui, ProgressErrorU, NotYetAvailable and WaitForOtherCopyU: the main window as a new user meets it (row colours, status bar, error window, unbuilt commands, questions at start, sizes, the clearsettings wait).
+// Covers MainU, MainU_Preview, BatchRunnerGui, ProgressErrorU, NotYetAvailable and WaitForOtherCopyU: the main window
+// as a new user meets it (row colours, status bar, error window, unbuilt commands, questions at start, sizes, the
+// clearsettings wait).
 
-#include "tests/support/TestMethods.h"
 #include "core/BatchList.h"
 #include "core/RenInfo.h"
 #include "core/StuffPaths.h"
 #include "core/uConfig.h"
 #include "platform/LockFile.h"
+#include "support/ModalWatcher.h"
+#include "tests/support/TestMethods.h"
 #include "ui/helpers/GuiHelper.h"
 #include "ui/helpers/column.h"
 #include "ui/main/AddFolderChoiceU.h"
@@ -38,12 +41,12 @@
 #include <QTreeWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
-
-#include "support/ModalWatcher.h"
-
 #include <memory>
 
-inline void PrintTo(const QString &Text, std::ostream *Out) { *Out << '"' << Text.toStdString() << '"'; }
+inline void PrintTo(const QString &Text, std::ostream *Out)
+{
+    *Out << '"' << Text.toStdString() << '"';
+}
 
 namespace {
 
@@ -145,7 +148,7 @@ protected:
     std::unique_ptr<TQorvMain> Main;
 };
 
-} // namespace
+}  // namespace
 
 // 1. A status change recolours the whole row, not only the result columns.
 TEST_F(MainWindowUse, AStatusChangeRepaintsEveryColumnOfTheRow)
@@ -160,7 +163,7 @@ TEST_F(MainWindowUse, AStatusChangeRepaintsEveryColumnOfTheRow)
     EXPECT_EQ(Model->index(1, PathColumn).data(Qt::ForegroundRole).value<QColor>(), TAppGuiHelper::Colors().Error);
 
     // Red to ok and back: both directions must reach the Path cell of row 1.
-    for (const QStringList &Names : {QStringList(), QStringList{QStringLiteral("f002.txt")}}) {
+    for (const QStringList &Names : {QStringList(), QStringList {QStringLiteral("f002.txt")}}) {
         Failing->Names = Names;
         QSignalSpy Spy(Model, &QAbstractItemModel::dataChanged);
         Main->RunBatch(true);
@@ -243,11 +246,10 @@ TEST_F(MainWindowUse, ErrorWindowShowsFileNamesWithTheFolderBeside)
 TEST_F(MainWindowUse, CommandsWithoutTheirWindowAreDisabledWithANotice)
 {
     Open();
-    const QStringList Waiting = {"mniImport",      "mniExport",          "mniSettings",          "mniColumns",
-                                 "mniMoreColumns", "mniUndoBatch",       "mniJSConsole",         "mniMetadata",
-                                 "mniCommandLine", "mniGPSValues",       "btnOutputFolderTags",  "btnOutputFolderPreset",
-                                 "lblStatusLastResult", "btnLeftPanelItemDetails", "btnLeftPanelFolders",
-                                 "btnLeftPanelPreview"};
+    const QStringList Waiting
+        = {"mniImport", "mniExport", "mniSettings", "mniColumns", "mniMoreColumns", "mniUndoBatch", "mniJSConsole",
+            "mniMetadata", "mniCommandLine", "mniGPSValues", "btnOutputFolderTags", "btnOutputFolderPreset",
+            "lblStatusLastResult", "btnLeftPanelItemDetails", "btnLeftPanelFolders", "btnLeftPanelPreview"};
     for (const QString &Name : Waiting) {
         QObject *Control = Main->findChild<QObject *>(Name);
         ASSERT_TRUE(Control) << Name.toStdString();
@@ -286,7 +288,7 @@ TEST_F(MainWindowUse, QuestionsAtStartAppearOverTheDrawnWindow)
         QStringList Params;
         int ListLimit;
     };
-    for (const TCase &Case : {TCase{"folder question", {Folder}, 50000}, TCase{"list limit", Files, 1}}) {
+    for (const TCase &Case : {TCase {"folder question", {Folder}, 50000}, TCase {"list limit", Files, 1}}) {
         Main = std::make_unique<TQorvMain>(Case.Params);
         Config().MainListLimit = Case.ListLimit;
         TPaintCounter Paints;
@@ -346,10 +348,10 @@ TEST_F(MainWindowUse, WhatANewUserSeesFitsAndFollowsTheClicks)
     Main->CurrentColumns().AssignDefault(false);
     Main->ItemsHelper()->RebuildColumns();
     auto *Mode = Main->findChild<QComboBox *>("cbBatchMode");
-    Mode->setCurrentIndex(0);
-    Main->cbBatchModeSelect(0);
-    Mode->setCurrentIndex(1);
-    Main->cbBatchModeSelect(1);
+    for (const int Index : {1, 0, 1}) {  // through rename, which drops the column
+        Mode->setCurrentIndex(Index);
+        Main->cbBatchModeSelect(Index);
+    }
     QTableView *Grid = Main->ItemsGrid();
     const int NewPath = Main->CurrentColumns().IndexOfKind(ckNewPath) + 1;
     ASSERT_GT(NewPath, 0);
@@ -361,7 +363,7 @@ TEST_F(MainWindowUse, WhatANewUserSeesFitsAndFollowsTheClicks)
 TEST_F(MainWindowUse, WaitingForTheOtherCopyIsShownAndCanBeCancelled)
 {
     const QString Name = QStringLiteral("QorvBatchDiredovTest");
-    EXPECT_EQ(TWaitForOtherCopy::Wait(Name, 30000), TWaitForOtherCopy::woFree);   // nobody holds it: no window
+    EXPECT_EQ(TWaitForOtherCopy::Wait(Name, 30000), TWaitForOtherCopy::woFree);  // nobody holds it: no window
 
     auto Other = std::make_unique<TLockFile>(Name);
     ASSERT_TRUE(Other->LockShared());
