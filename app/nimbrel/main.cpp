@@ -23,22 +23,22 @@ namespace {
 bool HasDisplay()
 {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-           || qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("offscreen"));
+        || qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("offscreen"));
 }
 
 // "clearsettings" waits for other copies in a window that can cancel the wait.
 void WaitInWindow(TCommandLineController &Controller, bool &Cancelled)
 {
     Controller.WaitForOtherCopies = [&Cancelled] {
-        const auto Outcome = TWaitForOtherCopy::Wait(QString::fromLatin1(TCommandLineController::LockName),
-                                                     TCommandLineController::ClearSettingsWaitMs);
+        const auto Outcome = TWaitForOtherCopy::Wait(
+            QString::fromLatin1(TCommandLineController::LockName), TCommandLineController::ClearSettingsWaitMs);
         Cancelled = Outcome == TWaitForOtherCopy::woCancelled;
         return Outcome == TWaitForOtherCopy::woFree;
     };
     Controller.ClearSettingsCancelled = [&Cancelled] { return Cancelled; };
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -50,7 +50,7 @@ int main(int argc, char **argv)
     // Only a "clearsettings" that has to wait for another copy shows a window.
     if (TCommandLineController::AllSwitches(Params)) {
         const bool Window = Params.contains(QStringLiteral("clearsettings")) && HasDisplay()
-                            && TLockFile::IsLockedByOthers(QString::fromLatin1(TCommandLineController::LockName));
+            && TLockFile::IsLockedByOthers(QString::fromLatin1(TCommandLineController::LockName));
         std::unique_ptr<QCoreApplication> App;
         if (Window)
             App = std::make_unique<QApplication>(argc, argv);

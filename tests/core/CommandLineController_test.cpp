@@ -105,7 +105,10 @@ TEST_F(Switches, ACancelledWaitKeepsTheSettingsAndStartsNothing)
 {
     const QString ConfigJson = GetAppPath(apConfigJson);
     Touch(ConfigJson);
-    Controller.WaitForOtherCopies = [this] { ++Waits; return false; };
+    Controller.WaitForOtherCopies = [this] {
+        ++Waits;
+        return false;
+    };
     Controller.ClearSettingsCancelled = [] { return true; };
     Controller.ClearSettings();
     EXPECT_EQ(Waits, 1);

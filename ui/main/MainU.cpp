@@ -716,7 +716,7 @@ void TQorvMain::ArrangeCommandGroups(bool TwoLines)
     FCommandTwoLines = TwoLines;
     for (QHBoxLayout *Line : {FCommandLine1, FCommandLine2})
         while (QLayoutItem *Item = Line->takeAt(0))
-            delete Item;   // the groups stay; only the layout items go
+            delete Item;  // the groups stay; only the layout items go
     const int Split = TwoLines ? 3 : int(FCommandGroups.size()) - 1;
     for (int I = 0; I < Split; ++I)
         FCommandLine1->addWidget(FCommandGroups[I]);
@@ -735,7 +735,8 @@ void TQorvMain::UpdateCommandBarHeight()
 {
     const int Needed = pnlListMenuScrollBox->sizeHint().height();
     const bool Bar = pnlListMenuScrollBox->minimumSizeHint().width() > pnlListMenuScroll->width();
-    pnlListMenuScroll->setFixedHeight(Needed + (Bar ? pnlListMenuScroll->horizontalScrollBar()->sizeHint().height() : 0));
+    pnlListMenuScroll->setFixedHeight(
+        Needed + (Bar ? pnlListMenuScroll->horizontalScrollBar()->sizeHint().height() : 0));
 }
 
 bool TQorvMain::eventFilter(QObject *Watched, QEvent *Event)

@@ -5,18 +5,16 @@
 // paths that arrive meanwhile are dropped or, for paths, kept until the run
 // is over.
 
-#include "ui/main/MainU.h"
-
 #include "core/RenInfo.h"
 #include "core/lang.h"
 #include "core/uConfig.h"
 #include "engine/BatchMethodFilePersist.h"
 #include "engine/BatchMethod_OutputFolder.h"
 #include "engine/NameCollisionRule.h"
-#include "ui/main/BatchRunnerGui.h"
 #include "ui/helpers/GuiHelper.h"
-#include <QTableView>   // before ItemsListHelper.h, whose inline Grid() needs it
+#include "ui/main/BatchRunnerGui.h"
 #include "ui/main/ItemsListHelper.h"
+#include "ui/main/MainU.h"
 #include "ui/main/NotYetAvailable.h"
 #include "ui/main/PreRenamingU.h"
 
@@ -25,8 +23,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QSignalBlocker>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableView>  // before ItemsListHelper.h, whose inline Grid() needs it
 #include <QTableView>
 #include <QToolButton>
 

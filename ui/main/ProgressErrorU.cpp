@@ -70,7 +70,7 @@ TProgressError::TProgressError(QWidget *Owner, QWidget *MainForm)
 
     connect(btnStop, &QPushButton::clicked, this, &TProgressError::btnStopClick);
     connect(btnSkip, &QPushButton::clicked, this, &TProgressError::btnSkipClick);
-    resize(720, 380);   // room for the folder column
+    resize(720, 380);  // room for the folder column
 }
 
 void TProgressError::FillErrors(const TBatchList &List, int ErrorCount)

@@ -108,7 +108,7 @@ TEST_F(MainWindow, ColumnsAndOutputFolderFollowTheBatchMode)
     Mode->setCurrentIndex(1);
     W.cbBatchModeSelect(1);
     EXPECT_EQ(W.BatchMode(), bmMove);
-    EXPECT_EQ(Captions(W), (QStringList{"Filename", "New Filename", "Path", "New Path", "Error"}));
+    EXPECT_EQ(Captions(W), (QStringList {"Filename", "New Filename", "Path", "New Path", "Error"}));
     EXPECT_TRUE(Output->isVisible());
     EXPECT_EQ(W.findChild<QPushButton *>("btnFolderMode")->text(), QStringLiteral("Move Folders"));
 
