@@ -662,7 +662,7 @@ void TQorvMain::BuildCommandBar()
                                          Tr("Name collision rule"), &Row, &GroupTitles);
     mnNameCollisionRule = new QComboBox(pnlMenuNameCollisionRule);
     mnNameCollisionRule->setObjectName(QStringLiteral("mnNameCollisionRule"));
-    // Wide enough for the longest rule caption ("Append random number", ...).
+    // Wide enough for the longest rule caption, which a fixed width cut.
     mnNameCollisionRule->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     lblNameCollisionRuleSeparator = new QLabel(Tr("Separator:"), pnlMenuNameCollisionRule);
     mnuNameCollisionRuleSeparator = new QLineEdit(pnlMenuNameCollisionRule);
