@@ -71,6 +71,10 @@ void TCommandLineController::ClearSettings()
     const bool Ended = WaitForOtherCopies
                            ? WaitForOtherCopies()
                            : TLockFile::WaitUntilFree(QString::fromLatin1(LockName), ClearSettingsWaitMs);
+    if (ClearSettingsCancelled && ClearSettingsCancelled()) {
+        Report(QStringLiteral("clearsettings: cancelled; the settings were kept."), false);
+        return;
+    }
     if (!Ended)
         Report(QStringLiteral("clearsettings: another copy of the program is still running."), false);
     // Failures to delete are ignored; the restart happens in any case.

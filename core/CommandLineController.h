@@ -13,7 +13,8 @@
 // - "clearsettings" waits until every windowed copy has ended (they hold the
 //   lock file "QorvBatchDiredov") instead of a fixed pause, at most
 //   ClearSettingsWaitMs; then it deletes "config.json" and "methods.qorv"
-//   and starts the program again without parameters.
+//   and starts the program again without parameters. The windowed program
+//   shows that wait in a window that can cancel it.
 
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,9 @@ public:
     // Tests replace the two outside effects of "clearsettings".
     std::function<bool()> WaitForOtherCopies;   // default: the lock file, ClearSettingsWaitMs
     std::function<bool()> StartProgram;         // default: this executable, detached, no parameters
+    // Asked after the wait: true when the user cancelled it (the waiting
+    // window), and then nothing is deleted and nothing started.
+    std::function<bool()> ClearSettingsCancelled;
 
 private:
     void Report(const QString &Message, bool Failure);

@@ -10,11 +10,36 @@
 #include "platform/LockFile.h"
 #include "ui/helpers/GuiHelper.h"
 #include "ui/main/MainU.h"
+#include "ui/main/WaitForOtherCopyU.h"
 #include "ui/helpers/column.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+bool HasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("offscreen"));
+}
+
+// "clearsettings" waits for other copies in a window that can cancel the wait.
+void WaitInWindow(TCommandLineController &Controller, bool &Cancelled)
+{
+    Controller.WaitForOtherCopies = [&Cancelled] {
+        const auto Outcome = TWaitForOtherCopy::Wait(
+            QString::fromLatin1(TCommandLineController::LockName), TCommandLineController::ClearSettingsWaitMs);
+        Cancelled = Outcome == TWaitForOtherCopy::woCancelled;
+        return Outcome == TWaitForOtherCopy::woFree;
+    };
+    Controller.ClearSettingsCancelled = [&Cancelled] { return Cancelled; };
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -23,11 +48,21 @@ int main(int argc, char **argv)
         Params << QFile::decodeName(argv[I]);
 
     // A command line of switches only never starts the window system.
+    // Only a "clearsettings" that has to wait for another copy shows a window.
     if (TCommandLineController::AllSwitches(Params)) {
-        QCoreApplication App(argc, argv);
+        const bool Window = Params.contains(QStringLiteral("clearsettings")) && HasDisplay()
+            && TLockFile::IsLockedByOthers(QString::fromLatin1(TCommandLineController::LockName));
+        std::unique_ptr<QCoreApplication> App;
+        if (Window)
+            App = std::make_unique<QApplication>(argc, argv);
+        else
+            App = std::make_unique<QCoreApplication>(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Nimbrel"));
         Config();   // the settings object with its defaults; no file is read
         TCommandLineController Controller;
+        bool Cancelled = false;
+        if (Window)
+            WaitInWindow(Controller, Cancelled);
         Controller.Execute(Params);
         return Controller.ExitCode();
     }
@@ -42,6 +77,8 @@ int main(int argc, char **argv)
     // Switches among other parameters are carried out too; the rest are paths.
     if (!Params.isEmpty()) {
         TCommandLineController Controller;
+        bool Cancelled = false;
+        WaitInWindow(Controller, Cancelled);
         Controller.Execute(Params);
     }
 

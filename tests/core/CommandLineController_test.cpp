@@ -101,6 +101,23 @@ TEST_F(Switches, ClearSettingsWaitsDeletesBothFilesAndStartsAgain)
     EXPECT_EQ(Controller.ExitCode(), 1);
 }
 
+TEST_F(Switches, ACancelledWaitKeepsTheSettingsAndStartsNothing)
+{
+    const QString ConfigJson = GetAppPath(apConfigJson);
+    Touch(ConfigJson);
+    Controller.WaitForOtherCopies = [this] {
+        ++Waits;
+        return false;
+    };
+    Controller.ClearSettingsCancelled = [] { return true; };
+    Controller.ClearSettings();
+    EXPECT_EQ(Waits, 1);
+    EXPECT_EQ(Starts, 0);
+    EXPECT_TRUE(QFileInfo::exists(ConfigJson));
+    EXPECT_EQ(Controller.ExitCode(), 0);
+    EXPECT_TRUE(Controller.Messages().value(0).contains("cancelled"));
+}
+
 TEST_F(Switches, ClearSettingsWaitsForTheWindowedCopyToEnd)
 {
     TLockFile Window(QString::fromLatin1(TCommandLineController::LockName));

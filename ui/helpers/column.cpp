@@ -233,8 +233,17 @@ TColumn *TColumnList::Find(int Kind, const QString &Field) const
 
 void TColumnList::AddNewPathColumn()
 {
-    if (IndexOfKind(ckNewPath) < 0)
+    if (IndexOfKind(ckNewPath) >= 0)
+        return;
+    // Beside the path it changes, as in the default set: at the end of a wide
+    // set it would lie off the right edge of the grid.
+    int At = IndexOfKind(ckPath);
+    if (At < 0)
+        At = IndexOfKind(ckNewFilename);
+    if (At < 0)
         Add(new TColumn(ckNewPath));
+    else
+        Insert(At + 1, new TColumn(ckNewPath));
 }
 
 void TColumnList::RemoveNewPathColumn() { Delete(IndexOfKind(ckNewPath)); }

@@ -109,7 +109,7 @@ public:
     int IndexOfKind(int Kind, const QString &Field = QString()) const;
     TColumn *Find(int Kind, const QString &Field = QString()) const;
 
-    void AddNewPathColumn();      // at the end, when there is none
+    void AddNewPathColumn();  // after "Path" (else "New Filename", else at the end), when there is none
     void RemoveNewPathColumn();   // the first one
 
     static TColumnList *CreateDefault(bool ForFolders);

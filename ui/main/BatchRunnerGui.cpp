@@ -34,8 +34,16 @@ void TBatchRunnerGUI::Execute(bool ATest)
 {
     FCancelled = false;
     FDone.clear();
+    FEnded = false;
     try {
         Run(ATest);
+        if (!FEnded) {
+            // Stopped at the error or extension question: the checks have
+            // coloured the rows, so the grid and the status bar follow them.
+            std::copy(CodeCounts.begin(), CodeCounts.end(), FMain->FCodeCounts.begin());
+            FMain->RefreshResultColumns();
+            FMain->UpdateStatusBar();
+        }
     } catch (const EBatchStopped &) {
         FCancelled = true;
         std::copy(CodeCounts.begin(), CodeCounts.end(), FMain->FCodeCounts.begin());
@@ -131,6 +139,7 @@ bool TBatchRunnerGUI::ShowErrors()
 
 void TBatchRunnerGUI::EndRun()
 {
+    FEnded = true;
     std::copy(CodeCounts.begin(), CodeCounts.end(), FMain->FCodeCounts.begin());
     if (!Test) {
         if (FProgress)

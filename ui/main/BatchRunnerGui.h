@@ -47,4 +47,5 @@ private:
     QPointer<TProgress> FProgress;
     QList<TRenInfo *> FDone;   // marked items the real batch has handled, in order
     bool FCancelled = false;
+    bool FEnded = false;  // EndRun was reached
 };

@@ -14,6 +14,7 @@
 #include "ui/helpers/GuiHelper.h"
 #include "ui/main/ItemsListHelper.h"
 #include "ui/main/LocalReceiver.h"
+#include "ui/main/NotYetAvailable.h"
 #include "ui/helpers/column.h"
 
 #include <QAction>
@@ -48,6 +49,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cstdio>
 
 namespace {
@@ -68,6 +70,13 @@ qint64 BuiltInVersionNumber()
     const QStringList P = QString::fromLatin1(NIMBREL_VERSION).split(QLatin1Char('.'));
     const qint64 Major = P.value(0).toLongLong(), Minor = P.value(1).toLongLong(), Patch = P.value(2).toLongLong();
     return Major * 1000000 + Minor * 10000 + Patch * 100;
+}
+
+// The program title with its version: "4.13.0" -> "Nimbrel 4.13".
+QString ProgramTitleWithVersion()
+{
+    const QStringList P = QString::fromLatin1(NIMBREL_VERSION).split(QLatin1Char('.'));
+    return QStringLiteral("Nimbrel ") + P.value(0) + QLatin1Char('.') + P.value(1);
 }
 
 QToolButton *MakeToolButton(QWidget *Parent, const QString &Name, const QString &Caption,
@@ -251,7 +260,7 @@ void TQorvMain::FormCreate()
         QTimer::singleShot(0, this, [this, Names] { FormDropFiles(Names); });
     };
 
-    setWindowTitle(QStringLiteral("Nimbrel"));
+    setWindowTitle(ProgramTitleWithVersion());
 
     ImportPreviousVersion();   // ends with ApplySettings
     TAppGuiHelper::RestoreFormBounds(this);
@@ -294,6 +303,7 @@ void TQorvMain::FormCreate()
         edtOutputFolder->setText(FOutputFolderMethod->OutputFolder);
     }
     btnStartBatch->setText(btnStartBatch->text() + QStringLiteral(" (F9)"));
+    TNotYetAvailable::Apply(this);
 }
 
 void TQorvMain::changeEvent(QEvent *Event)
@@ -402,8 +412,11 @@ void TQorvMain::BuildForm()
     Help->addStretch(1);
     connect(btnHelpGettingStartedFiles, &QPushButton::clicked, this,
             [] { TAppGuiHelper::OpenUserGuide(QStringLiteral("gettingstarted")); });
-    connect(chkHelpGettingStartedFilesSkip, &QCheckBox::toggled, this, [](bool On) {
+    connect(chkHelpGettingStartedFilesSkip, &QCheckBox::toggled, this, [this](bool On) {
         Config().MainHelpGettingStarted = !On;
+        // Gone at once: a panel that stays after "Don't show this again" reads as ignored.
+        if (On)
+            pnlHelpGettingStarted->hide();
     });
     Panel3Layout->addWidget(pnlHelpGettingStarted);
 
@@ -423,15 +436,17 @@ void TQorvMain::BuildForm()
     mniFitColumns = PopupColumns->addAction(Tr("Fit Columns"));
     PopupColumns->addSeparator();
     mniMoreColumns = PopupColumns->addAction(Tr("More..."));
+    mniMoreColumns->setObjectName(QStringLiteral("mniMoreColumns"));
     connect(mniFitColumns, &QAction::triggered, this, &TQorvMain::mniFitColumnsClick);
     connect(mniMoreColumns, &QAction::triggered, this, &TQorvMain::mniMoreColumnsClick);
     connect(PopupColumns, &QMenu::aboutToShow, this, &TQorvMain::PopupColumnsPopup);
 
     PopupImport = new QMenu(this);
     PopupImport->setObjectName(QStringLiteral("PopupImport"));
-    connect(PopupImport->addAction(Tr("Files from CSV")), &QAction::triggered, this,
-            &TQorvMain::mniImportFilesCSVFileClick);
-    PopupImport->addAction(Tr("Data from CSV"));
+    QAction *ImportFiles = PopupImport->addAction(Tr("Files from CSV"));
+    ImportFiles->setObjectName(QStringLiteral("mniImportFilesCSV"));
+    connect(ImportFiles, &QAction::triggered, this, &TQorvMain::mniImportFilesCSVFileClick);
+    PopupImport->addAction(Tr("Data from CSV"))->setObjectName(QStringLiteral("mniImportDataCSV"));
 
     StartBatchTimer = new QTimer(this);
     StartBatchTimer->setObjectName(QStringLiteral("StartBatchTimer"));
@@ -616,9 +631,15 @@ void TQorvMain::BuildCommandBar()
     Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     pnlListMenuScrollBox = new QWidget(Scroll);
     pnlListMenuScrollBox->setObjectName(QStringLiteral("pnlListMenuScrollBox"));
-    auto *Groups = new QHBoxLayout(pnlListMenuScrollBox);
-    Groups->setContentsMargins(0, 0, 0, 0);
-    Groups->setSpacing(6);
+    auto *Lines = new QVBoxLayout(pnlListMenuScrollBox);
+    Lines->setContentsMargins(0, 0, 0, 0);
+    Lines->setSpacing(2);
+    for (QHBoxLayout **Line : {&FCommandLine1, &FCommandLine2}) {
+        *Line = new QHBoxLayout();
+        (*Line)->setContentsMargins(0, 0, 0, 0);
+        (*Line)->setSpacing(6);
+        Lines->addLayout(*Line);
+    }
     QHBoxLayout *Row = nullptr;
     QList<QLabel *> GroupTitles;
 
@@ -679,6 +700,8 @@ void TQorvMain::BuildCommandBar()
                                          Tr("Name collision rule"), &Row, &GroupTitles);
     mnNameCollisionRule = new QComboBox(pnlMenuNameCollisionRule);
     mnNameCollisionRule->setObjectName(QStringLiteral("mnNameCollisionRule"));
+    // Wide enough for the longest rule caption, which a fixed width cut.
+    mnNameCollisionRule->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     lblNameCollisionRuleSeparator = new QLabel(Tr("Separator:"), pnlMenuNameCollisionRule);
     mnuNameCollisionRuleSeparator = new QLineEdit(pnlMenuNameCollisionRule);
     mnuNameCollisionRuleSeparator->setMaximumWidth(40);
@@ -711,19 +734,65 @@ void TQorvMain::BuildCommandBar()
     connect(btnHelp, &QToolButton::clicked, this,
             [this] { TAppGuiHelper::HandleHelpKey(this, focusWidget() ? focusWidget() : this); });
 
-    for (QWidget *G : {pnlMenuAdd, pnlMenuList, pnlMenuOptions, pnlMenuNameCollisionRule, pnlMenuTools})
-        Groups->addWidget(G);
-    Groups->addStretch(1);
-    Groups->addWidget(pnlMenuHelp);
+    FCommandGroups = {pnlMenuAdd, pnlMenuList, pnlMenuOptions, pnlMenuNameCollisionRule, pnlMenuTools, pnlMenuHelp};
     Scroll->setWidget(pnlListMenuScrollBox);
-    Scroll->setMinimumHeight(pnlListMenuScrollBox->sizeHint().height() + Scroll->horizontalScrollBar()->sizeHint().height());
     Scroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    pnlListMenuScroll = Scroll;
+    ArrangeCommandGroups(false);
+    Scroll->installEventFilter(this);
+    pnlListMenuScrollBox->installEventFilter(this);
     V->addWidget(Scroll);
 
     auto *Line = new QFrame(pnlListMenu);
     Line->setFrameShape(QFrame::HLine);
     Line->setFrameShadow(QFrame::Sunken);
     V->addWidget(Line);
+}
+
+void TQorvMain::ArrangeCommandGroups(bool TwoLines)
+{
+    FCommandTwoLines = TwoLines;
+    for (QHBoxLayout *Line : {FCommandLine1, FCommandLine2})
+        while (QLayoutItem *Item = Line->takeAt(0))
+            delete Item;  // the groups stay; only the layout items go
+    const int Split = TwoLines ? 3 : int(FCommandGroups.size()) - 1;
+    for (int I = 0; I < Split; ++I)
+        FCommandLine1->addWidget(FCommandGroups[I]);
+    QHBoxLayout *Rest = TwoLines ? FCommandLine2 : FCommandLine1;
+    if (TwoLines)
+        FCommandLine1->addStretch(1);
+    for (int I = Split; I < int(FCommandGroups.size()) - 1; ++I)
+        Rest->addWidget(FCommandGroups[I]);
+    Rest->addStretch(1);
+    Rest->addWidget(FCommandGroups.last());
+    pnlListMenuScrollBox->layout()->activate();
+    UpdateCommandBarHeight();
+}
+
+void TQorvMain::UpdateCommandBarHeight()
+{
+    const int Needed = pnlListMenuScrollBox->sizeHint().height();
+    const bool Bar = pnlListMenuScrollBox->minimumSizeHint().width() > pnlListMenuScroll->width();
+    pnlListMenuScroll->setFixedHeight(
+        Needed + (Bar ? pnlListMenuScroll->horizontalScrollBar()->sizeHint().height() : 0));
+}
+
+bool TQorvMain::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // The command groups take one line when it is wide enough, else two, so
+    // the bar needs no scroll bar at common widths.
+    if ((Watched == pnlListMenuScroll && Event->type() == QEvent::Resize)
+        || (Watched == pnlListMenuScrollBox && Event->type() == QEvent::LayoutRequest)) {
+        int OneLine = 6 * (int(FCommandGroups.size()) - 1);
+        for (QWidget *G : FCommandGroups)
+            OneLine += G->sizeHint().width();
+        const bool TwoLines = OneLine > pnlListMenuScroll->width();
+        if (TwoLines != FCommandTwoLines)
+            QTimer::singleShot(0, this, [this, TwoLines] { ArrangeCommandGroups(TwoLines); });
+        else if (Watched == pnlListMenuScroll)
+            UpdateCommandBarHeight();
+    }
+    return QMainWindow::eventFilter(Watched, Event);
 }
 
 void TQorvMain::BuildStatusBar()
@@ -786,11 +855,34 @@ void TQorvMain::FormShow()
             // Kept as it is: the close does not write over a file it could not read.
             FStoredMethodsUnreadable = true;
             const QString Message = QString::fromUtf8(E.what());
-            QTimer::singleShot(0, this, [this, Message] { AppException(this, Message); });
+            WhenDrawn([this, Message] { AppException(this, Message); });
         }
     }
 
-    if (!FParams.isEmpty()) {
+    ShowLastResultPanel(false);
+    ShowErrorsFrame(false);
+    CheckForUpdate();
+    UpdateModeCaptions();
+    if (!FParams.isEmpty())
+        WhenDrawn([this] { FormShowParams(); });
+}
+
+void TQorvMain::WhenDrawn(std::function<void()> Step, int Tries)
+{
+    // The show event comes before the window system shows the window; its
+    // exposure follows through the event loop.
+    const QWindow *Native = windowHandle();
+    if ((!Native || !Native->isExposed()) && Tries < 300) {
+        QTimer::singleShot(10, this, [this, Step, Tries] { WhenDrawn(Step, Tries + 1); });
+        return;
+    }
+    repaint();
+    Step();
+}
+
+void TQorvMain::FormShowParams()
+{
+    {
         QStringList Params = FParams;
         if (QFileInfo(Params.first()).suffix().compare(QLatin1String("qorv"), Qt::CaseInsensitive) == 0) {
             const QString MethodFile = QDir::current().absoluteFilePath(Params.takeFirst());
@@ -816,11 +908,6 @@ void TQorvMain::FormShow()
         if (!Files.isEmpty() || !Folders.isEmpty())
             AddPaths(Files, Folders);
     }
-
-    ShowLastResultPanel(false);
-    ShowErrorsFrame(false);
-    CheckForUpdate();
-    UpdateModeCaptions();
 }
 
 // ----------------------------------------------------------- destruction

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <array>
 #include <exception>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -146,6 +147,11 @@ protected:
 
     void FormCreate();
     void FormShow();
+    // The command-line part of the showing; it may ask questions.
+    void FormShowParams();
+    // Runs Step once the window is on screen and drawn, so that the questions
+    // asked at start appear over it instead of alone on the desktop.
+    void WhenDrawn(std::function<void()> Step, int Tries = 0);
     void FormDestroy();
 
     // The receiver's lists of existing files and folders.
@@ -157,6 +163,10 @@ protected:
     void BuildLeftPanel();
     void BuildStatusBar();
     void ShowLeftPanel(QWidget *Content);
+    // One line of command groups, or two when one does not fit.
+    void ArrangeCommandGroups(bool TwoLines);
+    void UpdateCommandBarHeight();
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
     // --- components (named as in the form design)
     QWidget *Panel2 = nullptr;
@@ -208,6 +218,11 @@ protected:
     QToolButton *btnOutputFolderTags = nullptr;
     QToolButton *btnOutputFolderPreset = nullptr;
     QWidget *pnlListMenuScrollBox = nullptr;
+    QScrollArea *pnlListMenuScroll = nullptr;
+    QHBoxLayout *FCommandLine1 = nullptr;
+    QHBoxLayout *FCommandLine2 = nullptr;
+    QList<QWidget *> FCommandGroups;
+    bool FCommandTwoLines = false;
     QWidget *pnlMenuAdd = nullptr;
     QWidget *pnlMenuList = nullptr;
     QWidget *pnlMenuOptions = nullptr;

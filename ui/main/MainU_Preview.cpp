@@ -5,8 +5,6 @@
 // paths that arrive meanwhile are dropped or, for paths, kept until the run
 // is over.
 
-#include "ui/main/MainU.h"
-
 #include "core/RenInfo.h"
 #include "core/lang.h"
 #include "core/uConfig.h"
@@ -14,10 +12,11 @@
 #include "engine/BatchMethod_OutputFolder.h"
 #include "engine/MethodList.h"
 #include "engine/NameCollisionRule.h"
-#include "ui/main/BatchRunnerGui.h"
 #include "ui/helpers/GuiHelper.h"
-#include <QTableView>   // before ItemsListHelper.h, whose inline Grid() needs it
+#include "ui/main/BatchRunnerGui.h"
 #include "ui/main/ItemsListHelper.h"
+#include "ui/main/MainU.h"
+#include "ui/main/NotYetAvailable.h"
 #include "ui/main/PreRenamingU.h"
 
 #include <QComboBox>
@@ -25,8 +24,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QSignalBlocker>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableView>  // before ItemsListHelper.h, whose inline Grid() needs it
 #include <QTableView>
 #include <QToolButton>
 #include <cstdio>
@@ -134,8 +134,13 @@ void TQorvMain::ItemsChanged()
 
 void TQorvMain::ItemsChangedRefresh(bool Force, int First, int Last)
 {
-    if (!FCurrentList || FCurrentList->Count() == 0)
+    if (!FCurrentList)
         return;
+    if (FCurrentList->Count() == 0) {
+        // Nothing to test, but "3 Items" must not stay beside an empty list.
+        UpdateStatusBar();
+        return;
+    }
     if (FItemsHelper) {
         if (First < 0 || Last < 0)
             FItemsHelper->InvalidateRows(0, FCurrentList->Count() - 1);
@@ -264,8 +269,7 @@ void TQorvMain::RunBatch(bool Test)
     }
     runner.CollisionRule = FCollisionRule;
     runner.Execute(Test);
-    if (mniGPSValues)
-        mniGPSValues->setEnabled(runner.NeedsGps);
+    TNotYetAvailable::SetEnabled(mniGPSValues, runner.NeedsGps);
 }
 
 void TQorvMain::StartBatch()
@@ -339,8 +343,12 @@ void TQorvMain::RemoveCheckedItems()
 
 void TQorvMain::RefreshResultColumns()
 {
-    if (FItemsHelper)
-        FItemsHelper->InvalidateResultColumns();
+    if (!FItemsHelper || !FCurrentList)
+        return;
+    // A run can change any item's status, and the status colours every cell
+    // of its row, not only the result columns: repaint whole rows (the view
+    // paints only those on screen).
+    FItemsHelper->InvalidateRows(0, FCurrentList->Count() - 1);
 }
 
 void TQorvMain::ShowErrorsFrame(bool Show)

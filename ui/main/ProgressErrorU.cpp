@@ -36,11 +36,14 @@ TProgressError::TProgressError(QWidget *Owner, QWidget *MainForm)
     ListView1 = new QTreeWidget(Panel1);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setRootIsDecorated(false);
-    ListView1->setColumnCount(2);
-    ListView1->setHeaderLabels({tr("Filename"), tr("Error")});
+    // The name first and the folder in its own column: full paths cut at a
+    // fixed width all read "/tmp/...". The columns size to their contents.
+    ListView1->setColumnCount(3);
+    ListView1->setHeaderLabels({tr("Filename"), tr("Error"), tr("Folder")});
     ListView1->header()->setSectionsClickable(false);
     ListView1->setColumnWidth(0, 188);
     ListView1->setColumnWidth(1, 363);
+    ListView1->setTextElideMode(Qt::ElideMiddle);
     panelLayout->addWidget(ListView1, 1);
     auto *statusRow = new QHBoxLayout;
     StatusBar1[0] = new QLabel(tr("Total files: "), Panel1);
@@ -68,7 +71,7 @@ TProgressError::TProgressError(QWidget *Owner, QWidget *MainForm)
 
     connect(btnStop, &QPushButton::clicked, this, &TProgressError::btnStopClick);
     connect(btnSkip, &QPushButton::clicked, this, &TProgressError::btnSkipClick);
-    resize(580, 360);
+    resize(720, 380);  // room for the folder column
     FTexts.Capture(this);
 }
 
@@ -78,10 +81,19 @@ void TProgressError::FillErrors(const TBatchList &List, int ErrorCount)
     for (TRenInfo *item : List.Items()) {
         if (IsSuccessCode(item->ErrorCode()))
             continue;
+        QString path = item->Filename();
+        while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        const int slash = int(path.lastIndexOf(QLatin1Char('/')));
         auto *row = new QTreeWidgetItem(ListView1);
-        row->setText(0, item->Filename());
+        row->setText(0, slash >= 0 ? path.mid(slash + 1) : path);
         row->setText(1, QStringLiteral("(%1) %2").arg(item->ErrorCode()).arg(StatusCodeText(item->ErrorCode())));
+        row->setText(2, slash > 0 ? path.left(slash) : QStringLiteral("/"));
+        for (int column = 0; column < 3; ++column)
+            row->setToolTip(column, path);
     }
+    for (int column = 0; column < 2; ++column)
+        ListView1->resizeColumnToContents(column);
     StatusBar1[0]->setText(tr("Total files: ") + QString::number(List.Count()));
     StatusBar1[1]->setText(tr("Errors:") + QString::number(ErrorCount));
 }
@@ -109,7 +121,7 @@ void TProgressError::changeEvent(QEvent *Event)
 {
     if (Event->type() == QEvent::LanguageChange) {
         FTexts.Apply();
-        ListView1->setHeaderLabels({tr("Filename"), tr("Error")});
+        ListView1->setHeaderLabels({tr("Filename"), tr("Error"), tr("Folder")});
     }
     QDialog::changeEvent(Event);
 }

@@ -118,7 +118,11 @@ TEST(ColumnSets, DefaultAndMinimalSets)
 
     Minimal->AddNewPathColumn();
     Minimal->AddNewPathColumn();
-    EXPECT_EQ(Kinds(*Minimal), (QList<int>{5, 6, 7, 4, 8}));
+    EXPECT_EQ(Kinds(*Minimal), (QList<int> {5, 6, 7, 8, 4}));
+    std::unique_ptr<TColumnList> NoPath(TColumnList::CreateMinimal());
+    NoPath->Delete(NoPath->IndexOfKind(ckPath));
+    NoPath->AddNewPathColumn();
+    EXPECT_EQ(Kinds(*NoPath), (QList<int> {5, 6, 8, 4}));
     Minimal->RemoveNewPathColumn();
     EXPECT_EQ(Minimal->IndexOfKind(ckNewPath), -1);
 }

@@ -108,20 +108,22 @@ TEST_F(MainWindow, ColumnsAndOutputFolderFollowTheBatchMode)
     auto *Mode = W.findChild<QComboBox *>("cbBatchMode");
     auto *Output = W.findChild<QLineEdit *>("edtOutputFolder");
     ASSERT_TRUE(Mode && Output);
-    EXPECT_EQ(W.windowTitle(), QStringLiteral("Nimbrel"));
+    // The program title with its version ("Nimbrel 4.13" for version 4.13.0).
+    const QStringList Version = QString::fromLatin1(NIMBREL_VERSION).split(u'.');
+    EXPECT_EQ(W.windowTitle(), QStringLiteral("Nimbrel %1.%2").arg(Version.value(0), Version.value(1)));
     EXPECT_EQ(Captions(W), (QStringList{"Filename", "New Filename", "Path", "Error"}));
     EXPECT_FALSE(Output->isVisible());
 
     Mode->setCurrentIndex(1);
     W.cbBatchModeSelect(1);
     EXPECT_EQ(W.BatchMode(), bmMove);
-    EXPECT_EQ(Captions(W), (QStringList{"Filename", "New Filename", "Path", "Error", "New Path"}));
+    EXPECT_EQ(Captions(W), (QStringList {"Filename", "New Filename", "Path", "New Path", "Error"}));
     EXPECT_TRUE(Output->isVisible());
     EXPECT_EQ(W.findChild<QPushButton *>("btnFolderMode")->text(), QStringLiteral("Move Folders"));
 
     // The folder set gets its own "New Path" when the mode changes.
     ASSERT_TRUE(W.SetMode(false));
-    EXPECT_EQ(Captions(W).last(), QStringLiteral("New Path"));
+    EXPECT_TRUE(Captions(W).contains(QStringLiteral("New Path")));
     ASSERT_TRUE(W.SetMode(true));
 
     Mode->setCurrentIndex(0);
