@@ -332,6 +332,7 @@ void TQorvMain::RetranslateWindow()
         mnNameCollisionRule->setCurrentIndex(Index);
     }
     UpdateModeCaptions();
+    TNotYetAvailable::Apply(this);
 }
 
 void TQorvMain::BuildForm()
