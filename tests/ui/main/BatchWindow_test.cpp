@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ModalWatcher.h"
+#include "support/PlainMethods.h"
 
 #include <functional>
 #include <memory>
@@ -97,28 +98,9 @@ protected:
         return QDir(Dir.path()).entryList(QDir::Files, QDir::Name);
     }
 
-    // The test methods have no editor: they go into the window's list as
-    // plain entries.
-    struct TPlainContainer : TMethodListContainer
-    {
-        std::unique_ptr<TMethodListEntry> CreateEntry(std::unique_ptr<TBatchMethod> Method) override
-        {
-            return std::make_unique<TMethodListEntry>(std::move(Method));
-        }
-        void PlaceEntry(TMethodListEntry *, int) override {}
-        void MoveEntry(int, int) override {}
-    };
-
     template <class T> T *AddMethod(std::unique_ptr<T> Method)
     {
-        T *raw = Method.get();
-        TMethodList *list = Main->MethodList();
-        TMethodListContainer *shown = list->Container;
-        TPlainContainer plain;
-        list->Container = &plain;
-        list->AddMethod(std::move(Method), list->Count());
-        list->Container = shown;
-        return raw;
+        return AddPlainMethod(Main->MethodList(), std::move(Method));
     }
 
     QStringList UndoFiles() const

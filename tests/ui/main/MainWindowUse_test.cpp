@@ -8,6 +8,7 @@
 #include "core/uConfig.h"
 #include "platform/LockFile.h"
 #include "support/ModalWatcher.h"
+#include "support/PlainMethods.h"
 #include "tests/support/TestMethods.h"
 #include "ui/helpers/GuiHelper.h"
 #include "ui/helpers/column.h"
@@ -119,9 +120,7 @@ protected:
     {
         auto M = std::make_unique<TCodeMethod>();
         M->Names = Names;
-        TCodeMethod *Raw = M.get();
-        Main->FMethods.push_back(std::move(M));
-        return Raw;
+        return AddPlainMethod(Main->MethodList(), std::move(M));
     }
 
     QString Label(const char *Name) const
@@ -269,7 +268,7 @@ TEST_F(MainWindowUse, CommandsWithoutTheirWindowAreDisabledWithANotice)
     Main->AddFiles(MakeFiles(1));
     auto Gps = std::make_unique<TMapNameMethod>();
     Gps->TagText = QStringLiteral("<gps:latitude>");
-    Main->FMethods.push_back(std::move(Gps));
+    AddPlainMethod(Main->MethodList(), std::move(Gps));
     Main->RunBatch(true);
     EXPECT_FALSE(Main->findChild<QToolButton *>("mniGPSValues")->isEnabled());
     // What works stays enabled.
