@@ -3,6 +3,7 @@
 #include "core/Stuff.h"
 #include "core/StuffDates.h"
 #include "core/StuffSearch.h"
+#include "core/StuffText.h"
 #include "core/lang.h"
 #include "metadata/metadata.h"
 #include "metadata/metafilefactory.h"
@@ -33,16 +34,6 @@ QString RemoveFileExt(const QString &Name)
 {
     const qsizetype dot = ExtDot(Name);
     return dot < 0 ? Name : Name.left(dot);
-}
-
-QString ExtractFileName(const QString &Path)
-{
-    return Path.mid(Path.lastIndexOf(u'/') + 1);
-}
-
-QString ExtractFilePath(const QString &Path)
-{
-    return Path.left(Path.lastIndexOf(u'/') + 1);
 }
 
 } // namespace
