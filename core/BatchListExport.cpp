@@ -1,16 +1,16 @@
 #include "core/BatchListExport.h"
 
 #include "core/BatchList.h"
-#include "platform/Exceptions.h"
 #include "core/RenInfo.h"
 #include "core/Stuff.h"
+#include "core/StuffText.h"
 #include "metadata/metadata.h"
+#include "platform/Exceptions.h"
 
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
 #include <QStringEncoder>
-
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -37,19 +37,6 @@ ENimbrelException WriteError(const QString &FileName, const QString &Detail)
 {
     return ENimbrelException(QLatin1StringView("Cannot write file \"") + FileName + QLatin1StringView("\": ")
                              + Detail);
-}
-
-QByteArray EncodeAscii(const QString &Text)
-{
-    QByteArray Out;
-    Out.reserve(Text.size());
-    for (qsizetype I = 0; I < Text.size(); ++I) {
-        const QChar C = Text.at(I);
-        if (C.isHighSurrogate() && I + 1 < Text.size() && Text.at(I + 1).isLowSurrogate())
-            ++I;   // one '?' for the whole character
-        Out.append(C.unicode() < 128 ? char(C.unicode()) : '?');
-    }
-    return Out;
 }
 
 // windows-1252 through the converter. It marks characters it cannot hold

@@ -48,6 +48,16 @@ TDateTime Combine(qint64 day, qint64 ms)
 
 } // namespace
 
+qint64 DateToDayNumber(const QDate &Date)
+{
+    return DayZero().daysTo(Date);
+}
+
+QDate DayNumberToDate(qint64 Day)
+{
+    return DayZero().addDays(Day);
+}
+
 bool IsValidDateTime(TDateTime Value)
 {
     qint64 d, ms;
@@ -59,7 +69,7 @@ QDate DateTimeToQDate(TDateTime Value)
     qint64 d, ms;
     if (!Split(Value, d, ms))
         return QDate();
-    return DayZero().addDays(d);
+    return DayNumberToDate(d);
 }
 
 QDateTime DateTimeToQDateTime(TDateTime Value)
@@ -67,14 +77,14 @@ QDateTime DateTimeToQDateTime(TDateTime Value)
     qint64 d, ms;
     if (!Split(Value, d, ms))
         return QDateTime();
-    return QDateTime(DayZero().addDays(d), QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::LocalTime);
+    return QDateTime(DayNumberToDate(d), QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::LocalTime);
 }
 
 TDateTime QDateToDateTime(const QDate &Value)
 {
     if (!Value.isValid())
         return 0;
-    return double(DayZero().daysTo(Value));
+    return double(DateToDayNumber(Value));
 }
 
 TDateTime QDateTimeToDateTime(const QDateTime &Value)
@@ -82,7 +92,7 @@ TDateTime QDateTimeToDateTime(const QDateTime &Value)
     if (!Value.isValid())
         return 0;
     const QDateTime local = Value.timeSpec() == Qt::LocalTime ? Value : Value.toLocalTime();
-    const qint64 day = DayZero().daysTo(local.date());
+    const qint64 day = DateToDayNumber(local.date());
     if (day < FirstDay || day > LastDay)
         return 0;
     return Combine(day, local.time().msecsSinceStartOfDay());
@@ -114,7 +124,7 @@ bool TryEncodeDate(int Year, int Month, int Day, TDateTime &Value)
 {
     if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > DaysInAMonth(Year, Month))
         return false;
-    Value = double(DayZero().daysTo(QDate(Year, Month, Day)));
+    Value = double(DateToDayNumber(QDate(Year, Month, Day)));
     return true;
 }
 
@@ -169,7 +179,7 @@ bool DecodeDateTime(TDateTime Value, int &Year, int &Month, int &Day, int &Hour,
         Year = Month = Day = Hour = Minute = Second = MilliSecond = 0;
         return false;
     }
-    DayZero().addDays(d).getDate(&Year, &Month, &Day);
+    DayNumberToDate(d).getDate(&Year, &Month, &Day);
     MilliSecond = int(ms % 1000);
     ms /= 1000;
     Second = int(ms % 60);
@@ -203,14 +213,14 @@ TDateTime IncMonth(TDateTime Value, int Months)
     if (!Split(Value, day, ms))
         return Value;
     int y, m, d;
-    DayZero().addDays(day).getDate(&y, &m, &d);
+    DayNumberToDate(day).getDate(&y, &m, &d);
     const qint64 total = qint64(y) * 12 + (m - 1) + Months;
     const qint64 ny = total >= 0 ? total / 12 : -((-total + 11) / 12);
     const int nm = int(total - ny * 12) + 1;
     if (ny < 1 || ny > 9999)
         return Value;
     const int nd = std::min(d, DaysInAMonth(int(ny), nm));
-    return Combine(DayZero().daysTo(QDate(int(ny), nm, nd)), ms);
+    return Combine(DateToDayNumber(QDate(int(ny), nm, nd)), ms);
 }
 
 TDateTime IncYear(TDateTime Value, int Years)

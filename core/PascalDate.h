@@ -25,6 +25,11 @@ constexpr TDateTime UnixDateDelta = 25569.0;   // 1970-01-01 as a day count
 
 bool IsValidDateTime(TDateTime Value);
 
+// Day numbers: whole days from 1899-12-30, the day 0 of TDateTime. An
+// invalid date gives 0; a day outside QDate's range an invalid date.
+qint64 DateToDayNumber(const QDate &Date);
+QDate DayNumberToDate(qint64 Day);
+
 // Local time both ways. An invalid QDateTime gives 0 (no date).
 QDateTime DateTimeToQDateTime(TDateTime Value);
 TDateTime QDateTimeToDateTime(const QDateTime &Value);

@@ -1,5 +1,6 @@
 #include "core/PlatformUtils.h"
 
+#include "core/PascalDate.h"
 #include "platform/NoReplace.h"
 
 #include <QDate>
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTime>
-
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -17,14 +17,12 @@
 
 namespace {
 
-constexpr qint64 MSecsPerDay = 86400000;
-
 QDateTime ToQDateTime(TDateTime Date)
 {
     // Whole days from 1899-12-30, the fraction as the time of day.
     const double Days = std::floor(Date);
     const qint64 Ms = qint64(std::llround((Date - Days) * double(MSecsPerDay)));
-    const QDate D = QDate(1899, 12, 30).addDays(qint64(Days));
+    const QDate D = DayNumberToDate(qint64(Days));
     return QDateTime(D, QTime(0, 0), Qt::LocalTime).addMSecs(Ms);
 }
 
@@ -74,7 +72,7 @@ TDateTime TPlatformUtils::UnixToDateTime(double Seconds)
 {
     const QDateTime Local =
         QDateTime::fromMSecsSinceEpoch(qint64(std::llround(Seconds * 1000.0)), Qt::LocalTime);
-    const qint64 Days = QDate(1899, 12, 30).daysTo(Local.date());
+    const qint64 Days = DateToDayNumber(Local.date());
     return double(Days) + double(Local.time().msecsSinceStartOfDay()) / double(MSecsPerDay);
 }
 

@@ -32,16 +32,6 @@ QString RemoveFileExt(const QString &Name)
     return dot < 0 ? Name : Name.left(dot);
 }
 
-QString ExtractFileName(const QString &Path)
-{
-    return Path.mid(Path.lastIndexOf(u'/') + 1);
-}
-
-QString ExtractFilePath(const QString &Path)
-{
-    return Path.left(Path.lastIndexOf(u'/') + 1);
-}
-
 } // namespace
 
 TRenInfo::TRenInfo(const QString &FileName, bool IsFile)

@@ -1,6 +1,7 @@
 #include "core/StuffDates.h"
 
 #include "core/PascalDate.h"
+#include "core/StuffText.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -25,21 +26,6 @@ bool ReadFixed(const QString &Text, int &y, int &m, int &d, int &h, int &n, int 
 {
     return ReadDigits(Text, 0, 4, y) && ReadDigits(Text, 5, 2, m) && ReadDigits(Text, 8, 2, d)
            && ReadDigits(Text, 11, 2, h) && ReadDigits(Text, 14, 2, n) && ReadDigits(Text, 17, 2, s);
-}
-
-bool IsBlankOrControl(QChar c)
-{
-    return c.unicode() <= 0x20 || c.category() == QChar::Other_Control;
-}
-
-QString TrimBlanksAndControls(const QString &Text)
-{
-    qsizetype a = 0, b = Text.size();
-    while (a < b && IsBlankOrControl(Text.at(a)))
-        ++a;
-    while (b > a && IsBlankOrControl(Text.at(b - 1)))
-        --b;
-    return Text.mid(a, b - a);
 }
 
 } // namespace

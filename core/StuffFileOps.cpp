@@ -153,15 +153,15 @@ TFileOpResult FileOpResultFromError(int Error, bool IsFolder)
     TFileOpResult R;
     R.Error = Error;
     if (Error == 0) {
-        R.StatusCode = 100;
+        R.StatusCode = scOk;
         return R;
     }
     if (Error == EEXIST || Error == ENOTEMPTY)
-        R.StatusCode = 105;
+        R.StatusCode = scFileExists;
     else if (Error == EXDEV && IsFolder)
-        R.StatusCode = 123;
+        R.StatusCode = scDifferentDrive;
     else
-        R.StatusCode = 101;
+        R.StatusCode = scUnknownError;
     R.Message = QStringLiteral("Error");
     R.SystemText = NoReplaceErrorText(Error);
     return R;

@@ -278,3 +278,37 @@ char32_t AccentBase(char32_t C)
 {
     return AccentTable().value(C, C);
 }
+
+QString ExtractFileName(const QString &Path)
+{
+    return Path.mid(Path.lastIndexOf(u'/') + 1);
+}
+
+QString ExtractFilePath(const QString &Path)
+{
+    return Path.left(Path.lastIndexOf(u'/') + 1);
+}
+
+QString TrimBlanksAndControls(const QString &Text)
+{
+    const auto blank = [](QChar C) { return C.unicode() <= 0x20 || C.category() == QChar::Other_Control; };
+    qsizetype from = 0, to = Text.size();
+    while (from < to && blank(Text.at(from)))
+        ++from;
+    while (to > from && blank(Text.at(to - 1)))
+        --to;
+    return Text.mid(from, to - from);
+}
+
+QByteArray EncodeAscii(const QString &Text)
+{
+    QByteArray out;
+    out.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text.at(i);
+        if (c.isHighSurrogate() && i + 1 < Text.size() && Text.at(i + 1).isLowSurrogate())
+            ++i;  // one '?' for the whole character
+        out.append(c.unicode() < 128 ? char(c.unicode()) : '?');
+    }
+    return out;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QChar>
 #include <QHash>
 #include <QString>
@@ -17,6 +18,19 @@ inline constexpr QStringView ForbiddenFileNameChars = u"<>:\"/\\|*?";
 // wherever comparisons "ignore case" of A to Z only).
 QString LowerCaseAZ(const QString &Text);
 QChar LowerCaseAZ(QChar C);
+
+// Path splitting at the last '/': the name after it, and the folder up to
+// and with it ("" for a bare name).
+QString ExtractFileName(const QString &Path);
+QString ExtractFilePath(const QString &Path);
+
+// Text without the blanks and control characters (up to U+0020, and U+007F
+// to U+009F) at either end.
+QString TrimBlanksAndControls(const QString &Text);
+
+// The ASCII bytes of Text for the exports: every other character, a
+// surrogate pair counting as one, becomes a single '?'.
+QByteArray EncodeAscii(const QString &Text);
 
 // Extension rules: the extension is the text from the last '.' of the last
 // path component ('/'); a component whose only dot is its first character

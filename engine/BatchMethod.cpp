@@ -1,6 +1,7 @@
 #include "engine/BatchMethod.h"
 
 #include "core/RenInfo.h"
+#include "engine/MethodRegistry.h"
 #include "engine/Regex.h"
 
 // --- apply-to texts
@@ -32,6 +33,18 @@ TApplyTo StrToApplyTo(const QString &Text)
 TBatchMethod::TBatchMethod() = default;
 TBatchMethod::~TBatchMethod() = default;
 
+QString TBatchMethod::GetDisplayName() const
+{
+    const TMethodClass kind = MethodKindOf(*this);
+    return kind ? kind->Caption() : QString();
+}
+
+QString TBatchMethod::GetMethodId() const
+{
+    const TMethodClass kind = MethodKindOf(*this);
+    return kind ? kind->MethodId : QString();
+}
+
 void TBatchMethod::Execute(const TRenInfoList &Items, bool Test)
 {
     if (Items.isEmpty() || !Active)
@@ -55,6 +68,8 @@ void TBatchMethod::LoadFromJSON(const nlohmann::ordered_json &Object)
     Active = JsonGetBool(Object, "active", true);
     if (const nlohmann::ordered_json *condition = JsonFind(Object, "condition"))
         Condition.LoadFromJSON(*condition);
+    for (const TMethodField &field : Fields())
+        field.LoadJSON(*this, Object);
 }
 
 nlohmann::ordered_json TBatchMethod::SaveToJSON() const
@@ -66,7 +81,42 @@ nlohmann::ordered_json TBatchMethod::SaveToJSON() const
     o["active"] = Active;
     if (Condition.Active())
         o["condition"] = Condition.SaveToJSON();
+    for (const TMethodField &field : Fields())
+        field.SaveJSON(*this, o);
     return o;
+}
+
+void TBatchMethod::LoadFromStrings(const QStringList &List)
+{
+    for (const TMethodField &field : Fields())
+        field.LoadLegacy(*this, List);
+}
+
+void TBatchMethod::SaveToStrings(QStringList &List) const
+{
+    for (const TMethodField &field : Fields())
+        field.SaveLegacy(*this, List);
+}
+
+const TMethodFields &TBatchMethod::Fields() const
+{
+    static const TMethodFields none;
+    return none;
+}
+
+QVariant TBatchMethod::GetField(QStringView Key) const
+{
+    const TMethodField *field = FindMethodField(Fields(), Key);
+    return field ? field->Get(*this) : QVariant();
+}
+
+bool TBatchMethod::SetField(QStringView Key, const QVariant &Value)
+{
+    const TMethodField *field = FindMethodField(Fields(), Key);
+    if (!field)
+        return false;
+    field->Set(*this, Value);
+    return true;
 }
 
 // --- line breaks

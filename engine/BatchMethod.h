@@ -4,8 +4,9 @@
 // their settings: line-break escapes, string lists as JSON arrays, typed
 // JSON reads, the legacy name=value lists and the apply-to setting.
 
-#include "platform/Exceptions.h"
 #include "engine/BatchMethodCondition.h"
+#include "engine/MethodFields.h"
+#include "platform/Exceptions.h"
 
 #include <QList>
 #include <QString>
@@ -46,20 +47,33 @@ public:
     TBatchMethod(const TBatchMethod &) = delete;
     TBatchMethod &operator=(const TBatchMethod &) = delete;
 
-    // The method's translated name for menus and header titles.
-    virtual QString GetDisplayName() const = 0;
+    // The method's translated name for menus and header titles; by default
+    // the caption of its kind's row in engine/MethodRegistry.
+    virtual QString GetDisplayName() const;
     // Applies the method to the items; Test is true for a test run.
     virtual void Apply(const TRenInfoList &Items, bool Test) = 0;
-    // The method's own settings in the legacy name=value form.
-    virtual void LoadFromStrings(const QStringList &List) = 0;
-    virtual void SaveToStrings(QStringList &List) const = 0;
-    // Fixed lower-case identifier, such as "newname" or "replace".
-    virtual QString GetMethodId() const = 0;
+    // The method's own settings in the legacy name=value form; by default
+    // the rows of Fields().
+    virtual void LoadFromStrings(const QStringList &List);
+    virtual void SaveToStrings(QStringList &List) const;
+    // Fixed lower-case identifier, such as "newname" or "replace"; by default
+    // the id of its kind's row.
+    virtual QString GetMethodId() const;
     // The texts that may hold tags, joined by ':' (empty when none).
     virtual QString GetTagText() const = 0;
-    // Common keys; each method reads and adds its own after calling the base.
+    // The common keys, then the rows of Fields(); a method with stored
+    // quirks no row can say reads and adds them after calling the base.
     virtual void LoadFromJSON(const nlohmann::ordered_json &Object);
     virtual nlohmann::ordered_json SaveToJSON() const;
+
+    // The method's settings, one row each (engine/MethodFields.h); empty by default.
+    virtual const TMethodFields &Fields() const;
+    // A setting by its key: an invalid QVariant when there is no such row.
+    QVariant GetField(QStringView Key) const;
+    // False when there is no such row; a choice outside its set raises the
+    // choice's own error.
+    bool SetField(QStringView Key, const QVariant &Value);
+    template <class T> T Field(QStringView Key) const { return GetField(Key).value<T>(); }
 
     // The runner's entry point: Apply only for an active method and a non-empty list.
     void Execute(const TRenInfoList &Items, bool Test);
@@ -147,3 +161,9 @@ void SetApplyToText(TRenInfo *Item, TApplyTo ApplyTo, const QString &Text);
 // Writes Text back only when it differs from Before, the text read: writing
 // back an unchanged text could only add a stray dot.
 void UpdateApplyToText(TRenInfo *Item, TApplyTo ApplyTo, const QString &Before, const QString &Text);
+
+// The "applyto" row every method but the timestamp one has.
+template <class M> TMethodField ApplyToField(TApplyTo M::*Member)
+{
+    return ChoiceField("applyto", Member, ApplyToToStr, StrToApplyTo, QStringLiteral("name"));
+}

@@ -1,100 +1,16 @@
 #include "engine/BatchMethodFilePersist.h"
 
 #include "core/Stuff.h"
-#include "core/lang.h"
-#include "engine/BatchMethod_Add.h"
-#include "engine/BatchMethod_List.h"
-#include "engine/BatchMethod_ListReplace.h"
-#include "engine/BatchMethod_NewCase.h"
-#include "engine/BatchMethod_NewName.h"
-#include "engine/BatchMethod_Move.h"
-#include "engine/BatchMethod_Remove.h"
-#include "engine/BatchMethod_Renumber.h"
-#include "engine/BatchMethod_Swap.h"
-#include "engine/BatchMethod_Timestamp.h"
-#include "engine/BatchMethod_Trim.h"
-#include "engine/Batchmethod_RemovePattern.h"
-#include "engine/Batchmethod_Replace.h"
 #include "engine/NameCollisionRule.h"
 
 #include <QFile>
 #include <QStringDecoder>
-#include <deque>
 
 namespace {
 
 // Files above this are no method sets of ours; never read them whole.
 constexpr qint64 MaxMethodSetBytes = qint64(64) << 20;
 constexpr int MaxJsonDepth = 512;
-
-struct TKindTable
-{
-    std::deque<TMethodClassInfo> Kinds;   // stable addresses
-};
-
-TKindTable &Kinds()
-{
-    static TKindTable table = [] {
-        TKindTable t;
-        const struct
-        {
-            const char *Id, *Legacy, *Caption;
-        } known[] = {
-            {"newname", "TRenMethod_NewName", "methodname_newname"},
-            {"newcase", "TRenMethod_NewCase", "methodname_newcase"},
-            {"remove", "TRenMethod_Remove", "methodname_remove"},
-            {"replace", "TRenMethod_Replace", "methodname_replace"},
-            {"add", "TRenMethod_Add", "methodname_add"},
-            {"list", "TRenMethod_List", "methodname_list"},
-            {"listreplace", "TRenMethod_ListReplace", "methodname_listreplace"},
-            {"timestamp", "TRenMethod_Timestamp", "methodname_timestamp"},
-            {"script", "TRenMethod_Script", "methodname_script"},
-            {"move", "TRenMethod_Move", "methodname_move"},
-            {"removepattern", "TRenMethod_RemovePattern", "methodname_removepattern"},
-            {"trim", "TRenMethod_Trim", "methodname_trim"},
-            {"renumber", "TRenMethod_Renumber", "methodname_renumber"},
-            {"swap", "TRenMethod_Swap", "methodname_swap"},
-        };
-        for (const auto &k : known) {
-            TMethodClassInfo info;
-            info.MethodId = QString::fromLatin1(k.Id);
-            info.LegacyClassName = QString::fromLatin1(k.Legacy);
-            info.CaptionEntry = k.Caption;
-            t.Kinds.push_back(std::move(info));
-        }
-        // The built-in methods are named here, not only by registration
-        // objects in their modules: a static library drops an object file
-        // that nothing references, and its registration with it.
-        auto builtIn = [&t](const char *Id, TBatchMethodCreator Create) {
-            for (TMethodClassInfo &k : t.Kinds)
-                if (k.MethodId == QLatin1String(Id))
-                    k.Create = Create;
-        };
-        builtIn("newname", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodNewName); });
-        builtIn("replace", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodReplace); });
-        builtIn("listreplace", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodListReplace); });
-        builtIn("newcase", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodNewCase); });
-        builtIn("list", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodList); });
-        builtIn("timestamp", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodTimestamp); });
-        builtIn("add", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodAdd); });
-        builtIn("move", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodMove); });
-        builtIn("swap", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodSwap); });
-        builtIn("trim", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodTrim); });
-        builtIn("remove", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodRemove); });
-        builtIn("removepattern", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodRemovePattern); });
-        builtIn("renumber", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodRenumber); });
-        return t;
-    }();
-    return table;
-}
-
-TMethodClassInfo *KindById(const QString &MethodId)
-{
-    for (TMethodClassInfo &info : Kinds().Kinds)
-        if (info.MethodId == MethodId)
-            return &info;
-    return nullptr;
-}
 
 EMethodSetError FileError(const QString &What, const QString &FileName, const QString &Reason)
 {
@@ -227,51 +143,26 @@ bool ReadIniBool(const QString &Text, bool Current)
 
 } // namespace
 
-QString TMethodClassInfo::Caption() const
-{
-    return CaptionEntry ? LangText(CaptionEntry) : QString();
-}
-
 // --- the factory
 
 TMethodClass TBatchMethodPersist::MethodClassById(const QString &MethodId)
 {
-    return KindById(MethodId);
+    return MethodKindById(MethodId);
 }
 
 TMethodClass TBatchMethodPersist::FindMethodClass(const QString &Identifier)
 {
-    for (const TMethodClassInfo &info : Kinds().Kinds)
-        if (info.MethodId == Identifier || (!info.LegacyClassName.isEmpty() && info.LegacyClassName == Identifier))
-            return &info;
-    // Display names last: they change with the language.
-    for (const TMethodClassInfo &info : Kinds().Kinds)
-        if (info.CaptionEntry && info.Caption() == Identifier)
-            return &info;
-    return nullptr;
+    return FindMethodKind(Identifier);
 }
 
 void TBatchMethodPersist::RegisterMethodClass(const QString &MethodId, TBatchMethodCreator Creator)
 {
-    if (TMethodClassInfo *info = KindById(MethodId)) {
-        info->Create = std::move(Creator);
-        return;
-    }
-    TMethodClassInfo info;
-    info.MethodId = MethodId;
-    info.Create = std::move(Creator);
-    Kinds().Kinds.push_back(std::move(info));
+    RegisterMethodKind(MethodId, std::move(Creator));
 }
 
 std::unique_ptr<TBatchMethod> TBatchMethodPersist::CreateMethod(const QString &Identifier)
 {
-    const TMethodClass info = Identifier.isEmpty() ? nullptr : FindMethodClass(Identifier);
-    std::unique_ptr<TBatchMethod> method;
-    if (info && info->Create)
-        method = info->Create();
-    if (!method)
-        throw EMethodSetError(QStringLiteral("Unknown method (%1)").arg(Identifier));
-    return method;
+    return CreateMethodOfKind(Identifier);
 }
 
 // --- reading

@@ -6,9 +6,8 @@
 // a crash never leaves half a file); read as JSON or in the INI form of the
 // previous major version.
 //
-// Also the method factory: every method kind the files and menus know, by
-// identifier. The built-in methods are wired in the factory's table; a kind
-// without a class yet cannot be created ("Unknown method (%s)").
+// Also the method factory: the kinds of engine/MethodRegistry by identifier;
+// a kind without a class yet cannot be created ("Unknown method (%s)").
 //
 // Reading is strict where stored data is not understood: an unknown method
 // identifier, a method value outside its set, a batch mode that is none of
@@ -16,9 +15,10 @@
 // all raise ENimbrelException (EMethodSetError or the method's own) with a
 // message. An unknown collision-rule key selects "fail".
 
-#include "platform/Exceptions.h"
 #include "core/StuffFileOps.h"
 #include "engine/BatchMethod.h"
+#include "engine/MethodRegistry.h"
+#include "platform/Exceptions.h"
 
 #include <QByteArray>
 #include <QList>
@@ -30,29 +30,6 @@
 #include <vector>
 
 class TNameCollisionRule;
-
-// "Unknown method (%s)", "Invalid method-set file ...".
-class EMethodSetError : public ENimbrelException
-{
-public:
-    using ENimbrelException::ENimbrelException;
-};
-
-using TBatchMethodCreator = std::function<std::unique_ptr<TBatchMethod>()>;
-
-// One method kind: its identifiers and, once registered, how to make one.
-struct TMethodClassInfo
-{
-    QString MethodId;            // "newname"
-    QString LegacyClassName;     // "TRenMethod_NewName"; empty for kinds added at run time
-    const char *CaptionEntry = nullptr;   // catalogue entry of the display name, or null
-    TBatchMethodCreator Create;  // empty while the kind's module has not registered
-
-    // The display name in the current language (empty without an entry).
-    QString Caption() const;
-};
-// Stands for a method class reference: null for none.
-using TMethodClass = const TMethodClassInfo *;
 
 // Methods created by a load; the caller owns them.
 using TBatchMethodOwnerList = std::vector<std::unique_ptr<TBatchMethod>>;
@@ -105,6 +82,7 @@ public:
     static TMethodClass MethodClassById(const QString &MethodId);
     // Sets how the kind MethodId is created. An id that is none of the
     // fourteen known kinds is added as a new kind (no legacy name, no caption).
+    // Such a class names its own id (GetMethodId).
     static void RegisterMethodClass(const QString &MethodId, TBatchMethodCreator Creator);
 };
 

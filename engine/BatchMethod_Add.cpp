@@ -3,30 +3,12 @@
 #include "core/CodePoints.h"
 #include "core/RenInfo.h"
 #include "core/StuffText.h"
-#include "engine/TextPositions.h"
-#include "core/lang.h"
 #include "engine/Batchmethod_Replace.h"
 #include "engine/Regex.h"
+#include "engine/TextPositions.h"
 #include "engine/uTagParser.h"
 
 #include <limits>
-
-namespace {
-
-constexpr qint32 StatusFilenameTooLong = 104;
-
-// A stored position that is empty means the first one.
-QString StoredPosition(const QString &Text)
-{
-    return Text.isEmpty() ? QStringLiteral("1") : Text;
-}
-
-} // namespace
-
-QString TBatchMethodAdd::GetDisplayName() const
-{
-    return LangText("methodname_add");
-}
 
 void TBatchMethodAdd::Apply(const TRenInfoList &Items, bool Test)
 {
@@ -63,48 +45,22 @@ void TBatchMethodAdd::Apply(const TRenInfoList &Items, bool Test)
             continue;
         }
         if (text.size() > MaxReplaceResultLength) {
-            SetFirstError(item, StatusFilenameTooLong);
+            SetFirstError(item, scFilenameTooLong);
             continue;
         }
         UpdateApplyToText(item, ApplyTo, before, text);
     }
 }
 
-void TBatchMethodAdd::LoadFromStrings(const QStringList &List)
+const TMethodFields &TBatchMethodAdd::Fields() const
 {
-    Position = StoredPosition(UnescapeLineBreaks(StringsValue(List, QStringLiteral("position"))));
-    AddText = UnescapeLineBreaks(StringsValue(List, QStringLiteral("add")));
-    Backwards = LegacyBool(StringsValue(List, QStringLiteral("backwards")));
-    ApplyTo = StrToApplyTo(StringsValue(List, QStringLiteral("applyto")));
-    RegularExpressions = LegacyBool(StringsValue(List, QStringLiteral("regularexpressions")));
-}
-
-void TBatchMethodAdd::SaveToStrings(QStringList &List) const
-{
-    SetStringsValue(List, QStringLiteral("position"), EscapeLineBreaks(Position));
-    SetStringsValue(List, QStringLiteral("add"), EscapeLineBreaks(AddText));
-    SetStringsValue(List, QStringLiteral("backwards"), LegacyBoolText(Backwards));
-    SetStringsValue(List, QStringLiteral("applyto"), ApplyToToStr(ApplyTo));
-    SetStringsValue(List, QStringLiteral("regularexpressions"), LegacyBoolText(RegularExpressions));
-}
-
-void TBatchMethodAdd::LoadFromJSON(const nlohmann::ordered_json &Object)
-{
-    TBatchMethod::LoadFromJSON(Object);
-    Position = StoredPosition(JsonGetString(Object, "position", QString()));
-    AddText = JsonGetString(Object, "add", QString());
-    Backwards = JsonGetBool(Object, "backwards", false);
-    ApplyTo = StrToApplyTo(JsonGetString(Object, "applyto", QStringLiteral("name")));
-    RegularExpressions = JsonGetBool(Object, "regularexpressions", false);
-}
-
-nlohmann::ordered_json TBatchMethodAdd::SaveToJSON() const
-{
-    nlohmann::ordered_json o = TBatchMethod::SaveToJSON();
-    o["position"] = ToJsonText(Position);
-    o["add"] = ToJsonText(AddText);
-    o["backwards"] = Backwards;
-    o["applyto"] = ToJsonText(ApplyToToStr(ApplyTo));
-    o["regularexpressions"] = RegularExpressions;
-    return o;
+    using M = TBatchMethodAdd;
+    static const TMethodFields fields {
+        TextField("position", &M::Position).LineBreaks().EmptyAs(QStringLiteral("1")),
+        TextField("add", &M::AddText).LineBreaks(),
+        BoolField("backwards", &M::Backwards),
+        ApplyToField(&M::ApplyTo),
+        BoolField("regularexpressions", &M::RegularExpressions),
+    };
+    return fields;
 }

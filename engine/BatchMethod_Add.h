@@ -24,14 +24,9 @@ class TBatchMethodAdd : public TBatchMethod
 public:
     TBatchMethodAdd() = default;
 
-    QString GetDisplayName() const override;
     void Apply(const TRenInfoList &Items, bool Test) override;
-    void LoadFromStrings(const QStringList &List) override;
-    void SaveToStrings(QStringList &List) const override;
-    QString GetMethodId() const override { return QStringLiteral("add"); }
+    const TMethodFields &Fields() const override;
     QString GetTagText() const override { return Position + u':' + AddText; }
-    void LoadFromJSON(const nlohmann::ordered_json &Object) override;
-    nlohmann::ordered_json SaveToJSON() const override;
 
     QString Position;                 // a number, a text to find or an expression; tags allowed; read empty as "1"
     QString AddText;                  // the text inserted; tags allowed

@@ -1,16 +1,9 @@
 #include "engine/BatchMethod_List.h"
 
 #include "core/RenInfo.h"
-#include "core/lang.h"
 #include "engine/uTagParser.h"
 
 #include <algorithm>
-
-namespace {
-
-constexpr qint32 StatusFilenameTooLong = 104;
-
-} // namespace
 
 QStringList ListMethodTextLines(const QString &Text)
 {
@@ -39,11 +32,6 @@ QString ListMethodLinesText(const QStringList &Lines, const QString &LineBreak)
         s += LineBreak;
     }
     return s;
-}
-
-QString TBatchMethodList::GetDisplayName() const
-{
-    return LangText("methodname_list");
 }
 
 QString TBatchMethodList::GetTagText() const
@@ -75,40 +63,21 @@ void TBatchMethodList::Apply(const TRenInfoList &Items, bool Test)
         // parser's cache of recent patterns, which a long list would churn.
         const QString name = line.contains(u'<') ? parser.Expand(parser.Prepare(line), qint32(i), *item) : line;
         if (name.size() > MaxListNameLength) {
-            item->SetErrorCode(StatusFilenameTooLong);
+            item->SetErrorCode(scFilenameTooLong);
             continue;
         }
         SetApplyToText(item, ApplyTo, name);
     }
 }
 
-void TBatchMethodList::LoadFromStrings(const QStringList &List)
+const TMethodFields &TBatchMethodList::Fields() const
 {
-    ApplyTo = StrToApplyTo(StringsValue(List, QStringLiteral("applyto")));
-    NewNames = ListMethodTextLines(UnescapeLineBreaks(StringsValue(List, QStringLiteral("newnames"))));
-}
-
-void TBatchMethodList::SaveToStrings(QStringList &List) const
-{
-    SetStringsValue(List, QStringLiteral("applyto"), ApplyToToStr(ApplyTo));
-    // CR LF as the stored files of the previous version have them.
-    SetStringsValue(List, QStringLiteral("newnames"),
-                    EscapeLineBreaks(ListMethodLinesText(NewNames, QStringLiteral("\r\n"))));
-}
-
-void TBatchMethodList::LoadFromJSON(const nlohmann::ordered_json &Object)
-{
-    TBatchMethod::LoadFromJSON(Object);
-    ApplyTo = StrToApplyTo(JsonGetString(Object, "applyto", QStringLiteral("name")));
-    NewNames = ListMethodTextLines(JsonGetString(Object, "newnames", QString()));
-}
-
-nlohmann::ordered_json TBatchMethodList::SaveToJSON() const
-{
-    nlohmann::ordered_json o = TBatchMethod::SaveToJSON();
-    o["applyto"] = ToJsonText(ApplyToToStr(ApplyTo));
-    // One text, CR LF after every line (not an array): the stored form
-    // other readers of these files expect.
-    o["newnames"] = ToJsonText(ListMethodLinesText(NewNames, QStringLiteral("\r\n")));
-    return o;
+    using M = TBatchMethodList;
+    static const TMethodFields fields {
+        ApplyToField(&M::ApplyTo),
+        // One text, CR LF after every line (not an array): the stored form
+        // other readers of these files expect.
+        LinesField("newnames", &M::NewNames).AsText().LineBreaks(),
+    };
+    return fields;
 }

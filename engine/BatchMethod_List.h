@@ -24,15 +24,10 @@ class TBatchMethodList : public TBatchMethod
 public:
     TBatchMethodList() = default;
 
-    QString GetDisplayName() const override;
     void Apply(const TRenInfoList &Items, bool Test) override;
-    void LoadFromStrings(const QStringList &List) override;
-    void SaveToStrings(QStringList &List) const override;
-    QString GetMethodId() const override { return QStringLiteral("list"); }
+    const TMethodFields &Fields() const override;
     // The lines as one text, a line break after each.
     QString GetTagText() const override;
-    void LoadFromJSON(const nlohmann::ordered_json &Object) override;
-    nlohmann::ordered_json SaveToJSON() const override;
 
     QStringList NewNames;   // one new name (pattern) per line
     TApplyTo ApplyTo = TApplyTo::Name;

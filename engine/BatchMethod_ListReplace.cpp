@@ -1,7 +1,6 @@
 #include "engine/BatchMethod_ListReplace.h"
 
 #include "core/RenInfo.h"
-#include "core/lang.h"
 #include "engine/BatchMethodFilePersist.h"
 #include "engine/BatchMethod_List.h"
 #include "engine/Batchmethod_Replace.h"
@@ -11,8 +10,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr qint32 StatusFilenameTooLong = 104;
 
 inline bool IsBlank(QChar C)
 {
@@ -62,11 +59,6 @@ QStringList SplitDelimitedNonStrict(const QString &Text, QChar Delimiter)
         }
     }
     return parts;
-}
-
-QString TBatchMethodListReplace::GetDisplayName() const
-{
-    return LangText("methodname_listreplace");
 }
 
 QString TBatchMethodListReplace::GetTagText() const
@@ -144,50 +136,22 @@ void TBatchMethodListReplace::Apply(const TRenInfoList &Items, bool Test)
             }
         }
         if (!fits) {
-            SetFirstError(item, StatusFilenameTooLong);
+            SetFirstError(item, scFilenameTooLong);
             continue;
         }
         UpdateApplyToText(item, ApplyTo, before, text);
     }
 }
 
-void TBatchMethodListReplace::LoadFromStrings(const QStringList &List)
+const TMethodFields &TBatchMethodListReplace::Fields() const
 {
-    Replace = ListMethodTextLines(UnescapeLineBreaks(StringsValue(List, QStringLiteral("replace"))));
-    ReplaceWith = ListMethodTextLines(UnescapeLineBreaks(StringsValue(List, QStringLiteral("replacewith"))));
-    CaseSensitive = LegacyBool(StringsValue(List, QStringLiteral("casesensitive")));
-    RegularExpressions = LegacyBool(StringsValue(List, QStringLiteral("regularexpressions")));
-    ApplyTo = StrToApplyTo(StringsValue(List, QStringLiteral("applyto")));
-}
-
-void TBatchMethodListReplace::SaveToStrings(QStringList &List) const
-{
-    // CR LF as the stored files of the previous version have them.
-    const QString crlf = QStringLiteral("\r\n");
-    SetStringsValue(List, QStringLiteral("replace"), EscapeLineBreaks(ListMethodLinesText(Replace, crlf)));
-    SetStringsValue(List, QStringLiteral("replacewith"), EscapeLineBreaks(ListMethodLinesText(ReplaceWith, crlf)));
-    SetStringsValue(List, QStringLiteral("casesensitive"), LegacyBoolText(CaseSensitive));
-    SetStringsValue(List, QStringLiteral("regularexpressions"), LegacyBoolText(RegularExpressions));
-    SetStringsValue(List, QStringLiteral("applyto"), ApplyToToStr(ApplyTo));
-}
-
-void TBatchMethodListReplace::LoadFromJSON(const nlohmann::ordered_json &Object)
-{
-    TBatchMethod::LoadFromJSON(Object);
-    JSONArrayToStrings(Object, "replace", Replace);
-    JSONArrayToStrings(Object, "replacewith", ReplaceWith);
-    CaseSensitive = JsonGetBool(Object, "casesensitive", false);
-    RegularExpressions = JsonGetBool(Object, "regularexpressions", false);
-    ApplyTo = StrToApplyTo(JsonGetString(Object, "applyto", QStringLiteral("name")));
-}
-
-nlohmann::ordered_json TBatchMethodListReplace::SaveToJSON() const
-{
-    nlohmann::ordered_json o = TBatchMethod::SaveToJSON();
-    o["replace"] = StringsToJSONArray(Replace);
-    o["replacewith"] = StringsToJSONArray(ReplaceWith);
-    o["casesensitive"] = CaseSensitive;
-    o["regularexpressions"] = RegularExpressions;
-    o["applyto"] = ToJsonText(ApplyToToStr(ApplyTo));
-    return o;
+    using M = TBatchMethodListReplace;
+    static const TMethodFields fields {
+        LinesField("replace", &M::Replace).LineBreaks(),
+        LinesField("replacewith", &M::ReplaceWith).LineBreaks(),
+        BoolField("casesensitive", &M::CaseSensitive),
+        BoolField("regularexpressions", &M::RegularExpressions),
+        ApplyToField(&M::ApplyTo),
+    };
+    return fields;
 }

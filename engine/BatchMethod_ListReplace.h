@@ -16,15 +16,10 @@ class TBatchMethodListReplace : public TBatchMethod
 public:
     TBatchMethodListReplace() = default;
 
-    QString GetDisplayName() const override;
     void Apply(const TRenInfoList &Items, bool Test) override;
-    void LoadFromStrings(const QStringList &List) override;
-    void SaveToStrings(QStringList &List) const override;
-    QString GetMethodId() const override { return QStringLiteral("listreplace"); }
+    const TMethodFields &Fields() const override;
     // Both lists as text, a line break after each line, joined by ':'.
     QString GetTagText() const override;
-    void LoadFromJSON(const nlohmann::ordered_json &Object) override;
-    nlohmann::ordered_json SaveToJSON() const override;
 
     QStringList Replace;       // search texts, one per line; tags allowed
     QStringList ReplaceWith;   // replacements on the same lines; tags allowed

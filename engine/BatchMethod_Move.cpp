@@ -2,19 +2,12 @@
 
 #include "core/CodePoints.h"
 #include "core/RenInfo.h"
-#include "engine/TextPositions.h"
-#include "core/lang.h"
 #include "engine/BatchMethod_Add.h"
 #include "engine/Regex.h"
+#include "engine/TextPositions.h"
 #include "engine/uTagParser.h"
 
 namespace {
-
-
-QString StoredPosition(const QString &Text)
-{
-    return Text.isEmpty() ? QStringLiteral("1") : Text;
-}
 
 // Text measured and cut in characters, or in UTF-8 bytes; every offset is
 // rounded to the start of the character it falls in.
@@ -74,11 +67,6 @@ QString MoveTextPiece(const QString &Text, qint64 From, qint64 Count, qint64 To,
     return rest;
 }
 
-QString TBatchMethodMove::GetDisplayName() const
-{
-    return LangText("methodname_move");
-}
-
 void TBatchMethodMove::Apply(const TRenInfoList &Items, bool Test)
 {
     Q_UNUSED(Test);
@@ -119,49 +107,17 @@ void TBatchMethodMove::Apply(const TRenInfoList &Items, bool Test)
     }
 }
 
-void TBatchMethodMove::LoadFromStrings(const QStringList &List)
+const TMethodFields &TBatchMethodMove::Fields() const
 {
-    MoveFrom = StoredPosition(UnescapeLineBreaks(StringsValue(List, QStringLiteral("movefrom"))));
-    MoveCount = StoredPosition(UnescapeLineBreaks(StringsValue(List, QStringLiteral("movecount"))));
-    MoveTo = StoredPosition(UnescapeLineBreaks(StringsValue(List, QStringLiteral("moveto"))));
-    Relative = LegacyBool(StringsValue(List, QStringLiteral("relative")));
-    Backwards = LegacyBool(StringsValue(List, QStringLiteral("backwards")));
-    ApplyTo = StrToApplyTo(StringsValue(List, QStringLiteral("applyto")));
-    RegularExpressions = LegacyBool(StringsValue(List, QStringLiteral("regularexpressions")));
-}
-
-void TBatchMethodMove::SaveToStrings(QStringList &List) const
-{
-    SetStringsValue(List, QStringLiteral("movefrom"), EscapeLineBreaks(MoveFrom));
-    SetStringsValue(List, QStringLiteral("movecount"), EscapeLineBreaks(MoveCount));
-    SetStringsValue(List, QStringLiteral("moveto"), EscapeLineBreaks(MoveTo));
-    SetStringsValue(List, QStringLiteral("relative"), LegacyBoolText(Relative));
-    SetStringsValue(List, QStringLiteral("backwards"), LegacyBoolText(Backwards));
-    SetStringsValue(List, QStringLiteral("applyto"), ApplyToToStr(ApplyTo));
-    SetStringsValue(List, QStringLiteral("regularexpressions"), LegacyBoolText(RegularExpressions));
-}
-
-void TBatchMethodMove::LoadFromJSON(const nlohmann::ordered_json &Object)
-{
-    TBatchMethod::LoadFromJSON(Object);
-    MoveFrom = StoredPosition(JsonGetString(Object, "movefrom", QString()));
-    MoveCount = StoredPosition(JsonGetString(Object, "movecount", QString()));
-    MoveTo = StoredPosition(JsonGetString(Object, "moveto", QString()));
-    Relative = JsonGetBool(Object, "relative", false);
-    Backwards = JsonGetBool(Object, "backwards", false);
-    ApplyTo = StrToApplyTo(JsonGetString(Object, "applyto", QStringLiteral("name")));
-    RegularExpressions = JsonGetBool(Object, "regularexpressions", false);
-}
-
-nlohmann::ordered_json TBatchMethodMove::SaveToJSON() const
-{
-    nlohmann::ordered_json o = TBatchMethod::SaveToJSON();
-    o["movefrom"] = ToJsonText(MoveFrom);
-    o["movecount"] = ToJsonText(MoveCount);
-    o["moveto"] = ToJsonText(MoveTo);
-    o["relative"] = Relative;
-    o["backwards"] = Backwards;
-    o["applyto"] = ToJsonText(ApplyToToStr(ApplyTo));
-    o["regularexpressions"] = RegularExpressions;
-    return o;
+    using M = TBatchMethodMove;
+    static const TMethodFields fields {
+        TextField("movefrom", &M::MoveFrom).LineBreaks().EmptyAs(QStringLiteral("1")),
+        TextField("movecount", &M::MoveCount).LineBreaks().EmptyAs(QStringLiteral("1")),
+        TextField("moveto", &M::MoveTo).LineBreaks().EmptyAs(QStringLiteral("1")),
+        BoolField("relative", &M::Relative),
+        BoolField("backwards", &M::Backwards),
+        ApplyToField(&M::ApplyTo),
+        BoolField("regularexpressions", &M::RegularExpressions),
+    };
+    return fields;
 }

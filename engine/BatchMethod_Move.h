@@ -22,14 +22,9 @@ class TBatchMethodMove : public TBatchMethod
 public:
     TBatchMethodMove() = default;
 
-    QString GetDisplayName() const override;
     void Apply(const TRenInfoList &Items, bool Test) override;
-    void LoadFromStrings(const QStringList &List) override;
-    void SaveToStrings(QStringList &List) const override;
-    QString GetMethodId() const override { return QStringLiteral("move"); }
+    const TMethodFields &Fields() const override;
     QString GetTagText() const override { return MoveFrom + u':' + MoveTo + u':' + MoveCount; }
-    void LoadFromJSON(const nlohmann::ordered_json &Object) override;
-    nlohmann::ordered_json SaveToJSON() const override;
 
     TApplyTo ApplyTo = TApplyTo::Name;
     QString MoveFrom;                 // where the piece starts (ends, Backwards); read empty as "1"

@@ -4,12 +4,11 @@
 #include "core/RenInfo.h"
 #include "core/StuffFileOps.h"
 #include "core/StuffText.h"
-#include "engine/TextPositions.h"
-#include "core/lang.h"
 #include "core/uConfig.h"
 #include "engine/BatchMethodFilePersist.h"
 #include "engine/Batchmethod_Replace.h"
 #include "engine/Regex.h"
+#include "engine/TextPositions.h"
 #include "engine/uTagParser.h"
 
 #include <algorithm>
@@ -206,11 +205,6 @@ QString ChangeCase(const QString &Text, TNewCaseType Type)
 
 // --- the method
 
-QString TBatchMethodNewCase::GetDisplayName() const
-{
-    return LangText("methodname_newcase");
-}
-
 void TBatchMethodNewCase::Apply(const TRenInfoList &Items, bool Test)
 {
     Q_UNUSED(Test);
@@ -299,47 +293,42 @@ void TBatchMethodNewCase::Apply(const TRenInfoList &Items, bool Test)
 void TBatchMethodNewCase::LoadFromStrings(const QStringList &List)
 {
     CaseTypeToNewCase(StringsValue(List, QStringLiteral("casetype")), NewCaseType, NewCaseLocation);
-    ApplyTo = StrToApplyTo(StringsValue(List, QStringLiteral("applyto")));
-    Pattern = StringsValue(List, QStringLiteral("pattern"));
-    RegularExpressions = LegacyBool(StringsValue(List, QStringLiteral("regularexpressions")));
+    TBatchMethod::LoadFromStrings(List);
 }
 
 void TBatchMethodNewCase::SaveToStrings(QStringList &List) const
 {
     // The case kind too where the older key can say it, so a reload keeps it.
     SetStringsValue(List, QStringLiteral("casetype"), CaseTypeKey(NewCaseType, NewCaseLocation));
-    SetStringsValue(List, QStringLiteral("applyto"), ApplyToToStr(ApplyTo));
-    SetStringsValue(List, QStringLiteral("pattern"), Pattern);
-    SetStringsValue(List, QStringLiteral("regularexpressions"), LegacyBoolText(RegularExpressions));
+    TBatchMethod::SaveToStrings(List);
 }
 
 void TBatchMethodNewCase::LoadFromJSON(const nlohmann::ordered_json &Object)
 {
     TBatchMethod::LoadFromJSON(Object);
-    NewCaseType = StrToNewCaseType(JsonGetString(Object, "newcasetype", QString()));
-    NewCaseLocation = StrToNewCaseLocation(JsonGetString(Object, "newcaselocation", QString()));
     const QString caseType = JsonGetString(Object, "casetype", QString());
     if (!caseType.isEmpty())
         CaseTypeToNewCase(caseType, NewCaseType, NewCaseLocation);
-    ApplyTo = StrToApplyTo(JsonGetString(Object, "applyto", QStringLiteral("name")));
-    Pattern = JsonGetString(Object, "pattern", QString());
-    PosStart = JsonGetString(Object, "posstart", QString());
-    PosCount = JsonGetString(Object, "poscount", QString());
-    RegularExpressions = JsonGetBool(Object, "regularexpressions", false);
 }
 
-nlohmann::ordered_json TBatchMethodNewCase::SaveToJSON() const
+const TMethodFields &TBatchMethodNewCase::Fields() const
 {
-    nlohmann::ordered_json o = TBatchMethod::SaveToJSON();
-    o["newcasetype"] = ToJsonText(NewCaseTypeToStr(NewCaseType));
-    o["newcaselocation"] = ToJsonText(NewCaseLocationToStr(NewCaseLocation));
-    o["applyto"] = ToJsonText(ApplyToToStr(ApplyTo));
-    if (NewCaseLocation == TNewCaseLocation::Pattern) {
-        o["pattern"] = ToJsonText(Pattern);
-        o["regularexpressions"] = RegularExpressions;
-    } else if (NewCaseLocation == TNewCaseLocation::Position) {
-        o["posstart"] = ToJsonText(PosStart);
-        o["poscount"] = ToJsonText(PosCount);
-    }
-    return o;
+    using M = TBatchMethodNewCase;
+    const auto AtPattern = [](const TBatchMethod &Method) {
+        return static_cast<const M &>(Method).NewCaseLocation == TNewCaseLocation::Pattern;
+    };
+    const auto AtPosition = [](const TBatchMethod &Method) {
+        return static_cast<const M &>(Method).NewCaseLocation == TNewCaseLocation::Position;
+    };
+    static const TMethodFields fields {
+        // The legacy form says both in "casetype" (LoadFromStrings).
+        ChoiceField("newcasetype", &M::NewCaseType, NewCaseTypeToStr, StrToNewCaseType).NoLegacy(),
+        ChoiceField("newcaselocation", &M::NewCaseLocation, NewCaseLocationToStr, StrToNewCaseLocation).NoLegacy(),
+        ApplyToField(&M::ApplyTo),
+        TextField("pattern", &M::Pattern).OnlyIf(AtPattern, true),
+        BoolField("regularexpressions", &M::RegularExpressions).OnlyIf(AtPattern, true),
+        TextField("posstart", &M::PosStart).NoLegacy().OnlyIf(AtPosition),
+        TextField("poscount", &M::PosCount).NoLegacy().OnlyIf(AtPosition),
+    };
+    return fields;
 }

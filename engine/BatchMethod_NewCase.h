@@ -60,14 +60,12 @@ class TBatchMethodNewCase : public TBatchMethod
 public:
     TBatchMethodNewCase() = default;
 
-    QString GetDisplayName() const override;
     void Apply(const TRenInfoList &Items, bool Test) override;
     void LoadFromStrings(const QStringList &List) override;
     void SaveToStrings(QStringList &List) const override;
-    QString GetMethodId() const override { return QStringLiteral("newcase"); }
     QString GetTagText() const override { return QString(); }
     void LoadFromJSON(const nlohmann::ordered_json &Object) override;
-    nlohmann::ordered_json SaveToJSON() const override;
+    const TMethodFields &Fields() const override;
 
     TNewCaseType NewCaseType = TNewCaseType::Lower;
     TNewCaseLocation NewCaseLocation = TNewCaseLocation::All;

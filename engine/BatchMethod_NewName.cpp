@@ -1,13 +1,7 @@
 #include "engine/BatchMethod_NewName.h"
 
 #include "core/RenInfo.h"
-#include "core/lang.h"
 #include "engine/uTagParser.h"
-
-QString TBatchMethodNewName::GetDisplayName() const
-{
-    return LangText("methodname_newname");
-}
 
 void TBatchMethodNewName::Apply(const TRenInfoList &Items, bool Test)
 {
@@ -30,33 +24,13 @@ void TBatchMethodNewName::Apply(const TRenInfoList &Items, bool Test)
     }
 }
 
-void TBatchMethodNewName::LoadFromStrings(const QStringList &List)
+const TMethodFields &TBatchMethodNewName::Fields() const
 {
-    Mask = StringsValue(List, QStringLiteral("mask"));
-    TagPage = LegacyInt(StringsValue(List, QStringLiteral("tagpage")), 0);
-    ApplyTo = StrToApplyTo(StringsValue(List, QStringLiteral("applyto")));
-}
-
-void TBatchMethodNewName::SaveToStrings(QStringList &List) const
-{
-    SetStringsValue(List, QStringLiteral("mask"), Mask);
-    SetStringsValue(List, QStringLiteral("tagpage"), QString::number(TagPage));
-    SetStringsValue(List, QStringLiteral("applyto"), ApplyToToStr(ApplyTo));
-}
-
-void TBatchMethodNewName::LoadFromJSON(const nlohmann::ordered_json &Object)
-{
-    TBatchMethod::LoadFromJSON(Object);
-    Mask = JsonGetString(Object, "mask", QString());
-    TagPage = JsonGetInt(Object, "tagpage", 0);
-    ApplyTo = StrToApplyTo(JsonGetString(Object, "applyto", QStringLiteral("name")));
-}
-
-nlohmann::ordered_json TBatchMethodNewName::SaveToJSON() const
-{
-    nlohmann::ordered_json o = TBatchMethod::SaveToJSON();
-    o["mask"] = ToJsonText(Mask);
-    o["tagpage"] = TagPage;
-    o["applyto"] = ToJsonText(ApplyToToStr(ApplyTo));
-    return o;
+    using M = TBatchMethodNewName;
+    static const TMethodFields fields {
+        TextField("mask", &M::Mask),
+        IntField("tagpage", &M::TagPage, 0),
+        ApplyToField(&M::ApplyTo),
+    };
+    return fields;
 }

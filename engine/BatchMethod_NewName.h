@@ -13,14 +13,9 @@ class TBatchMethodNewName : public TBatchMethod
 public:
     TBatchMethodNewName() = default;
 
-    QString GetDisplayName() const override;
     void Apply(const TRenInfoList &Items, bool Test) override;
-    void LoadFromStrings(const QStringList &List) override;
-    void SaveToStrings(QStringList &List) const override;
-    QString GetMethodId() const override { return QStringLiteral("newname"); }
+    const TMethodFields &Fields() const override;
     QString GetTagText() const override { return Mask; }
-    void LoadFromJSON(const nlohmann::ordered_json &Object) override;
-    nlohmann::ordered_json SaveToJSON() const override;
 
     QString Mask;                       // the new-name pattern (tags allowed)
     TApplyTo ApplyTo = TApplyTo::Name;

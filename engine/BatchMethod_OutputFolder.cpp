@@ -117,25 +117,11 @@ void TBatchMethodOutputFolder::Apply(const TRenInfoList &Items, bool Test)
     }
 }
 
-void TBatchMethodOutputFolder::LoadFromStrings(const QStringList &List)
+const TMethodFields &TBatchMethodOutputFolder::Fields() const
 {
-    OutputFolder = StringsValue(List, QStringLiteral("outputfolder"));
-}
-
-void TBatchMethodOutputFolder::SaveToStrings(QStringList &List) const
-{
-    SetStringsValue(List, QStringLiteral("outputfolder"), OutputFolder);
-}
-
-void TBatchMethodOutputFolder::LoadFromJSON(const nlohmann::ordered_json &Object)
-{
-    TBatchMethod::LoadFromJSON(Object);
-    OutputFolder = JsonGetString(Object, "outputfolder", QString());
-}
-
-nlohmann::ordered_json TBatchMethodOutputFolder::SaveToJSON() const
-{
-    nlohmann::ordered_json o = TBatchMethod::SaveToJSON();
-    o["outputfolder"] = ToJsonText(OutputFolder);
-    return o;
+    using M = TBatchMethodOutputFolder;
+    static const TMethodFields fields {
+        TextField("outputfolder", &M::OutputFolder),
+    };
+    return fields;
 }

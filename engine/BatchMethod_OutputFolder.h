@@ -23,12 +23,9 @@ public:
 
     QString GetDisplayName() const override { return QString(); }
     void Apply(const TRenInfoList &Items, bool Test) override;
-    void LoadFromStrings(const QStringList &List) override;
-    void SaveToStrings(QStringList &List) const override;
+    const TMethodFields &Fields() const override;
     QString GetMethodId() const override { return QStringLiteral("outputfolder"); }
     QString GetTagText() const override { return OutputFolder; }
-    void LoadFromJSON(const nlohmann::ordered_json &Object) override;
-    nlohmann::ordered_json SaveToJSON() const override;
 
     QString OutputFolder;   // target-folder pattern, absolute or relative to each item's folder
 };

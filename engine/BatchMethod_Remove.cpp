@@ -3,10 +3,9 @@
 #include "core/CodePoints.h"
 #include "core/RenInfo.h"
 #include "core/StuffText.h"
-#include "engine/TextPositions.h"
-#include "core/lang.h"
 #include "engine/Batchmethod_Replace.h"
 #include "engine/Regex.h"
+#include "engine/TextPositions.h"
 #include "engine/uTagParser.h"
 
 #include <QSet>
@@ -162,11 +161,6 @@ void RemovePatternParts(const TRenInfoList &Items, TBatchMethodCondition &Condit
 
 // --- the method
 
-QString TBatchMethodRemove::GetDisplayName() const
-{
-    return LangText("methodname_remove");
-}
-
 void TBatchMethodRemove::Apply(const TRenInfoList &Items, bool Test)
 {
     Q_UNUSED(Test);
@@ -250,59 +244,20 @@ void TBatchMethodRemove::Apply(const TRenInfoList &Items, bool Test)
     }
 }
 
-void TBatchMethodRemove::LoadFromStrings(const QStringList &List)
+const TMethodFields &TBatchMethodRemove::Fields() const
 {
-    // Older method sets knew removal by position only.
-    RemoveType = TRemoveType::Position;
-    Start = UnescapeLineBreaks(StringsValue(List, QStringLiteral("start")));
-    if (Start.isEmpty())
-        Start = QStringLiteral("1");
-    Count = UnescapeLineBreaks(StringsValue(List, QStringLiteral("count")));
-    if (Count.isEmpty())
-        Count = QStringLiteral("1");
-    Backwards = LegacyBool(StringsValue(List, QStringLiteral("backwards")));
-    ApplyTo = StrToApplyTo(StringsValue(List, QStringLiteral("applyto")));
-    RegularExpressions = LegacyBool(StringsValue(List, QStringLiteral("regularexpressions")));
-}
-
-void TBatchMethodRemove::SaveToStrings(QStringList &List) const
-{
-    SetStringsValue(List, QStringLiteral("start"), EscapeLineBreaks(Start));
-    SetStringsValue(List, QStringLiteral("count"), EscapeLineBreaks(Count));
-    SetStringsValue(List, QStringLiteral("backwards"), LegacyBoolText(Backwards));
-    SetStringsValue(List, QStringLiteral("applyto"), ApplyToToStr(ApplyTo));
-    SetStringsValue(List, QStringLiteral("regularexpressions"), LegacyBoolText(RegularExpressions));
-}
-
-void TBatchMethodRemove::LoadFromJSON(const nlohmann::ordered_json &Object)
-{
-    TBatchMethod::LoadFromJSON(Object);
-    RemoveType = StrToRemoveType(JsonGetString(Object, "removetype", QString()));
-    Start = JsonGetString(Object, "start", QString());
-    if (Start.isEmpty())
-        Start = QStringLiteral("1");
-    Count = JsonGetString(Object, "count", QString());
-    if (Count.isEmpty())
-        Count = QStringLiteral("1");
-    Pattern = JsonGetString(Object, "pattern", QString());
-    Backwards = JsonGetBool(Object, "backwards", false);
-    ApplyTo = StrToApplyTo(JsonGetString(Object, "applyto", QStringLiteral("name")));
-    RegularExpressions = JsonGetBool(Object, "regularexpressions", false);
-    CaseSensitive = JsonGetBool(Object, "casesensitive", false);
-    CharList = JsonGetString(Object, "charlist", QString());
-}
-
-nlohmann::ordered_json TBatchMethodRemove::SaveToJSON() const
-{
-    nlohmann::ordered_json o = TBatchMethod::SaveToJSON();
-    o["removetype"] = ToJsonText(RemoveTypeToStr(RemoveType));
-    o["start"] = ToJsonText(Start);
-    o["count"] = ToJsonText(Count);
-    o["pattern"] = ToJsonText(Pattern);
-    o["backwards"] = Backwards;
-    o["applyto"] = ToJsonText(ApplyToToStr(ApplyTo));
-    o["regularexpressions"] = RegularExpressions;
-    o["casesensitive"] = CaseSensitive;
-    o["charlist"] = ToJsonText(CharList);
-    return o;
+    using M = TBatchMethodRemove;
+    static const TMethodFields fields {
+        // Older method sets knew removal by position only.
+        ChoiceField("removetype", &M::RemoveType, RemoveTypeToStr, StrToRemoveType).NoLegacy(true),
+        TextField("start", &M::Start).LineBreaks().EmptyAs(QStringLiteral("1")),
+        TextField("count", &M::Count).LineBreaks().EmptyAs(QStringLiteral("1")),
+        TextField("pattern", &M::Pattern).NoLegacy(),
+        BoolField("backwards", &M::Backwards),
+        ApplyToField(&M::ApplyTo),
+        BoolField("regularexpressions", &M::RegularExpressions),
+        BoolField("casesensitive", &M::CaseSensitive).NoLegacy(),
+        TextField("charlist", &M::CharList).NoLegacy(),
+    };
+    return fields;
 }

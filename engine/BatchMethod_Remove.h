@@ -51,14 +51,9 @@ class TBatchMethodRemove : public TBatchMethod
 public:
     TBatchMethodRemove() = default;
 
-    QString GetDisplayName() const override;
     void Apply(const TRenInfoList &Items, bool Test) override;
-    void LoadFromStrings(const QStringList &List) override;
-    void SaveToStrings(QStringList &List) const override;
-    QString GetMethodId() const override { return QStringLiteral("remove"); }
+    const TMethodFields &Fields() const override;
     QString GetTagText() const override { return Start + u':' + Count; }
-    void LoadFromJSON(const nlohmann::ordered_json &Object) override;
-    nlohmann::ordered_json SaveToJSON() const override;
 
     TRemoveType RemoveType = TRemoveType::Position;
     QString Start = QStringLiteral("1");   // first position: a number or a text to find; tags allowed

@@ -1,14 +1,12 @@
 #include "engine/BatchMethod_Renumber.h"
 
 #include "core/RenInfo.h"
-#include "core/lang.h"
 #include "engine/Batchmethod_Replace.h"
 #include "engine/Regex.h"
 
 namespace {
 
 constexpr qint32 StatusUnknownError = 101;
-constexpr qint32 StatusFilenameTooLong = 104;
 
 quint64 Magnitude(qint64 Value)
 {
@@ -69,11 +67,6 @@ QString FormatRenumberValue(qint64 Value, int Width)
 
 // --- the method
 
-QString TBatchMethodRenumber::GetDisplayName() const
-{
-    return LangText("methodname_renumber");
-}
-
 void TBatchMethodRenumber::Apply(const TRenInfoList &Items, bool Test)
 {
     Q_UNUSED(Test);
@@ -130,7 +123,7 @@ void TBatchMethodRenumber::Apply(const TRenInfoList &Items, bool Test)
 
         // Checked before the number is built, so a huge length costs nothing.
         if (qint64(before.size()) - len + qMax(width, 20) + 1 > MaxReplaceResultLength) {
-            SetFirstError(item, StatusFilenameTooLong);
+            SetFirstError(item, scFilenameTooLong);
             continue;
         }
         const QString text = before.left(pos) + FormatRenumberValue(value, width) + before.mid(pos + len);
@@ -140,56 +133,28 @@ void TBatchMethodRenumber::Apply(const TRenInfoList &Items, bool Test)
 
 void TBatchMethodRenumber::LoadFromStrings(const QStringList &List)
 {
-    NumberPosition = LegacyInt(StringsValue(List, QStringLiteral("numberposition")), 1);
-    Change = StrToRenumberChange(StringsValue(List, QStringLiteral("change")));
+    TBatchMethod::LoadFromStrings(List);
     // One stored number serves as the new number and as the difference.
-    NewNumber = LegacyInt(StringsValue(List, QStringLiteral("newnumber")), 1);
     NumberDifference = NewNumber;
-    Skip = LegacyInt(StringsValue(List, QStringLiteral("skip")), 1);
-    ZeroPad = StrToZeroPadMode(StringsValue(List, QStringLiteral("zeropad")));
-    NumberLength = LegacyInt(StringsValue(List, QStringLiteral("numberlength")), 3);
-    ApplyTo = StrToApplyTo(StringsValue(List, QStringLiteral("applyto")));
-    NegativeNumbers = LegacyBool(StringsValue(List, QStringLiteral("negativenumbers")));
 }
 
-void TBatchMethodRenumber::SaveToStrings(QStringList &List) const
+const TMethodFields &TBatchMethodRenumber::Fields() const
 {
-    SetStringsValue(List, QStringLiteral("numberposition"), QString::number(NumberPosition));
-    SetStringsValue(List, QStringLiteral("change"), RenumberChangeToStr(Change));
-    SetStringsValue(List, QStringLiteral("newnumber"),
-                    QString::number(Change == TRenumberChange::Relative ? NumberDifference : NewNumber));
-    SetStringsValue(List, QStringLiteral("skip"), QString::number(Skip));
-    SetStringsValue(List, QStringLiteral("zeropad"), ZeroPadModeToStr(ZeroPad));
-    SetStringsValue(List, QStringLiteral("numberlength"), QString::number(NumberLength));
-    SetStringsValue(List, QStringLiteral("applyto"), ApplyToToStr(ApplyTo));
-    SetStringsValue(List, QStringLiteral("negativenumbers"), LegacyBoolText(NegativeNumbers));
-}
-
-void TBatchMethodRenumber::LoadFromJSON(const nlohmann::ordered_json &Object)
-{
-    TBatchMethod::LoadFromJSON(Object);
-    NumberPosition = JsonGetInt(Object, "numberposition", 1);
-    Change = StrToRenumberChange(JsonGetString(Object, "change", QString()));
-    NewNumber = JsonGetInt(Object, "newnumber", 1);
-    NumberDifference = JsonGetInt(Object, "numberdifference", 1);
-    Skip = JsonGetInt(Object, "skip", 1);
-    ZeroPad = StrToZeroPadMode(JsonGetString(Object, "zeropad", QString()));
-    NumberLength = JsonGetInt(Object, "numberlength", 3);
-    ApplyTo = StrToApplyTo(JsonGetString(Object, "applyto", QStringLiteral("name")));
-    NegativeNumbers = JsonGetBool(Object, "negativenumbers", false);
-}
-
-nlohmann::ordered_json TBatchMethodRenumber::SaveToJSON() const
-{
-    nlohmann::ordered_json o = TBatchMethod::SaveToJSON();
-    o["numberposition"] = NumberPosition;
-    o["change"] = ToJsonText(RenumberChangeToStr(Change));
-    o["newnumber"] = NewNumber;
-    o["numberdifference"] = NumberDifference;
-    o["skip"] = Skip;
-    o["zeropad"] = ToJsonText(ZeroPadModeToStr(ZeroPad));
-    o["numberlength"] = NumberLength;
-    o["applyto"] = ToJsonText(ApplyToToStr(ApplyTo));
-    o["negativenumbers"] = NegativeNumbers;
-    return o;
+    using M = TBatchMethodRenumber;
+    static const TMethodFields fields {
+        IntField("numberposition", &M::NumberPosition, 1),
+        ChoiceField("change", &M::Change, RenumberChangeToStr, StrToRenumberChange),
+        // One legacy number serves as the new number and as the difference.
+        IntField("newnumber", &M::NewNumber, 1).LegacyStores([](const TBatchMethod &Method) {
+            const M &m = static_cast<const M &>(Method);
+            return QVariant(m.Change == TRenumberChange::Relative ? m.NumberDifference : m.NewNumber);
+        }),
+        IntField("numberdifference", &M::NumberDifference, 1).NoLegacy(),
+        IntField("skip", &M::Skip, 1),
+        ChoiceField("zeropad", &M::ZeroPad, ZeroPadModeToStr, StrToZeroPadMode),
+        IntField("numberlength", &M::NumberLength, 3),
+        ApplyToField(&M::ApplyTo),
+        BoolField("negativenumbers", &M::NegativeNumbers),
+    };
+    return fields;
 }

@@ -46,14 +46,10 @@ class TBatchMethodRenumber : public TBatchMethod
 public:
     TBatchMethodRenumber() = default;
 
-    QString GetDisplayName() const override;
     void Apply(const TRenInfoList &Items, bool Test) override;
     void LoadFromStrings(const QStringList &List) override;
-    void SaveToStrings(QStringList &List) const override;
-    QString GetMethodId() const override { return QStringLiteral("renumber"); }
+    const TMethodFields &Fields() const override;
     QString GetTagText() const override { return QString(); }
-    void LoadFromJSON(const nlohmann::ordered_json &Object) override;
-    nlohmann::ordered_json SaveToJSON() const override;
 
     // A new method holds zeros until the editor or the stored defaults fill it.
     qint32 NumberPosition = 0;    // 1 = the first number of the text

@@ -1,7 +1,6 @@
 #include "engine/BatchMethod_Swap.h"
 
 #include "core/RenInfo.h"
-#include "core/lang.h"
 
 namespace {
 
@@ -27,11 +26,6 @@ QString SwapAtSeparator(const QString &Text, const QString &Separator, qint32 Oc
     return Text.mid(at + Separator.size()) + Separator + Text.left(at);
 }
 
-QString TBatchMethodSwap::GetDisplayName() const
-{
-    return LangText("methodname_swap");
-}
-
 void TBatchMethodSwap::Apply(const TRenInfoList &Items, bool Test)
 {
     Q_UNUSED(Test);
@@ -48,33 +42,15 @@ void TBatchMethodSwap::Apply(const TRenInfoList &Items, bool Test)
     }
 }
 
-void TBatchMethodSwap::LoadFromStrings(const QStringList &List)
+const TMethodFields &TBatchMethodSwap::Fields() const
 {
-    Separator = UnescapeLineBreaks(StringsValue(List, QStringLiteral("separator")));
-    ApplyTo = StrToApplyTo(StringsValue(List, QStringLiteral("applyto")));
-    Occurrence = StoredOccurrence(LegacyInt(StringsValue(List, QStringLiteral("occurrence")), 1));
-}
-
-void TBatchMethodSwap::SaveToStrings(QStringList &List) const
-{
-    SetStringsValue(List, QStringLiteral("separator"), EscapeLineBreaks(Separator));
-    SetStringsValue(List, QStringLiteral("applyto"), ApplyToToStr(ApplyTo));
-    SetStringsValue(List, QStringLiteral("occurrence"), QString::number(Occurrence));
-}
-
-void TBatchMethodSwap::LoadFromJSON(const nlohmann::ordered_json &Object)
-{
-    TBatchMethod::LoadFromJSON(Object);
-    Separator = JsonGetString(Object, "separator", QString());
-    ApplyTo = StrToApplyTo(JsonGetString(Object, "applyto", QStringLiteral("name")));
-    Occurrence = StoredOccurrence(JsonGetInt(Object, "occurrence", 1));
-}
-
-nlohmann::ordered_json TBatchMethodSwap::SaveToJSON() const
-{
-    nlohmann::ordered_json o = TBatchMethod::SaveToJSON();
-    o["separator"] = ToJsonText(Separator);
-    o["applyto"] = ToJsonText(ApplyToToStr(ApplyTo));
-    o["occurrence"] = Occurrence;
-    return o;
+    using M = TBatchMethodSwap;
+    static const TMethodFields fields {
+        TextField("separator", &M::Separator).LineBreaks(),
+        ApplyToField(&M::ApplyTo),
+        IntField("occurrence", &M::Occurrence, 1).Fixed([](const QVariant &V) {
+            return QVariant(StoredOccurrence(V.toInt()));
+        }),
+    };
+    return fields;
 }

@@ -15,14 +15,9 @@ class TBatchMethodSwap : public TBatchMethod
 public:
     TBatchMethodSwap() = default;
 
-    QString GetDisplayName() const override;
     void Apply(const TRenInfoList &Items, bool Test) override;
-    void LoadFromStrings(const QStringList &List) override;
-    void SaveToStrings(QStringList &List) const override;
-    QString GetMethodId() const override { return QStringLiteral("swap"); }
+    const TMethodFields &Fields() const override;
     QString GetTagText() const override { return QString(); }
-    void LoadFromJSON(const nlohmann::ordered_json &Object) override;
-    nlohmann::ordered_json SaveToJSON() const override;
 
     TApplyTo ApplyTo = TApplyTo::Name;
     QString Separator;      // plain text; empty: the method does nothing

@@ -3,7 +3,6 @@
 #include "core/PascalDate.h"
 #include "core/RenInfo.h"
 #include "core/StuffDates.h"
-#include "core/lang.h"
 #include "engine/Regex.h"
 #include "engine/RunContext.h"
 #include "engine/uTagParser.h"
@@ -167,12 +166,6 @@ private:
     std::unique_ptr<TRegex> FRegex;
 };
 
-// Day number since 1899-12-30 and milliseconds into the day of a decoded value.
-qint64 DayNumber(int Year, int Month, int Day)
-{
-    return QDate(1899, 12, 30).daysTo(QDate(Year, Month, Day));
-}
-
 bool EncodeParts(int y, int m, int d, qint64 ms, TDateTime &Value)
 {
     const int z = int(ms % 1000);
@@ -275,7 +268,7 @@ bool ShiftDateTime(TDateTime &Value, qint32 Years, qint32 Months, qint32 Days, q
 
     const std::pair<qint32, qint64> steps[] = {
         {Days, MsPerDay}, {Hours, 3600000}, {Minutes, 60000}, {Seconds, 1000}};
-    qint64 day = DayNumber(y, m, d);
+    qint64 day = DateToDayNumber(QDate(y, m, d));
     for (const auto &[count, unit] : steps) {
         if (count == 0)
             continue;
@@ -289,7 +282,7 @@ bool ShiftDateTime(TDateTime &Value, qint32 Years, qint32 Months, qint32 Days, q
         }
         if (newDay < -693593 || newDay > 2958465)   // 0001-01-01 .. 9999-12-31
             return false;
-        const QDate date = QDate(1899, 12, 30).addDays(newDay);
+        const QDate date = DayNumberToDate(newDay);
         TDateTime v;
         if (!date.isValid() || !EncodeParts(date.year(), date.month(), date.day(), newMs, v))
             return false;
@@ -301,11 +294,6 @@ bool ShiftDateTime(TDateTime &Value, qint32 Years, qint32 Months, qint32 Days, q
 }
 
 // --- the method
-
-QString TBatchMethodTimestamp::GetDisplayName() const
-{
-    return LangText("methodname_timestamp");
-}
 
 void TBatchMethodTimestamp::Apply(const TRenInfoList &Items, bool Test)
 {
@@ -423,70 +411,23 @@ bool HasNumbers(TTimestampChange Change)
     return Change == TTimestampChange::Absolute || Change == TTimestampChange::Relative;
 }
 
-QString ReadPattern(const QString &Text)
-{
-    return Text.isEmpty() ? QString::fromLatin1(DefaultTimestampPattern) : Text;
-}
-
 } // namespace
 
-void TBatchMethodTimestamp::LoadFromStrings(const QStringList &List)
+const TMethodFields &TBatchMethodTimestamp::Fields() const
 {
-    ApplyTo = StrToTimestampApplyToSet(StringsValue(List, QStringLiteral("applyto")));
-    Change = StrToTimestampChange(StringsValue(List, QStringLiteral("change")));
-    Year = LegacyInt(StringsValue(List, QStringLiteral("year")), 0);
-    Month = LegacyInt(StringsValue(List, QStringLiteral("month")), 0);
-    Day = LegacyInt(StringsValue(List, QStringLiteral("day")), 0);
-    Hour = LegacyInt(StringsValue(List, QStringLiteral("hour")), 0);
-    Minute = LegacyInt(StringsValue(List, QStringLiteral("minute")), 0);
-    Second = LegacyInt(StringsValue(List, QStringLiteral("second")), 0);
-    Pattern = ReadPattern(UnescapeLineBreaks(StringsValue(List, QStringLiteral("pattern"))));
-}
-
-void TBatchMethodTimestamp::SaveToStrings(QStringList &List) const
-{
-    SetStringsValue(List, QStringLiteral("applyto"), TimestampApplyToSetToStr(ApplyTo));
-    SetStringsValue(List, QStringLiteral("change"), TimestampChangeToStr(Change));
-    if (HasNumbers(Change)) {
-        SetStringsValue(List, QStringLiteral("year"), QString::number(Year));
-        SetStringsValue(List, QStringLiteral("month"), QString::number(Month));
-        SetStringsValue(List, QStringLiteral("day"), QString::number(Day));
-        SetStringsValue(List, QStringLiteral("hour"), QString::number(Hour));
-        SetStringsValue(List, QStringLiteral("minute"), QString::number(Minute));
-        SetStringsValue(List, QStringLiteral("second"), QString::number(Second));
-    }
-    SetStringsValue(List, QStringLiteral("pattern"), EscapeLineBreaks(Pattern));
-}
-
-void TBatchMethodTimestamp::LoadFromJSON(const nlohmann::ordered_json &Object)
-{
-    TBatchMethod::LoadFromJSON(Object);
-    ApplyTo = StrToTimestampApplyToSet(JsonGetString(Object, "applyto", QString()));
-    Change = StrToTimestampChange(JsonGetString(Object, "change", QString()));
-    Year = JsonGetInt(Object, "year", 0);
-    Month = JsonGetInt(Object, "month", 0);
-    Day = JsonGetInt(Object, "day", 0);
-    Hour = JsonGetInt(Object, "hour", 0);
-    Minute = JsonGetInt(Object, "minute", 0);
-    Second = JsonGetInt(Object, "second", 0);
-    Pattern = ReadPattern(JsonGetString(Object, "pattern", QString()));
-    MetadataField = JsonGetString(Object, "metadatafield", QString());
-}
-
-nlohmann::ordered_json TBatchMethodTimestamp::SaveToJSON() const
-{
-    nlohmann::ordered_json o = TBatchMethod::SaveToJSON();
-    o["applyto"] = ToJsonText(TimestampApplyToSetToStr(ApplyTo));
-    o["change"] = ToJsonText(TimestampChangeToStr(Change));
-    if (HasNumbers(Change)) {
-        o["year"] = Year;
-        o["month"] = Month;
-        o["day"] = Day;
-        o["hour"] = Hour;
-        o["minute"] = Minute;
-        o["second"] = Second;
-    }
-    o["pattern"] = ToJsonText(Pattern);
-    o["metadatafield"] = ToJsonText(MetadataField);
-    return o;
+    using M = TBatchMethodTimestamp;
+    const auto Numbers = [](const TBatchMethod &Method) { return HasNumbers(static_cast<const M &>(Method).Change); };
+    static const TMethodFields fields {
+        ChoiceField("applyto", &M::ApplyTo, TimestampApplyToSetToStr, StrToTimestampApplyToSet),
+        ChoiceField("change", &M::Change, TimestampChangeToStr, StrToTimestampChange),
+        IntField("year", &M::Year, 0).OnlyIf(Numbers),
+        IntField("month", &M::Month, 0).OnlyIf(Numbers),
+        IntField("day", &M::Day, 0).OnlyIf(Numbers),
+        IntField("hour", &M::Hour, 0).OnlyIf(Numbers),
+        IntField("minute", &M::Minute, 0).OnlyIf(Numbers),
+        IntField("second", &M::Second, 0).OnlyIf(Numbers),
+        TextField("pattern", &M::Pattern).LineBreaks().EmptyAs(QString::fromLatin1(DefaultTimestampPattern)),
+        TextField("metadatafield", &M::MetadataField).NoLegacy(),
+    };
+    return fields;
 }

@@ -103,14 +103,9 @@ class TBatchMethodTimestamp : public TBatchMethod
 public:
     TBatchMethodTimestamp() = default;
 
-    QString GetDisplayName() const override;
     void Apply(const TRenInfoList &Items, bool Test) override;
-    void LoadFromStrings(const QStringList &List) override;
-    void SaveToStrings(QStringList &List) const override;
-    QString GetMethodId() const override { return QStringLiteral("timestamp"); }
+    const TMethodFields &Fields() const override;
     QString GetTagText() const override { return QString(); }
-    void LoadFromJSON(const nlohmann::ordered_json &Object) override;
-    nlohmann::ordered_json SaveToJSON() const override;
 
     TTimestampApplyToSet ApplyTo;                    // which new dates are set
     TTimestampChange Change = TTimestampChange::Created;

@@ -2,7 +2,6 @@
 
 #include "core/CodePoints.h"
 #include "core/RenInfo.h"
-#include "core/lang.h"
 
 #include <QSet>
 
@@ -11,11 +10,6 @@ namespace {
 char32_t FoldAsciiLetter(char32_t C)
 {
     return C >= U'A' && C <= U'Z' ? C + (U'a' - U'A') : C;
-}
-
-QString StoredCharacters(const QString &Text)
-{
-    return Text.isEmpty() ? QString::fromLatin1(DefaultTrimCharacters) : Text;
 }
 
 } // namespace
@@ -80,11 +74,6 @@ QString TrimText(const QString &Text, const QString &Characters, TTrimLocation L
     return first == 0 && last == n ? Text : Text.mid(first, last - first);
 }
 
-QString TBatchMethodTrim::GetDisplayName() const
-{
-    return LangText("methodname_trim");
-}
-
 void TBatchMethodTrim::Apply(const TRenInfoList &Items, bool Test)
 {
     Q_UNUSED(Test);
@@ -98,40 +87,16 @@ void TBatchMethodTrim::Apply(const TRenInfoList &Items, bool Test)
     }
 }
 
-void TBatchMethodTrim::LoadFromStrings(const QStringList &List)
+const TMethodFields &TBatchMethodTrim::Fields() const
 {
-    Characters = StoredCharacters(UnescapeLineBreaks(StringsValue(List, QStringLiteral("characters"))));
-    ApplyTo = StrToApplyTo(StringsValue(List, QStringLiteral("applyto")));
-    CaseSensitive = LegacyBool(StringsValue(List, QStringLiteral("casesensitive")));
-    // The legacy form knows neither the location nor the inversion.
-    Location = TTrimLocation::StartAndEnd;
-    InverseMatch = false;
-}
-
-void TBatchMethodTrim::SaveToStrings(QStringList &List) const
-{
-    SetStringsValue(List, QStringLiteral("characters"), EscapeLineBreaks(Characters));
-    SetStringsValue(List, QStringLiteral("applyto"), ApplyToToStr(ApplyTo));
-    SetStringsValue(List, QStringLiteral("casesensitive"), LegacyBoolText(CaseSensitive));
-}
-
-void TBatchMethodTrim::LoadFromJSON(const nlohmann::ordered_json &Object)
-{
-    TBatchMethod::LoadFromJSON(Object);
-    Characters = StoredCharacters(JsonGetString(Object, "characters", QString()));
-    Location = StrToTrimLocation(JsonGetString(Object, "location", QString()));
-    ApplyTo = StrToApplyTo(JsonGetString(Object, "applyto", QStringLiteral("name")));
-    CaseSensitive = JsonGetBool(Object, "casesensitive", false);
-    InverseMatch = JsonGetBool(Object, "inversematch", false);
-}
-
-nlohmann::ordered_json TBatchMethodTrim::SaveToJSON() const
-{
-    nlohmann::ordered_json o = TBatchMethod::SaveToJSON();
-    o["characters"] = ToJsonText(Characters);
-    o["location"] = ToJsonText(TrimLocationToStr(Location));
-    o["applyto"] = ToJsonText(ApplyToToStr(ApplyTo));
-    o["casesensitive"] = CaseSensitive;
-    o["inversematch"] = InverseMatch;
-    return o;
+    using M = TBatchMethodTrim;
+    static const TMethodFields fields {
+        TextField("characters", &M::Characters).LineBreaks().EmptyAs(QString::fromLatin1(DefaultTrimCharacters)),
+        // The legacy form knows neither the location nor the inversion.
+        ChoiceField("location", &M::Location, TrimLocationToStr, StrToTrimLocation).NoLegacy(true),
+        ApplyToField(&M::ApplyTo),
+        BoolField("casesensitive", &M::CaseSensitive),
+        BoolField("inversematch", &M::InverseMatch).NoLegacy(true),
+    };
+    return fields;
 }

@@ -46,14 +46,9 @@ class TBatchMethodTrim : public TBatchMethod
 public:
     TBatchMethodTrim() = default;
 
-    QString GetDisplayName() const override;
     void Apply(const TRenInfoList &Items, bool Test) override;
-    void LoadFromStrings(const QStringList &List) override;
-    void SaveToStrings(QStringList &List) const override;
-    QString GetMethodId() const override { return QStringLiteral("trim"); }
+    const TMethodFields &Fields() const override;
     QString GetTagText() const override { return QString(); }
-    void LoadFromJSON(const nlohmann::ordered_json &Object) override;
-    nlohmann::ordered_json SaveToJSON() const override;
 
     QString Characters;   // the set; read empty or missing as DefaultTrimCharacters
     TTrimLocation Location = TTrimLocation::StartAndEnd;

@@ -5,6 +5,7 @@
 #include "core/PascalDate.h"
 #include "core/PlatformUtils.h"
 #include "core/StuffSearch.h"
+#include "core/StuffText.h"
 #include "core/uConfig.h"
 #include "engine/NameCollisionRule.h"
 #include "engine/RunContext.h"
@@ -26,28 +27,6 @@ TBatchRunner::TRunListLoader &ExifToolHandler()
 {
     static TBatchRunner::TRunListLoader handler;
     return handler;
-}
-
-// Collision keys fold only A to Z, so the key never depends on the locale.
-QString FoldAsciiLower(const QString &Text)
-{
-    QString s = Text;
-    for (QChar &c : s) {
-        const char16_t u = c.unicode();
-        if (u >= 'A' && u <= 'Z')
-            c = QChar(char16_t(u + 32));
-    }
-    return s;
-}
-
-QString FolderOfPath(const QString &Path)
-{
-    return Path.left(Path.lastIndexOf(u'/') + 1);
-}
-
-QString NameOfPath(const QString &Path)
-{
-    return Path.mid(Path.lastIndexOf(u'/') + 1);
 }
 
 bool ContainsForbiddenChar(const QString &Name)
@@ -137,8 +116,8 @@ bool TBatchRunner::Prepare()
 {
     for (TRenInfo *item : Items->Items()) {
         item->SetErrorCode(100);
-        item->SetNewName(NameOfPath(item->Filename()));
-        item->SetNewPath(FolderOfPath(item->Filename()));
+        item->SetNewName(ExtractFileName(item->Filename()));
+        item->SetNewPath(ExtractFilePath(item->Filename()));
         // The date setters rewrite display texts; an unchanged date keeps its text.
         if (item->NewAccessedDate() != item->AccessedDate())
             item->SetNewAccessedDate(item->AccessedDate());
@@ -266,7 +245,8 @@ void TBatchRunner::RunSteps()
             item->SetNewName(TrimTrailingDotsAndControls(item->NewNameOverride()));
             item->SetErrorCode(129);
         }
-        const QString key = FoldAsciiLower(item->GetNewFullPath());
+        // Collision keys fold only A to Z, so a key never depends on the locale.
+        const QString key = LowerCaseAZ(item->GetNewFullPath());
         const auto holder = run.Names.constFind(key);
         if (holder != run.Names.constEnd()) {
             Flag(item);
@@ -375,7 +355,7 @@ void TBatchRunner::Flag(TRenInfo *Item)
 bool TBatchRunner::SharedWithOtherFlagged(const TRenInfo *Item, const QString &FoldedTarget) const
 {
     for (const TRenInfo *other : FRun->Flagged)
-        if (other != Item && other->FCollision && FoldAsciiLower(other->GetNewFullPath()) == FoldedTarget)
+        if (other != Item && other->FCollision && LowerCaseAZ(other->GetNewFullPath()) == FoldedTarget)
             return true;
     return false;
 }
@@ -433,7 +413,7 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
         length = Utf8Length(Item->NewName());
         target = Item->GetNewFullPath();
         Flag(Item);
-        const QString key = FoldAsciiLower(target);
+        const QString key = LowerCaseAZ(target);
         const auto holder = run.Names.constFind(key);
         if (holder != run.Names.constEnd())
             Flag(holder.value());
@@ -442,7 +422,7 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
     }
 
     // c. A target shared with another item.
-    if (MayResolve && Item->FCollision && SharedWithOtherFlagged(Item, FoldAsciiLower(target))) {
+    if (MayResolve && Item->FCollision && SharedWithOtherFlagged(Item, LowerCaseAZ(target))) {
         Resolve(Item, Position);
         length = Utf8Length(Item->NewName());
         target = Item->GetNewFullPath();
@@ -450,7 +430,7 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
 
     // d. Still shared after the rule.
     if (IsSuccessCode(Item->ErrorCode()) && (run.CollisionFlag || !MayResolve)
-        && SharedWithOtherFlagged(Item, FoldAsciiLower(target)))
+        && SharedWithOtherFlagged(Item, LowerCaseAZ(target)))
         Item->SetErrorCode(scPossibleDuplicate);
 
     // e. More than a change of letter case on a file system that folds it.
@@ -463,10 +443,10 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
     if (ContainsForbiddenChar(Item->NewName()))
         Item->SetErrorCode(102);
     if (IsSuccessCode(Item->ErrorCode())) {
-        const QString folder = FolderOfPath(target);
+        const QString folder = ExtractFilePath(target);
         if (length > MaxNameBytesOf(folder))
             Item->SetErrorCode(104);
-        else if (!Item->isFile() && FolderOfPath(Item->Filename()) != folder
+        else if (!Item->isFile() && ExtractFilePath(Item->Filename()) != folder
                  && !IsSameFileSystem(Item->Filename(), target))
             Item->SetErrorCode(123);
         else if (exists && !IsTargetFreedByEarlierItem(Position, target))
@@ -476,7 +456,7 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
         // Removing an extension is no change here, nor is a change of its letter case.
         const QString newExt = NameExtension(Item->NewName());
         if (!newExt.isEmpty()
-            && newExt.compare(NameExtension(NameOfPath(Item->Filename())), Qt::CaseInsensitive) != 0) {
+            && newExt.compare(NameExtension(ExtractFileName(Item->Filename())), Qt::CaseInsensitive) != 0) {
             Item->SetErrorCode(115);
             run.ExtensionChanged = true;
         }

@@ -1,20 +1,9 @@
 #include "engine/Batchmethod_RemovePattern.h"
 
 #include "core/RenInfo.h"
-#include "core/lang.h"
 #include "engine/BatchMethod_Remove.h"
 #include "engine/Regex.h"
 #include "engine/uTagParser.h"
-
-namespace {
-
-
-} // namespace
-
-QString TBatchMethodRemovePattern::GetDisplayName() const
-{
-    return LangText("methodname_removepattern");
-}
 
 void TBatchMethodRemovePattern::Apply(const TRenInfoList &Items, bool Test)
 {
@@ -50,37 +39,14 @@ void TBatchMethodRemovePattern::Apply(const TRenInfoList &Items, bool Test)
     }
 }
 
-void TBatchMethodRemovePattern::LoadFromStrings(const QStringList &List)
+const TMethodFields &TBatchMethodRemovePattern::Fields() const
 {
-    Pattern = UnescapeLineBreaks(StringsValue(List, QStringLiteral("pattern")));
-    CaseSensitive = LegacyBool(StringsValue(List, QStringLiteral("casesensitive")));
-    RegularExpressions = LegacyBool(StringsValue(List, QStringLiteral("regularexpressions")));
-    ApplyTo = StrToApplyTo(StringsValue(List, QStringLiteral("applyto")));
-}
-
-void TBatchMethodRemovePattern::SaveToStrings(QStringList &List) const
-{
-    SetStringsValue(List, QStringLiteral("pattern"), EscapeLineBreaks(Pattern));
-    SetStringsValue(List, QStringLiteral("casesensitive"), LegacyBoolText(CaseSensitive));
-    SetStringsValue(List, QStringLiteral("regularexpressions"), LegacyBoolText(RegularExpressions));
-    SetStringsValue(List, QStringLiteral("applyto"), ApplyToToStr(ApplyTo));
-}
-
-void TBatchMethodRemovePattern::LoadFromJSON(const nlohmann::ordered_json &Object)
-{
-    TBatchMethod::LoadFromJSON(Object);
-    Pattern = JsonGetString(Object, "pattern", QString());
-    CaseSensitive = JsonGetBool(Object, "casesensitive", false);
-    RegularExpressions = JsonGetBool(Object, "regularexpressions", false);
-    ApplyTo = StrToApplyTo(JsonGetString(Object, "applyto", QStringLiteral("name")));
-}
-
-nlohmann::ordered_json TBatchMethodRemovePattern::SaveToJSON() const
-{
-    nlohmann::ordered_json o = TBatchMethod::SaveToJSON();
-    o["pattern"] = ToJsonText(Pattern);
-    o["casesensitive"] = CaseSensitive;
-    o["regularexpressions"] = RegularExpressions;
-    o["applyto"] = ToJsonText(ApplyToToStr(ApplyTo));
-    return o;
+    using M = TBatchMethodRemovePattern;
+    static const TMethodFields fields {
+        TextField("pattern", &M::Pattern).LineBreaks(),
+        BoolField("casesensitive", &M::CaseSensitive),
+        BoolField("regularexpressions", &M::RegularExpressions),
+        ApplyToField(&M::ApplyTo),
+    };
+    return fields;
 }

@@ -17,14 +17,9 @@ class TBatchMethodRemovePattern : public TBatchMethod
 public:
     TBatchMethodRemovePattern() = default;
 
-    QString GetDisplayName() const override;
     void Apply(const TRenInfoList &Items, bool Test) override;
-    void LoadFromStrings(const QStringList &List) override;
-    void SaveToStrings(QStringList &List) const override;
-    QString GetMethodId() const override { return QStringLiteral("removepattern"); }
+    const TMethodFields &Fields() const override;
     QString GetTagText() const override { return Pattern; }
-    void LoadFromJSON(const nlohmann::ordered_json &Object) override;
-    nlohmann::ordered_json SaveToJSON() const override;
 
     QString Pattern;                  // tags allowed; parts by '/' or '\' unless RegularExpressions
     bool CaseSensitive = false;

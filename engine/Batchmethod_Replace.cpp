@@ -2,7 +2,6 @@
 
 #include "core/RenInfo.h"
 #include "core/StuffText.h"
-#include "core/lang.h"
 #include "engine/BatchMethodFilePersist.h"
 #include "engine/Regex.h"
 #include "engine/uTagParser.h"
@@ -10,8 +9,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr qint32 StatusFilenameTooLong = 104;
 
 // Non-overlapping occurrences as QString::replace finds them.
 qint64 CountPlain(const QString &Text, const QString &Find, Qt::CaseSensitivity Cs, qint64 Limit)
@@ -112,11 +109,6 @@ bool ReplaceSearchPart(QString &Text, const QString &Search, const QString &Repl
     return true;
 }
 
-QString TBatchMethodReplace::GetDisplayName() const
-{
-    return LangText("methodname_replace");
-}
-
 void TBatchMethodReplace::Apply(const TRenInfoList &Items, bool Test)
 {
     Q_UNUSED(Test);
@@ -175,52 +167,23 @@ void TBatchMethodReplace::Apply(const TRenInfoList &Items, bool Test)
             return;
         }
         if (!fits) {
-            SetFirstError(item, StatusFilenameTooLong);
+            SetFirstError(item, scFilenameTooLong);
             continue;
         }
         UpdateApplyToText(item, ApplyTo, before, text);
     }
 }
 
-void TBatchMethodReplace::LoadFromStrings(const QStringList &List)
+const TMethodFields &TBatchMethodReplace::Fields() const
 {
-    Replace = StringsValue(List, QStringLiteral("replace"));
-    ReplaceWith = StringsValue(List, QStringLiteral("replacewith"));
-    CaseSensitive = LegacyBool(StringsValue(List, QStringLiteral("casesensitive")));
-    RegularExpressions = LegacyBool(StringsValue(List, QStringLiteral("regularexpressions")));
-    ApplyTo = StrToApplyTo(StringsValue(List, QStringLiteral("applyto")));
-    Occurrence = LegacyInt(StringsValue(List, QStringLiteral("occurrence")), 0);
-}
-
-void TBatchMethodReplace::SaveToStrings(QStringList &List) const
-{
-    SetStringsValue(List, QStringLiteral("replace"), Replace);
-    SetStringsValue(List, QStringLiteral("replacewith"), ReplaceWith);
-    SetStringsValue(List, QStringLiteral("casesensitive"), LegacyBoolText(CaseSensitive));
-    SetStringsValue(List, QStringLiteral("regularexpressions"), LegacyBoolText(RegularExpressions));
-    SetStringsValue(List, QStringLiteral("applyto"), ApplyToToStr(ApplyTo));
-    SetStringsValue(List, QStringLiteral("occurrence"), QString::number(Occurrence));
-}
-
-void TBatchMethodReplace::LoadFromJSON(const nlohmann::ordered_json &Object)
-{
-    TBatchMethod::LoadFromJSON(Object);
-    Replace = JsonGetString(Object, "replace", QString());
-    ReplaceWith = JsonGetString(Object, "replacewith", QString());
-    CaseSensitive = JsonGetBool(Object, "casesensitive", false);
-    RegularExpressions = JsonGetBool(Object, "regularexpressions", false);
-    ApplyTo = StrToApplyTo(JsonGetString(Object, "applyto", QStringLiteral("name")));
-    Occurrence = JsonGetInt(Object, "occurrence", 0);
-}
-
-nlohmann::ordered_json TBatchMethodReplace::SaveToJSON() const
-{
-    nlohmann::ordered_json o = TBatchMethod::SaveToJSON();
-    o["replace"] = ToJsonText(Replace);
-    o["replacewith"] = ToJsonText(ReplaceWith);
-    o["casesensitive"] = CaseSensitive;
-    o["regularexpressions"] = RegularExpressions;
-    o["applyto"] = ToJsonText(ApplyToToStr(ApplyTo));
-    o["occurrence"] = Occurrence;
-    return o;
+    using M = TBatchMethodReplace;
+    static const TMethodFields fields {
+        TextField("replace", &M::Replace),
+        TextField("replacewith", &M::ReplaceWith),
+        BoolField("casesensitive", &M::CaseSensitive),
+        BoolField("regularexpressions", &M::RegularExpressions),
+        ApplyToField(&M::ApplyTo),
+        IntField("occurrence", &M::Occurrence, 0),
+    };
+    return fields;
 }

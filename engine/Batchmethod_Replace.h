@@ -65,14 +65,9 @@ class TBatchMethodReplace : public TBatchMethod
 public:
     TBatchMethodReplace() = default;
 
-    QString GetDisplayName() const override;
     void Apply(const TRenInfoList &Items, bool Test) override;
-    void LoadFromStrings(const QStringList &List) override;
-    void SaveToStrings(QStringList &List) const override;
-    QString GetMethodId() const override { return QStringLiteral("replace"); }
+    const TMethodFields &Fields() const override;
     QString GetTagText() const override { return Replace + u':' + ReplaceWith; }
-    void LoadFromJSON(const nlohmann::ordered_json &Object) override;
-    nlohmann::ordered_json SaveToJSON() const override;
 
     QString Replace;                 // search text; alternatives by '/' or '\'; tags allowed
     QString ReplaceWith;             // replacement; tags allowed; "$n" / "\n" groups in regex mode

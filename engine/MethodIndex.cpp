@@ -6,7 +6,7 @@ std::unique_ptr<TBatchMethod> TMethodIndexEntry::CreateMethod() const
 {
     if (!MethodClass)
         throw EMethodSetError(QStringLiteral("Unknown method (%1)").arg(Caption));
-    return TBatchMethodPersist::CreateMethod(MethodClass->MethodId);
+    return CreateMethodOfKind(MethodClass->MethodId);
 }
 
 void TMethodIndexList::AddEntry(const QString &Caption, TMethodClass MethodClass)
@@ -36,14 +36,12 @@ const TMethodIndexList &GetMethodIndex()
 {
     static const TMethodIndexList index = [] {
         TMethodIndexList list;
-        // Menu order; an empty id is a separator.
-        static const char *const order[] = {
-            "newname", "newcase", "move", "remove", "removepattern", "renumber", "replace", "add",
-            "list", "listreplace", "swap", "trim", "", "timestamp", "", "script",
-        };
-        for (const char *id : order) {
-            const TMethodClass cls = *id ? TBatchMethodPersist::MethodClassById(QString::fromLatin1(id)) : nullptr;
-            list.AddEntry(cls ? cls->Caption() : QString(), cls);
+        for (const TMethodClassInfo &kind : MethodKinds()) {
+            if (!kind.InMenu)
+                continue;
+            if (kind.SeparatorBefore)
+                list.AddEntry(QString(), nullptr);
+            list.AddEntry(kind.Caption(), &kind);
         }
         return list;
     }();

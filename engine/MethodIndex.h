@@ -1,14 +1,15 @@
 #pragma once
 
-// The method registry: the method kinds the user can add, in the order of
-// the "add method" menus, each with its display name, and two separators.
+// The method index: the kinds of engine/MethodRegistry the user can add, in
+// the order of the "add method" menus, each with its display name, and the
+// separators the rows ask for.
 // One process-wide instance, built on first use and never rebuilt: its
 // captions are those of the language active at that moment.
 //
 // An entry's class may not be available yet (its module has not registered
 // with the method factory); menus can leave such entries out.
 
-#include "engine/BatchMethodFilePersist.h"
+#include "engine/MethodRegistry.h"
 
 #include <QList>
 #include <QString>

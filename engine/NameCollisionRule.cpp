@@ -3,6 +3,7 @@
 #include "core/BatchList.h"
 #include "core/RenInfo.h"
 #include "core/StuffFileOps.h"
+#include "core/StuffText.h"
 #include "core/lang.h"
 #include "engine/BatchMethod.h"
 #include "engine/uTagParser.h"
@@ -14,18 +15,7 @@ namespace {
 // Targets compare folding only A to Z, as the runner's duplicate keys do.
 QString FoldedTarget(const TRenInfo *Item)
 {
-    QString s = Item->GetNewFullPath();
-    for (QChar &c : s) {
-        const char16_t u = c.unicode();
-        if (u >= 'A' && u <= 'Z')
-            c = QChar(char16_t(u + 32));
-    }
-    return s;
-}
-
-QString NameOfPath(const QString &Path)
-{
-    return Path.mid(Path.lastIndexOf(u'/') + 1);
+    return LowerCaseAZ(Item->GetNewFullPath());
 }
 
 // Base, Separator, Suffix and the extension of the item's new name.
@@ -76,7 +66,7 @@ void TNameCollisionRuleFail::Resolve(TRenInfo *Item, int Index)
 void TNameCollisionRuleIgnore::Resolve(TRenInfo *Item, int Index)
 {
     ForEachSharing(Items, Item, Index, false, [](TRenInfo *other) {
-        other->SetNewName(NameOfPath(other->Filename()));
+        other->SetNewName(ExtractFileName(other->Filename()));
         other->SetNewPath(other->Path());
         other->SetErrorCode(127);
     });

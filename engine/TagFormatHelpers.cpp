@@ -54,8 +54,14 @@ TDateTime JoinValue(qint64 Day, qint64 MsecOfDay)
     return Day >= 0 ? double(Day) + Time : double(Day) - Time;
 }
 
-qint64 MinDay() { return QDate(1, 1, 1).toJulianDay() - JulianDayOfZero; }
-qint64 MaxDay() { return QDate(9999, 12, 31).toJulianDay() - JulianDayOfZero; }
+qint64 MinDay()
+{
+    return DateToDayNumber(QDate(1, 1, 1));
+}
+qint64 MaxDay()
+{
+    return DateToDayNumber(QDate(9999, 12, 31));
+}
 
 [[noreturn]] void ThrowOutOfRange()
 {
@@ -96,7 +102,7 @@ TTagDateParts DecodeTagDate(TDateTime Value)
     qint64 Day = 0, Msec = 0;
     SplitValue(Value, Day, Msec);
     TTagDateParts Parts;
-    const QDate Date = QDate::fromJulianDay(JulianDayOfZero + Day);
+    const QDate Date = DayNumberToDate(Day);
     if (Date.isValid()) {
         Parts.Year = Date.year();
         Parts.Month = Date.month();
@@ -138,7 +144,7 @@ TDateTime ApplyDateOffset(TDateTime Value, qint64 Amount, int Sign, QChar Unit)
         const qint64 Months = Unit == u'y' ? Delta * 12 : Delta;
         if (Months > 120000 || Months < -120000)
             ThrowOutOfRange();
-        const QDate Date = QDate::fromJulianDay(JulianDayOfZero + Day);
+        const QDate Date = DayNumberToDate(Day);
         const QDate Moved = Unit == u'y' ? Date.addYears(int(Delta)) : Date.addMonths(int(Delta));
         if (!Moved.isValid() || Moved.year() < 1 || Moved.year() > 9999)
             ThrowOutOfRange();

@@ -4,10 +4,11 @@
 #include "core/CodePoints.h"
 #include "core/RenInfo.h"
 #include "core/Stuff.h"
-#include "engine/TextPositions.h"
+#include "core/StuffText.h"
 #include "core/uConfig.h"
 #include "engine/RunContext.h"
 #include "engine/TagFormatHelpers.h"
+#include "engine/TextPositions.h"
 
 #include <QFile>
 #include <QHash>
@@ -218,16 +219,6 @@ bool IsWordSeparator(QChar Ch, const QString &Separators)
 {
     const char16_t C = Ch.unicode();
     return C < 256 ? Config().IsWordSeparator(C) : Separators.contains(Ch);
-}
-
-QString TrimBlanksAndControls(const QString &Text)
-{
-    qsizetype From = 0, To = Text.size();
-    while (From < To && Text[From].unicode() <= u' ')
-        ++From;
-    while (To > From && Text[To - 1].unicode() <= u' ')
-        --To;
-    return Text.mid(From, To - From);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/Undo.h"
 
+#include "core/PascalDate.h"
 #include "core/PlatformUtils.h"
 #include "core/StuffPaths.h"
 #include "core/StuffSearch.h"
@@ -42,7 +43,7 @@ QString JsonText(const TJson &Object, const char *Key, const QString &Default = 
 
 TDateTime ToDateTime(const QDateTime &Dt)
 {
-    const qint64 Days = QDate(1899, 12, 30).daysTo(Dt.date());
+    const qint64 Days = DateToDayNumber(Dt.date());
     return double(Days) + double(Dt.time().msecsSinceStartOfDay()) / 86400000.0;
 }
 

@@ -1,3 +1,5 @@
+// Covers engine/BatchMethodFilePersist (method-set files, the method factory) and engine/MethodIndex.
+
 #include "engine/BatchMethodFilePersist.h"
 
 #include "core/lang.h"

@@ -1,3 +1,5 @@
+// Covers engine/BatchMethod_Move and engine/BatchMethod_Swap.
+
 #include "engine/BatchMethod_Move.h"
 #include "engine/BatchMethod_Swap.h"
 

@@ -1,3 +1,5 @@
+// Covers engine/BatchMethod_Remove and engine/Batchmethod_RemovePattern.
+
 #include "engine/BatchMethod_Remove.h"
 #include "engine/Batchmethod_RemovePattern.h"
 

@@ -1,3 +1,5 @@
+// Covers engine/Batchmethod_Replace and engine/BatchMethod_ListReplace.
+
 #include "engine/BatchMethod_ListReplace.h"
 #include "engine/Batchmethod_Replace.h"
 

@@ -1,3 +1,5 @@
+// Covers metadata/ReaderHelpers and ByteReader.
+
 #include <gtest/gtest.h>
 
 #include <QFile>

@@ -1,3 +1,5 @@
+// Document, font and executable readers: covers metadata/odfmeta, ooxmlmeta, otfmeta and exemeta.
+
 #include <gtest/gtest.h>
 
 #include <QDir>

@@ -1,3 +1,5 @@
+// Covers metadata/exif (with its tag names, exiftags) and makernote.
+
 #include "metadata/exif.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Covers metadata/flacmeta, aiffmeta and oggmeta.
+
 #include <gtest/gtest.h>
 
 #include <QProcess>

@@ -1,3 +1,5 @@
+// Covers metadata/id3 and mp3meta.
+
 #include <gtest/gtest.h>
 
 #include <QProcess>

@@ -1,3 +1,5 @@
+// Covers metadata/jpegmeta, jfif and jps.
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>

@@ -1,3 +1,5 @@
+// Covers metadata/matroskameta, ivfmeta and mpegmeta.
+
 #include <gtest/gtest.h>
 
 #include <QProcess>

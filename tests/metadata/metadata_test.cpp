@@ -1,3 +1,5 @@
+// Covers metadata/metadata (the tag store) and exiftoolmeta.
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>

@@ -1,3 +1,5 @@
+// Covers metadata/pngmeta, gifmeta, bmpmeta and icometa.
+
 #include <gtest/gtest.h>
 
 #include <QLocale>

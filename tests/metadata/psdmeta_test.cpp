@@ -1,3 +1,5 @@
+// Covers metadata/psdmeta, xcfmeta and svgmeta.
+
 #include <gtest/gtest.h>
 
 #include <QLocale>

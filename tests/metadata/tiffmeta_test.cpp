@@ -1,3 +1,5 @@
+// Covers metadata/tiffmeta, orfmeta and rw2meta.
+
 #include "metadata/tiffmeta.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Covers metadata/xmp and xmp_extended.
+
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>

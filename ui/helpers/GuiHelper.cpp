@@ -4,6 +4,7 @@
 #include "core/RenInfo.h"
 #include "core/StuffFileOps.h"
 #include "core/StuffSearch.h"
+#include "core/StuffText.h"
 #include "core/lang.h"
 #include "core/uConfig.h"
 #include "ui/helpers/column.h"
@@ -403,9 +404,7 @@ bool TAppGuiHelper::WriteTextFile(const QString &FileName, const QString &Text, 
         QStringEncoder Enc(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
         Data = Enc.encode(Text);
     } else if (EncodingIndex == 2) {
-        Data.reserve(Text.size());
-        for (QChar C : Text)
-            Data.append(C.unicode() < 128 ? char(C.unicode()) : '?');
+        Data = EncodeAscii(Text);
     } else {
         Data = Text.toUtf8();
     }

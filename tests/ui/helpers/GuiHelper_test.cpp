@@ -127,12 +127,13 @@ TEST(GuiHelperCsv, SeparatorAndQuotingFollowTheSettings)
 TEST(GuiHelperCsv, WritesTheChosenEncoding)
 {
     QTemporaryDir Dir;
-    const QString Text = QStringLiteral("Zoë;x\n");
+    // An emoji is one character: one '?' in ASCII, as the list export writes it.
+    const QString Text = QStringLiteral("Zoë\U0001F600;x\n");
     struct Case { int Encoding; QByteArray Expected; };
     const Case Cases[] = {
-        {0, QByteArray("Zo\xC3\xAB;x\n")},
-        {1, QByteArray("\xFF\xFEZ\0o\0\xEB\0;\0x\0\n\0", 14)},
-        {2, QByteArray("Zo?;x\n")},
+        {0, QByteArray("Zo\xC3\xAB\xF0\x9F\x98\x80;x\n")},
+        {1, QByteArray("\xFF\xFEZ\0o\0\xEB\0\x3D\xD8\x00\xDE;\0x\0\n\0", 18)},
+        {2, QByteArray("Zo??;x\n")},
     };
     for (const Case &C : Cases) {
         const QString F = Dir.filePath(QStringLiteral("out%1.csv").arg(C.Encoding));

@@ -1,3 +1,5 @@
+// Covers ui/main/MainU_Add, ProgressAddU and AddFolderChoiceU as the main window uses them.
+//
 // Adding items to the main window: the progress window, the list limit,
 // duplicates and missing paths, cancelling, names that are not UTF-8, drops
 // with the folder question, and text lists.

@@ -1,3 +1,5 @@
+// Covers ui/main/PreRenamingU, ProgressU, ProgressAddU and AddFolderChoiceU on their own.
+//
 // The batch windows on their own: confirmation, progress/result, the
 // adding progress window and the add-folder question.
 

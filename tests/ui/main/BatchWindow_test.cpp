@@ -1,3 +1,5 @@
+// Covers ui/main/BatchRunnerGui, MainU_Preview and ProgressErrorU as the main window uses them.
+//
 // Batches started from the main window: the preview loop, the confirmation,
 // the progress window, the error and extension questions, and stopping.
 

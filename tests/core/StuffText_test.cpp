@@ -1,3 +1,5 @@
+// Text helpers of core/StuffText: natural comparison, path splitting, trimming, the ASCII encoder.
+
 #include <gtest/gtest.h>
 
 #include "core/StuffText.h"
@@ -106,4 +108,27 @@ TEST(NaturalCompare, StrictWeakOrderingOnRandomNames)
             std::swap(i, j);
         ASSERT_LE(NaturalCompare(names[i], names[j]), 0);
     }
+}
+
+TEST(StuffTextHelpers, PathSplittingTrimmingAndAscii)
+{
+    const struct
+    {
+        const char *Path, *Name, *Folder;
+    } paths[] = {
+        {"/a/b/c.txt", "c.txt", "/a/b/"}, {"c.txt", "c.txt", ""}, {"/a/", "", "/a/"}, {"/", "", "/"}, {"", "", ""},
+    };
+    for (const auto &p : paths) {
+        EXPECT_EQ(ExtractFileName(QString::fromUtf8(p.Path)), QString::fromUtf8(p.Name)) << p.Path;
+        EXPECT_EQ(ExtractFilePath(QString::fromUtf8(p.Path)), QString::fromUtf8(p.Folder)) << p.Path;
+    }
+
+    EXPECT_EQ(TrimBlanksAndControls(QStringLiteral("\t \x01word x\x7F\u0085 \n")), QStringLiteral("word x"));
+    EXPECT_EQ(TrimBlanksAndControls(QStringLiteral(" \x1F ")), QString());
+    EXPECT_EQ(TrimBlanksAndControls(QStringLiteral("\u00A0a")), QStringLiteral("\u00A0a")); // no-break space stays
+
+    // One '?' a character, a surrogate pair included; a lone surrogate is one too.
+    EXPECT_EQ(EncodeAscii(QStringLiteral("a\u00E9\U0001F600b")), QByteArray("a??b"));
+    EXPECT_EQ(EncodeAscii(QString(QChar(0xD83D)) + u'x'), QByteArray("?x"));
+    EXPECT_EQ(EncodeAscii(QStringLiteral("plain\r\n")), QByteArray("plain\r\n"));
 }
