@@ -239,7 +239,7 @@ void TBatchRunner::RunSteps()
     for (TRenInfo *item : all) {
         item->FCollision = false;
         // Only names the methods made are cleaned: a name left as it was stays untouched.
-        if (IsSuccessCode(item->ErrorCode()) && item->Checked() && item->NewName() != NameOfPath(item->Filename()))
+        if (IsSuccessCode(item->ErrorCode()) && item->Checked() && item->NewName() != ExtractFileName(item->Filename()))
             item->SetNewName(TrimTrailingDotsAndControls(item->NewName()));
         if (!item->NewNameOverride().isEmpty()) {
             item->SetNewName(TrimTrailingDotsAndControls(item->NewNameOverride()));
@@ -322,7 +322,7 @@ void TBatchRunner::FollowLead(const TRenInfoPair &Pair)
     if (!item->NewNameOverride().isEmpty())
         return;  // the user's own name wins over the lead's
     if (lead->ErrorCode() == scIgnoredDuplicate) {
-        item->SetNewName(NameOfPath(item->Filename()));
+        item->SetNewName(ExtractFileName(item->Filename()));
         item->SetNewPath(item->Path());
         item->SetErrorCode(scIgnoredDuplicate);
         return;
@@ -334,7 +334,7 @@ void TBatchRunner::FollowLead(const TRenInfoPair &Pair)
     item->SetNewName(name);
     item->SetNewPath(lead->NewPath());
     // The new target takes part in the duplicate test like any other.
-    const QString key = FoldAsciiLower(item->GetNewFullPath());
+    const QString key = LowerCaseAZ(item->GetNewFullPath());
     const auto holder = FRun->Names.constFind(key);
     if (holder == FRun->Names.constEnd()) {
         FRun->Names.insert(key, item);
