@@ -370,9 +370,17 @@ void TQorvMain::ShowErrorsFrame(bool Show)
             = [this]() -> std::unique_ptr<TBatchRunner> { return std::make_unique<TTargetFilesRunner>(this); };
         FErrorsFrame->OnExecuteRealRunner
             = [](TBatchRunner &Runner) { static_cast<TTargetFilesRunner &>(Runner).Execute(false); };
-        connect(FErrorsFrame, &TErrorsFrame::RefreshRequested, this, &TQorvMain::RestartAutoTest);
-        connect(
-            FErrorsFrame, &TErrorsFrame::NameCollisionRuleRequested, this, &TQorvMain::tbSmallMenuNameCollisionClick);
+        // A test follows even with the automatic preview off: the banner must not go stale.
+        connect(FErrorsFrame, &TErrorsFrame::RefreshRequested, this, [this] {
+            if (StartBatchTimer)
+                StartBatchTimer->start();
+        });
+        connect(FErrorsFrame, &TErrorsFrame::NameCollisionRuleRequested, this, [this] {
+            if (mnNameCollisionRule) {
+                mnNameCollisionRule->setFocus();
+                mnNameCollisionRule->showPopup();
+            }
+        });
     }
     pnlErrors->setVisible(marked105);
 }

@@ -82,6 +82,8 @@ TUndoBatchForm::TUndoBatchForm(QWidget *Parent, const QString &Folder)
     pmUndoJobs = new QMenu(this);
     mniDeleteUndoJob = pmUndoJobs->addAction(tr("Delete..."));
     mniDeleteUndoJob->setObjectName(QStringLiteral("mniDeleteUndoJob"));
+    mniRefreshUndoJobs = pmUndoJobs->addAction(tr("Refresh"));
+    mniRefreshUndoJobs->setObjectName(QStringLiteral("mniRefreshUndoJobs"));
 
     auto *right = new QWidget(splitter);
     auto *rightLayout = new QVBoxLayout(right);
@@ -141,6 +143,7 @@ TUndoBatchForm::TUndoBatchForm(QWidget *Parent, const QString &Folder)
         PopupMenu1->popup(listUndoFiles->viewport()->mapToGlobal(At));
     });
     connect(mniDeleteUndoJob, &QAction::triggered, this, &TUndoBatchForm::mniDeleteUndoJobClick);
+    connect(mniRefreshUndoJobs, &QAction::triggered, this, &TUndoBatchForm::LoadJobList);
     connect(Checkall1, &QAction::triggered, this, &TUndoBatchForm::Checkall1Click);
     connect(Uncheckall1, &QAction::triggered, this, &TUndoBatchForm::Uncheckall1Click);
     connect(mniUncheckerroneousitems, &QAction::triggered, this, &TUndoBatchForm::mniUncheckerroneousitemsClick);
@@ -175,6 +178,10 @@ void TUndoBatchForm::keyPressEvent(QKeyEvent *Event)
 {
     if (Event->key() == Qt::Key_F1 && Event->modifiers() == Qt::NoModifier) {
         TAppGuiHelper::HandleHelpKey(this, focusWidget() ? focusWidget() : this);
+        return;
+    }
+    if (Event->key() == Qt::Key_F5 && Event->modifiers() == Qt::NoModifier) {
+        LoadJobList();
         return;
     }
     QDialog::keyPressEvent(Event);
@@ -314,6 +321,11 @@ void TUndoBatchForm::SelectJob(int Row)
         row->setCheckState(0, state == psOk ? Qt::Checked : Qt::Unchecked);
         FRowIndex.append(i);
     }
+    // The state is what the user reads first: never cut it below its text.
+    const int width = listUndoFiles->columnWidth(2);
+    listUndoFiles->resizeColumnToContents(2);
+    if (listUndoFiles->columnWidth(2) < width)
+        listUndoFiles->setColumnWidth(2, width);
 }
 
 void TUndoBatchForm::btnUndoListClick()

@@ -73,6 +73,7 @@ public:
     QTreeWidget *listUndoJobs = nullptr;
     QMenu *pmUndoJobs = nullptr;
     QAction *mniDeleteUndoJob = nullptr;
+    QAction *mniRefreshUndoJobs = nullptr;  // also F5
     QLabel *lblSelectUndoJob = nullptr;
     QTreeWidget *listUndoFiles = nullptr;
     QMenu *PopupMenu1 = nullptr;

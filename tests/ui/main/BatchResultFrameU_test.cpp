@@ -283,8 +283,8 @@ TEST_F(AfterTheBatch, BannerRenamesTheTargetAndTheBatchThenGoesThrough)
     // The target list of the dialog never reached the main list.
     ASSERT_EQ(Main->FileList()->Count(), 1);
 
-    Main->RunBatch(true);
-    EXPECT_FALSE(Banner()->isVisible());
+    // OK starts a test, automatic preview or not; the banner goes.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Banner()->isVisible(); }, 3000));
     Main->StartBatch();
     QFile moved(Dir.filePath("b.txt"));
     ASSERT_TRUE(moved.open(QIODevice::ReadOnly));

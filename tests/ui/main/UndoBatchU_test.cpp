@@ -185,6 +185,12 @@ TEST_P(UndoBatchWindow, SelectHintUntilAJobIsChosen)
     EXPECT_FALSE(form->lblSelectUndoJob->isVisible());
     EXPECT_TRUE(form->listUndoFiles->isVisible());
     EXPECT_TRUE(form->btnUndoList->isEnabled());
+
+    // A batch recorded meanwhile shows after a refresh (F5).
+    Record(bmRename, {{"c.txt", "d.txt"}}, utFiles, QStringLiteral("2000.json"));
+    QTest::keyClick(form.get(), Qt::Key_F5);
+    EXPECT_EQ(form->listUndoJobs->topLevelItemCount(), 2);
+    EXPECT_TRUE(form->lblSelectUndoJob->isVisible());
 }
 
 TEST_P(UndoBatchWindow, FullyRevertedJobDisappearsAndPartlyRevertedIsRewritten)
