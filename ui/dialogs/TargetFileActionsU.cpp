@@ -30,6 +30,12 @@
 
 namespace {
 
+// Green for a good state; lighter on a dark background so that it stays legible.
+QColor OkColour()
+{
+    return TAppGuiHelper::Colors().DarkMode ? QColor(0x5c, 0xd0, 0x5c) : QColor(0, 128, 0);
+}
+
 QString NamePart(const QString &Path)
 {
     return Path.mid(Path.lastIndexOf(u'/') + 1);
@@ -430,6 +436,6 @@ void TfrmTargetFilesAction::RefreshList()
         for (int c = 0; c < 5; ++c)
             row->setForeground(c, plain ? normal : error);
         if (plain)
-            row->setForeground(4, QBrush(QColor(0, 128, 0)));
+            row->setForeground(4, QBrush(OkColour()));
     }
 }

@@ -25,6 +25,12 @@
 
 namespace {
 
+// Green for a good state; lighter on a dark background so that it stays legible.
+QColor OkColour()
+{
+    return TAppGuiHelper::Colors().DarkMode ? QColor(0x5c, 0xd0, 0x5c) : QColor(0, 128, 0);
+}
+
 constexpr int StateRole = Qt::UserRole + 1;
 
 QString NamePart(const QString &Path)
@@ -248,7 +254,7 @@ void TUndoBatchForm::SetRowState(QTreeWidgetItem *Row, TPairState State, const Q
     for (int c = 0; c < 5; ++c)
         Row->setForeground(c, good ? normal : error);
     if (good)
-        Row->setForeground(2, QBrush(QColor(0, 128, 0)));
+        Row->setForeground(2, QBrush(OkColour()));
 }
 
 void TUndoBatchForm::ShowSelectHint()
@@ -406,6 +412,7 @@ void TUndoBatchForm::btnUndoListClick()
         TQorvMain::AppException(this, QString::fromUtf8(E.what()));
     }
     if (errors > 0) {
+        listUndoFiles->resizeColumnToContents(2);
         QMessageBox::information(this, windowTitle(),
             LangText("msg_info_undohasended").replace(QStringLiteral("%d"), QString::number(errors)));
         return;
