@@ -4,6 +4,7 @@
 
 #include "core/BatchList.h"
 #include "core/RenInfo.h"
+#include "core/StatusCodes.h"
 #include "core/StuffPaths.h"
 #include "core/uConfig.h"
 #include "support/ModalWatcher.h"
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -244,6 +246,13 @@ TEST_F(AfterTheBatch, BannerOnlyForMarkedItemsWhoseTargetExists)
         if (c.Banner)
             EXPECT_EQ(targets->GetItem(0)->Filename(), Dir.filePath("b.txt"));
     }
+    // An unmarked item keeps a 105 from an earlier run: still not offered.
+    TRenInfo *item = Main->FileList()->GetItem(0);
+    item->SetChecked(false);
+    item->SetErrorCode(scFileExists);
+    Main->ShowErrorsFrame(true);
+    EXPECT_FALSE(Banner() && Banner()->isVisible());
+    EXPECT_EQ(TErrorsFrame::CollectExistingTargets(*Main->FileList())->Count(), 0);
 }
 
 TEST_F(AfterTheBatch, BannerRenamesTheTargetAndTheBatchThenGoesThrough)
@@ -292,6 +301,28 @@ TEST_F(AfterTheBatch, BannerRenamesTheTargetAndTheBatchThenGoesThrough)
     QFile kept(Dir.filePath("b_old.txt"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "old content");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AfterTheBatch, ToolsUndoBatchOpensTheUndoWindow)
+{
+    OpenMain();
+    auto *button = Main->findChild<QToolButton *>(QStringLiteral("mniUndoBatch"));
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isEnabled());
+    bool opened = false;
+    TModalWatcher watcher;
+    watcher.OnDialog = [&opened](QWidget *Dialog) {
+        if (auto *form = qobject_cast<TUndoBatchForm *>(Dialog)) {
+            opened = true;
+            QTimer::singleShot(0, form, [form] { form->btnClose->click(); });
+        }
+    };
+    button->click();
+    EXPECT_TRUE(opened);
 }
 
 }  // namespace
