@@ -359,12 +359,22 @@ bool TfrmTargetFilesAction::RunBatch(bool Preview)
     else
         real->Run(false);
     int done = 0;
-    for (const TRenInfo *item : FItems->Items())
-        if (item->Checked() && IsSuccessCode(item->ErrorCode()))
-            ++done;
+    for (TRenInfo *item : FItems->Items()) {
+        if (!item->Checked() || !IsSuccessCode(item->ErrorCode()))
+            continue;
+        ++done;
+        // Done: left out of any further try, and its row tells where it went.
+        FDoneText.insert(item, tr("Done: %1").arg(item->GetNewFullPath()));
+        item->SetChecked(false);
+    }
+    FChangedFiles = FChangedFiles || done > 0;
     QMessageBox::information(
         this, windowTitle(), ResultText(done, checked - done, LangText(move ? "txtmoved" : "txtrenamed").toLower()));
-    return true;
+    if (done == checked)
+        return true;
+    // What is left stays in view with its reason.
+    RefreshList();
+    return false;
 }
 
 bool TfrmTargetFilesAction::RecycleFiles(bool Preview)
@@ -386,6 +396,8 @@ bool TfrmTargetFilesAction::RecycleFiles(bool Preview)
             item->SetErrorCode(scOk);
             item->SetErrorMessage(QString());
             item->SetChecked(false);  // gone: nothing left to do for it
+            FDoneText.insert(item, tr("Moved to the trash"));
+            FChangedFiles = true;
             ++done;
         } catch (const std::exception &E) {
             item->SetErrorCode(scUnknownError);
@@ -426,10 +438,7 @@ void TfrmTargetFilesAction::RefreshList()
         } else {
             row->setText(1, QString());
             row->setText(3, QString());
-            row->setText(4,
-                item->ErrorCode() == scOk && FActionType == taMoveToRecycleBin && !PathEntryExists(item->Filename())
-                    ? tr("Moved to the trash")
-                    : QString());
+            row->setText(4, FDoneText.value(item));
         }
         row->setToolTip(4, row->text(4));
         const bool plain = IsPlainCode(item->ErrorCode());

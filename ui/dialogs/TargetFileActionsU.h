@@ -8,15 +8,17 @@
 // Decisions:
 // - Moving and renaming run a small batch with the collision rule Fail, so
 //   every operation is a no-replace one; a failure leaves both files.
-// - Only checked rows are acted on. A trash move that fails leaves the file
-//   where it is; its row says why and the dialog stays open; done rows are
-//   unchecked so that OK tries only what is left.
+// - Only checked rows are acted on. When some item could not be moved,
+//   renamed or put in the trash, its file stays where it is, the dialog
+//   stays open and its row says why; done rows are unchecked so that OK
+//   tries only what is left.
 // - The dialog never reaches the main window: the opener installs the
 //   runner of the real batch and the running flag through the On... hooks.
 
 #include "engine/BatchRunner.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -29,6 +31,7 @@ class QTimer;
 class QToolButton;
 class QTreeWidget;
 class TBatchList;
+class TRenInfo;
 
 class TfrmTargetFilesAction : public QDialog
 {
@@ -56,6 +59,8 @@ public:
     void RestartPreview();
     void RefreshList();
     void btnOKClick();
+    // Some file was moved or renamed (the opener tests again even after Cancel).
+    bool ChangedFiles() const { return FChangedFiles; }
 
     // --- hooks the opener may set
     // The runner of a real batch (default: the plain runner) and how to run it.
@@ -98,4 +103,6 @@ private:
     int FActionType = 0;
     TBatchList *FItems = nullptr;
     bool FStateSaved = false;
+    bool FChangedFiles = false;
+    QHash<const TRenInfo *, QString> FDoneText;  // rows already dealt with
 };

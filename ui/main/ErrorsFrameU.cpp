@@ -107,8 +107,7 @@ bool TErrorsFrame::RunTargetFilesAction(int Action)
     dialog.OnExecuteRealRunner = OnExecuteRealRunner;
     emit DialogOpening(&dialog);
     const bool ok = dialog.exec() == QDialog::Accepted;
-    targets->Clear();
-    if (ok)
+    if (ok || dialog.ChangedFiles())
         emit RefreshRequested();
     return ok;
 }

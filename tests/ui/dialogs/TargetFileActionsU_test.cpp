@@ -192,7 +192,12 @@ TEST_P(TargetFilesAction, RenameWithErrorsAsksAndCancelDoesNothing)
             EXPECT_EQ(Read(Files + "a.txt"), "a");
             EXPECT_EQ(watcher.Messages.size(), 1);
         } else {
-            EXPECT_EQ(dialog->result(), QDialog::Accepted);
+            // What could not be renamed stays in view with its reason; the done row is unchecked.
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_TRUE(dialog->ChangedFiles());
+            EXPECT_EQ(Cell(*dialog, 0, 4), "Done: " + Files + "a_old.txt");
+            EXPECT_EQ(dialog->listFiles->topLevelItem(0)->checkState(0), Qt::Unchecked);
+            EXPECT_EQ(Cell(*dialog, 1, 4), "File already exists");
             EXPECT_EQ(Read(Files + "a_old.txt"), "a");
             EXPECT_EQ(Read(Files + "b.txt"), "b");
             EXPECT_EQ(Read(Files + "b_old.txt"), "older b");
@@ -220,6 +225,8 @@ TEST_P(TargetFilesAction, MoveToFolderKeepsEveryFile)
     EXPECT_EQ(Read(Files + "old/b.txt"), "already there");
     EXPECT_EQ(Contents(Files), before);
     EXPECT_EQ(watcher.Messages.value(1), "1 files was successfully moved.\n1 files could not be moved.");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(Cell(*dialog, 1, 4), "File already exists");
 }
 
 TEST_P(TargetFilesAction, BatchWaitsForTheOpenersRunningFlag)
