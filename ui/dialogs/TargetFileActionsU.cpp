@@ -447,4 +447,9 @@ void TfrmTargetFilesAction::RefreshList()
         if (plain)
             row->setForeground(4, QBrush(OkColour()));
     }
+    // The reason is what the user reads first: never cut it below its text.
+    const int width = listFiles->columnWidth(4);
+    listFiles->resizeColumnToContents(4);
+    if (listFiles->columnWidth(4) < width)
+        listFiles->setColumnWidth(4, width);
 }
