@@ -728,6 +728,7 @@ void TQorvMain::BuildCommandBar()
     mniGPSValues->setEnabled(false);
     for (QToolButton *B : {mniUndoBatch, mniJSConsole, mniMetadata, mniCommandLine, mniGPSValues})
         Row->addWidget(B);
+    connect(mniUndoBatch, &QToolButton::clicked, this, &TQorvMain::mniUndoBatchClick);
 
     pnlMenuHelp = MakeGroup(pnlListMenuScrollBox, QStringLiteral("pnlMenuHelp"), QString(), &Row, &GroupTitles);
     btnHelp = MakeToolButton(pnlMenuHelp, QStringLiteral("btnHelp"), Tr("Help"), QStyle::SP_DialogHelpButton);

@@ -327,6 +327,10 @@ public:
                               const QStringList &All, const QStringList &Unchanged);
     void ShowLastResultPanel(bool Show);
     void SelectionChanged();
+    // The running flag for a run the window does not start itself (the
+    // existing-targets batch); false when a run is under way.
+    bool BeginOwnRun();
+    void EndOwnRun();
 
 public slots:
     // --- adding items (MainU_Add.cpp)
@@ -358,6 +362,7 @@ public slots:
     void tbSmallMenuNameCollisionClick();
     void mniPairRenamingClick();
     void lblStatusLastResultClick();
+    void mniUndoBatchClick();
 
 public:
     // --- batch-side helpers (MainU_Add.cpp, MainU_Preview.cpp)

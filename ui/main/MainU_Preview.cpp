@@ -18,6 +18,9 @@
 #include "ui/main/MainU.h"
 #include "ui/main/NotYetAvailable.h"
 #include "ui/main/PreRenamingU.h"
+#include "ui/main/BatchResultFrameU.h"
+#include "ui/main/ErrorsFrameU.h"
+#include "ui/main/UndoBatchU.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -50,6 +53,15 @@ void SetLabelErrorColour(QLabel *Label, bool Error)
         Label->setPalette(QPalette());
     }
 }
+
+// The batch of the existing-targets dialog: the dialog has asked about
+// errors already, so the runner does not ask again.
+class TTargetFilesRunner : public TBatchRunnerGUI
+{
+public:
+    using TBatchRunnerGUI::TBatchRunnerGUI;
+    bool ShowErrors() override { return true; }
+};
 
 } // namespace
 
@@ -353,19 +365,74 @@ void TQorvMain::RefreshResultColumns()
 
 void TQorvMain::ShowErrorsFrame(bool Show)
 {
-    // The existing-targets banner fills this place once it exists.
-    if (pnlErrors)
-        pnlErrors->setVisible(Show && pnlErrors->layout() && pnlErrors->layout()->count() > 0);
+    if (!pnlErrors)
+        return;
+    // Only marked items whose target exists are offered to the banner.
+    bool marked105 = false;
+    if (Show && FFileMode && FFileList)
+        for (const TRenInfo *item : FFileList->Items())
+            if (item->Checked() && item->ErrorCode() == scFileExists) {
+                marked105 = true;
+                break;
+            }
+    if (marked105 && !FErrorsFrame) {
+        FErrorsFrame = new TErrorsFrame(pnlErrors);
+        pnlErrors->layout()->addWidget(FErrorsFrame);
+        FErrorsFrame->OnCurrentList = [this] { return FFileList.get(); };
+        FErrorsFrame->OnBeginRun = [this] { return BeginOwnRun(); };
+        FErrorsFrame->OnEndRun = [this] { EndOwnRun(); };
+        FErrorsFrame->OnCreateRealRunner
+            = [this]() -> std::unique_ptr<TBatchRunner> { return std::make_unique<TTargetFilesRunner>(this); };
+        FErrorsFrame->OnExecuteRealRunner
+            = [](TBatchRunner &Runner) { static_cast<TTargetFilesRunner &>(Runner).Execute(false); };
+        // A test follows even with the automatic preview off: the banner must not go stale.
+        connect(FErrorsFrame, &TErrorsFrame::RefreshRequested, this, [this] {
+            if (StartBatchTimer)
+                StartBatchTimer->start();
+        });
+        connect(FErrorsFrame, &TErrorsFrame::NameCollisionRuleRequested, this, [this] {
+            if (mnNameCollisionRule) {
+                mnNameCollisionRule->setFocus();
+                mnNameCollisionRule->showPopup();
+            }
+        });
+    }
+    pnlErrors->setVisible(marked105);
+}
+
+bool TQorvMain::BeginOwnRun()
+{
+    if (FRunning)
+        return false;
+    FRunning = true;
+    return true;
+}
+
+void TQorvMain::EndOwnRun()
+{
+    FRunning = false;
+    SchedulePendingPaths();
+}
+
+void TQorvMain::mniUndoBatchClick()
+{
+    TUndoBatchForm form(this);
+    form.exec();
 }
 
 void TQorvMain::ShowBatchResultFrame(const QStringList &WithoutErrors, const QStringList &WithErrors,
                                      const QStringList &All, const QStringList &Unchanged)
 {
-    // The result panel fills pnlLastResult once it exists.
-    Q_UNUSED(WithoutErrors);
-    Q_UNUSED(WithErrors);
-    Q_UNUSED(All);
-    Q_UNUSED(Unchanged);
+    delete FResultFrame;
+    FResultFrame = new TBatchResultFrame(pnlLastResult, WithoutErrors, WithErrors, All, Unchanged);
+    pnlLastResult->layout()->addWidget(FResultFrame);
+    connect(FResultFrame, &TBatchResultFrame::CloseClicked, this, [this] { ShowLastResultPanel(false); });
+    connect(FResultFrame, &TBatchResultFrame::AddItems, this, [this](const QStringList &Paths) {
+        if (FFileMode)
+            AddFiles(Paths);
+        else
+            AddFolders(Paths, true, false);
+    });
     ShowLastResultPanel(true);
 }
 
