@@ -10,6 +10,7 @@
 #include "engine/BatchMethod_Move.h"
 #include "engine/BatchMethod_Remove.h"
 #include "engine/BatchMethod_Renumber.h"
+#include "engine/BatchMethod_Script.h"
 #include "engine/BatchMethod_Swap.h"
 #include "engine/BatchMethod_Timestamp.h"
 #include "engine/BatchMethod_Trim.h"
@@ -83,6 +84,7 @@ TKindTable &Kinds()
         builtIn("remove", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodRemove); });
         builtIn("removepattern", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodRemovePattern); });
         builtIn("renumber", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodRenumber); });
+        builtIn("script", [] { return std::unique_ptr<TBatchMethod>(new TBatchMethodScript); });
         return t;
     }();
     return table;
