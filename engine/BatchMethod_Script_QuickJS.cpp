@@ -58,13 +58,15 @@ void AddItemLogLine(TRenInfo *Item, const QString &Line)
 
 // Text of a value; false (with the engine's exception pending) when it
 // cannot be converted, such as a symbol or a throwing toString.
-bool ToText(JSContext *Ctx, JSValueConst Value, QString &Text)
+// Only the first MaxBytes of UTF-8 are taken: the engine's memory limit
+// does not cover our copies.
+bool ToText(JSContext *Ctx, JSValueConst Value, QString &Text, size_t MaxBytes = size_t(1) << 20)
 {
     size_t len = 0;
     const char *s = JS_ToCStringLen(Ctx, &len, Value);
     if (!s)
         return false;
-    Text = QString::fromUtf8(s, qsizetype(len));
+    Text = QString::fromUtf8(s, qsizetype(qMin(len, MaxBytes)));
     JS_FreeCString(Ctx, s);
     return true;
 }
@@ -295,6 +297,13 @@ void TakeException(JSContext *Ctx, QString &Error, QString &Stack)
         JS_FreeValue(Ctx, JS_GetException(Ctx));
         text = QStringLiteral("Script error (no message)");
     }
+    // Out of memory, the engine cannot even make its error object.
+    if (JS_IsNull(exception) || JS_IsUndefined(exception)) {
+        JSMemoryUsage usage;
+        JS_ComputeMemoryUsage(JS_GetRuntime(Ctx), &usage);
+        if (usage.malloc_limit > 0 && usage.malloc_size >= usage.malloc_limit - usage.malloc_limit / 16)
+            text = QStringLiteral("InternalError: out of memory");
+    }
     Stack.clear();
     if (JS_IsObject(exception)) {
         JSValue stack = JS_GetPropertyStr(Ctx, exception, "stack");
@@ -354,10 +363,12 @@ const QStringList &TBatchMethod_Script_QuickJS::ScriptLog()
 
 QString TBatchMethod_Script_QuickJS::BuildPrelude(qsizetype ItemCount)
 {
-    QStringList items;
-    items.reserve(ItemCount);
-    for (qsizetype i = 0; i < ItemCount; ++i)
-        items.append(QStringLiteral("new Proxy(new RenInfo(%1), renInfoHandler)").arg(i));
+    // The same array as a literal of one proxy per item, built by a loop:
+    // the engine parses a literal of 100,000 elements for seconds.
+    const QString items = QStringLiteral("var items = (function(count) { var list = new Array(count); for (var i = 0; "
+                                         "i < count; i++) { list[i] = new Proxy(new RenInfo(i), renInfoHandler); } "
+                                         "return list; })(%1);")
+                              .arg(ItemCount);
     const QStringList lines = {
         QStringLiteral("var log = function(val) { var valType = typeof val; appLog(app.currentItem == null ? -1 : "
                        "app.currentIndex, valType == \"object\" ? JSON.stringify(val, null, 2) : String(val)) };"),
@@ -367,7 +378,7 @@ QString TBatchMethod_Script_QuickJS::BuildPrelude(qsizetype ItemCount)
                        "target.index; } if (prop == 'metadata') { return target[prop].bind(target); } return "
                        "RenInfoProperty(target.index, prop); }, set: function(target, prop, value) { return "
                        "SetRenInfoProperty(target.index, prop, value); }};"),
-        QStringLiteral("var items = [") + items.join(u',') + QStringLiteral("];"),
+        items,
         QStringLiteral("var app = {parseTags: function(tags) { return parseTags(app.currentIndex, tags); }, "
                        "exifToolValue: function(tags) { return exifToolValue(app.currentIndex, tags); }, log: log, "
                        "currentIndex: 0, currentItem: null, itemCount: items.length, prevItem: null, getItem: "
@@ -425,7 +436,7 @@ void TBatchMethod_Script_QuickJS::Execute()
     // The stack limit counts from here.
     JS_UpdateStackTop(rt);
     JS_SetMaxStackSize(rt, StackLimit);
-    JS_SetMemoryLimit(rt, MemoryLimit);
+    JS_SetMemoryLimit(rt, MemoryLimitFor(Items.size()));
     JSContext *ctx = JS_NewContext(rt);
     if (!ctx) {
         JS_FreeRuntime(rt);
@@ -466,7 +477,8 @@ void TBatchMethod_Script_QuickJS::Execute()
             } else {
                 s.LastError = error;
                 if (error.contains(QStringLiteral("out of memory")))
-                    s.LastError += QStringLiteral(" (the script may use %1 MiB)").arg(MemoryLimit >> 20);
+                    s.LastError
+                        += QStringLiteral(" (the script may use %1 MiB)").arg(MemoryLimitFor(Items.size()) >> 20);
             }
             s.LastStack = stack;
         }

@@ -26,6 +26,7 @@ class TBatchMethod_Script_QuickJS
 public:
     // Limits of one run.
     static constexpr std::size_t MemoryLimit = std::size_t(256) << 20;  // bytes the engine may allocate
+    static constexpr std::size_t MemoryPerItem = 1024;  // and more for each item's proxy
     static constexpr std::size_t StackLimit = std::size_t(1) << 20;  // bytes of C stack the engine may use
     static constexpr int MaxLogLines = 10000;  // lines of the script log per run
     static constexpr int MaxItemLogChars = 100000;  // characters of one item's log per run
@@ -33,6 +34,10 @@ public:
 
     // Milliseconds a run over ItemCount items may take: 10 per item over 3000.
     static qint64 TimeLimitFor(qsizetype ItemCount) { return qint64(ItemCount) * 10 + 3000; }
+    static std::size_t MemoryLimitFor(qsizetype ItemCount)
+    {
+        return MemoryLimit + std::size_t(ItemCount) * MemoryPerItem;
+    }
 
     // Filled by the creator before Execute; Items are not owned.
     TRenInfoList Items;

@@ -3,6 +3,7 @@
 #include "engine/BatchMethodFilePersist.h"
 #include "engine/BatchMethod_Script.h"
 #include "engine/BatchMethod_Script_QuickJS.h"
+#include "engine/BatchRunner.h"
 #include "engine/MethodIndex.h"
 #include "support/EngineFixtures.h"
 
@@ -280,6 +281,30 @@ TEST(BatchMethodScript, SettingsRoundTrip)
     empty.Script.clear();
     empty.LoadFromStrings({});
     EXPECT_EQ(empty.Script, TBatchMethodScript::DefaultScript());
+}
+
+TEST(BatchMethodScript, GpsMarkersInEitherScript)
+{
+    const struct
+    {
+        const char *PreScript, *Script;
+        bool Gps;
+    } cases[] = {
+        {"", "return item.newBasename;", false},
+        {"", "return item.GpsCity;", true},
+        {"var c = item.gpsCountry;", "return c;", true},
+        {"", "debugItem(item);", true},
+        {"", "return app.parseTags('<GPS City>');", true},
+    };
+    for (const auto &c : cases) {
+        TBatchMethodScript method;
+        method.PreScript = U(c.PreScript);
+        method.Script = U(c.Script);
+        TBatchRunner runner;
+        runner.Methods = {&method};
+        runner.DetectNeeds();
+        EXPECT_EQ(runner.NeedsGps, c.Gps) << c.Script;
+    }
 }
 
 TEST(BatchMethodScript, EveryIndexedMethodLoadsAndSaves)
