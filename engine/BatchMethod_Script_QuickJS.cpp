@@ -332,7 +332,13 @@ QString ApplyToExpression(TApplyTo ApplyTo)
 
 QString ScriptNewPath(const QString &Value, const QString &Base)
 {
-    QString path = Value;
+    // A NUL would cut the path short at the system call; no folder name
+    // holds control characters.
+    QString path;
+    path.reserve(Value.size());
+    for (const QChar c : Value)
+        if (c.unicode() >= 32)
+            path += c;
     if (!path.startsWith(u'/'))
         path = Base + u'/' + path;
     path = QDir::cleanPath(path);

@@ -64,5 +64,6 @@ public:
 
 // The folder a script's "newpath" names, as the runner expects new folders:
 // absolute (a relative one counts from Base, the item's folder), without
-// "." or ".." parts or doubled separators, with one trailing '/'.
+// "." or ".." parts, doubled separators or control characters, with one
+// trailing '/'.
 QString ScriptNewPath(const QString &Value, const QString &Base);

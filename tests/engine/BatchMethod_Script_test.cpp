@@ -108,13 +108,16 @@ TEST(BatchMethodScript, NewPathIsAbsoluteAndClean)
         {"/abs//y/./", "/abs/y/"},
         {"/../../etc", "/etc/"},
         {"", "/d/e/"},
+        {"/x\\u0000/etc\\n", "/x/etc/"},
     };
     for (const auto &c : cases) {
         TRun run({QStringLiteral("/d/e/a.txt")});
         run.Method.Script = QStringLiteral("item.newPath = '%1';").arg(U(c.Value));
         run.Apply();
         EXPECT_EQ(run.At(0)->NewPath(), U(c.Expected)) << c.Value;
-        EXPECT_EQ(ScriptNewPath(U(c.Value), QStringLiteral("/d/e/")), U(c.Expected)) << c.Value;
+        if (!U(c.Value).contains(u'\\')) {  // JavaScript escapes
+            EXPECT_EQ(ScriptNewPath(U(c.Value), QStringLiteral("/d/e/")), U(c.Expected)) << c.Value;
+        }
     }
 }
 
