@@ -10,7 +10,8 @@
 #include <exception>
 #include <quickjs.h>
 
-// Our hook in the engine's regular-expression matcher (added by the build).
+// Our hook in the engine's regular-expression matcher and indexed reads
+// (added by the build): nonzero stops what runs there.
 extern "C" int (*lre_poll_hook)(void *opaque);
 
 namespace {
@@ -278,9 +279,9 @@ int InterruptHandler(JSRuntime *, void *)
     return TimeIsUp() ? 1 : 0;
 }
 
-// Called at every backtrack of a regular expression: the clock is read
-// only now and then.
-int RegexPoll(void *)
+// Called at every backtrack of a regular expression and every indexed read
+// of the array built-ins: the clock is read only now and then.
+int EnginePoll(void *)
 {
     static unsigned calls = 0;
     if ((++calls & 0xfff) != 0 && !State().TimedOut)
@@ -451,7 +452,7 @@ void TBatchMethod_Script_QuickJS::Execute()
         return;
     }
     JS_SetInterruptHandler(rt, InterruptHandler, nullptr);
-    lre_poll_hook = RegexPoll;
+    lre_poll_hook = EnginePoll;
 
     const struct
     {

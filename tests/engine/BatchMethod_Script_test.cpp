@@ -179,15 +179,20 @@ TEST(BatchMethodScript, EndlessLoopStopsAtTheTimeLimit)
     EXPECT_GE(ms, Q::TimeLimitFor(1));
 }
 
-TEST(BatchMethodScript, RunawayRegexStopsAtTheTimeLimit)
+TEST(BatchMethodScript, RunawayBuiltInsStopAtTheTimeLimit)
 {
-    // The matcher backtracks exponentially here; the engine itself would never stop.
-    TRun run({QStringLiteral("/d/a.txt")});
-    run.Method.Script = QStringLiteral("for (;;) { try { /(a+)+b/.test('a'.repeat(40)); } catch (e) {} }");
-    run.Apply();
-    EXPECT_TRUE(Q::LastError().startsWith(QStringLiteral("Script timeout: Running time: ")))
-        << Q::LastError().toStdString();
-    EXPECT_EQ(run.At(0)->ErrorCode(), scInvalidScript);
+    // Built-ins the engine itself would never stop: an exponentially
+    // backtracking pattern, array methods over an endless length.
+    for (const char *script : {"for (;;) { try { /(a+)+b/.test('a'.repeat(40)); } catch (e) {} }",
+             "return Array.prototype.indexOf.call({length: 2 ** 53}, 1);",
+             "var a = []; a.length = 2 ** 32 - 1; return a.join('');"}) {
+        TRun run({QStringLiteral("/d/a.txt")});
+        run.Method.Script = U(script);
+        run.Apply();
+        EXPECT_TRUE(Q::LastError().startsWith(QStringLiteral("Script timeout: Running time: ")))
+            << script << ": " << Q::LastError().toStdString();
+        EXPECT_EQ(run.At(0)->ErrorCode(), scInvalidScript);
+    }
 
     // An ordinary pattern still matches.
     TRun plain({QStringLiteral("/d/IMG_0042.jpg")});
