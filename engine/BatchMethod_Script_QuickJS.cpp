@@ -494,5 +494,6 @@ void TBatchMethod_Script_QuickJS::Execute()
 
     JS_FreeContext(ctx);
     JS_FreeRuntime(rt);
+    lre_poll_hook = nullptr;
     s.Current = nullptr;
 }

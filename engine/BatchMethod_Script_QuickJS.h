@@ -55,8 +55,9 @@ public:
     // Every line the last run logged.
     static const QStringList &ScriptLog();
 
-    // The source texts of a run (the item function without its body's line
-    // break mend would let a last line comment swallow the closing brace).
+    // The source texts of a run: the items and the app object, the user's
+    // body wrapped in a function (its closing brace on a line of its own, so
+    // a last line comment cannot hide it), the loop over the items.
     static QString BuildPrelude(qsizetype ItemCount);
     static QString BuildItemFunction(const QString &Script);
     static QString BuildMainLoop(TApplyTo ApplyTo);
