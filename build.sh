@@ -24,6 +24,9 @@ missing_packages() {
   for p in "${PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
   done
+  # npm fetches QuickJS at configure time. Any npm will do (some machines
+  # have one from another source, which Debian's package would conflict with).
+  command -v npm >/dev/null || echo npm
 }
 
 ensure_packages() {

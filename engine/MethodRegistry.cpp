@@ -9,6 +9,7 @@
 #include "engine/BatchMethod_NewName.h"
 #include "engine/BatchMethod_Remove.h"
 #include "engine/BatchMethod_Renumber.h"
+#include "engine/BatchMethod_Script.h"
 #include "engine/BatchMethod_Swap.h"
 #include "engine/BatchMethod_Timestamp.h"
 #include "engine/BatchMethod_Trim.h"
@@ -52,7 +53,7 @@ std::deque<TMethodClassInfo> &Kinds()
         Row<TBatchMethodSwap>("swap", "TRenMethod_Swap", "methodname_swap"),
         Row<TBatchMethodTrim>("trim", "TRenMethod_Trim", "methodname_trim"),
         Row<TBatchMethodTimestamp>("timestamp", "TRenMethod_Timestamp", "methodname_timestamp", true),
-        Row<void>("script", "TRenMethod_Script", "methodname_script", true),
+        Row<TBatchMethodScript>("script", "TRenMethod_Script", "methodname_script", true),
     };
     return kinds;
 }
