@@ -4,15 +4,6 @@
 #include "core/lang.h"
 #include "engine/BatchMethod_Script_QuickJS.h"
 
-namespace {
-
-QString ScriptOrDefault(const QString &Text)
-{
-    return Text.isEmpty() ? TBatchMethodScript::DefaultScript() : Text;
-}
-
-}  // namespace
-
 TBatchMethodScript::TBatchMethodScript()
     : Script(DefaultScript())
 {
@@ -38,33 +29,13 @@ void TBatchMethodScript::Apply(const TRenInfoList &Items, bool Test)
     }
 }
 
-void TBatchMethodScript::LoadFromStrings(const QStringList &List)
+const TMethodFields &TBatchMethodScript::Fields() const
 {
-    Script = ScriptOrDefault(UnescapeLineBreaks(StringsValue(List, QStringLiteral("script"))));
-    PreScript = UnescapeLineBreaks(StringsValue(List, QStringLiteral("prescript")));
-    ApplyTo = StrToApplyTo(StringsValue(List, QStringLiteral("applyto")));
-}
-
-void TBatchMethodScript::SaveToStrings(QStringList &List) const
-{
-    SetStringsValue(List, QStringLiteral("script"), EscapeLineBreaks(Script));
-    SetStringsValue(List, QStringLiteral("prescript"), EscapeLineBreaks(PreScript));
-    SetStringsValue(List, QStringLiteral("applyto"), ApplyToToStr(ApplyTo));
-}
-
-void TBatchMethodScript::LoadFromJSON(const nlohmann::ordered_json &Object)
-{
-    TBatchMethod::LoadFromJSON(Object);
-    Script = ScriptOrDefault(JsonGetString(Object, "script", QString()));
-    PreScript = JsonGetString(Object, "prescript", QString());
-    ApplyTo = StrToApplyTo(JsonGetString(Object, "applyto", QStringLiteral("name")));
-}
-
-nlohmann::ordered_json TBatchMethodScript::SaveToJSON() const
-{
-    nlohmann::ordered_json o = TBatchMethod::SaveToJSON();
-    o["script"] = ToJsonText(Script);
-    o["prescript"] = ToJsonText(PreScript);
-    o["applyto"] = ToJsonText(ApplyToToStr(ApplyTo));
-    return o;
+    using M = TBatchMethodScript;
+    static const TMethodFields fields {
+        TextField("script", &M::Script).LineBreaks().EmptyAs(DefaultScript()),
+        TextField("prescript", &M::PreScript).LineBreaks(),
+        ApplyToField(&M::ApplyTo),
+    };
+    return fields;
 }

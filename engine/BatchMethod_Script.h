@@ -16,11 +16,8 @@ public:
     TBatchMethodScript();
 
     void Apply(const TRenInfoList &Items, bool Test) override;
-    void LoadFromStrings(const QStringList &List) override;
-    void SaveToStrings(QStringList &List) const override;
+    const TMethodFields &Fields() const override;
     QString GetTagText() const override { return PreScript + u':' + Script; }
-    void LoadFromJSON(const nlohmann::ordered_json &Object) override;
-    nlohmann::ordered_json SaveToJSON() const override;
 
     // The body of a function of (index, item); its result is the new name.
     QString Script;

@@ -33,8 +33,7 @@ TEST(MethodRegistry, EachRowNamesItsKindOnce)
         ++made;
     }
     EXPECT_EQ(ids.size(), 14);
-    EXPECT_EQ(made, 13);  // the script method has no class yet
-    EXPECT_THROW(CreateMethodOfKind(QStringLiteral("script")), EMethodSetError);
+    EXPECT_EQ(made, 14);
     EXPECT_THROW(CreateMethodOfKind(QString()), EMethodSetError);
 }
 

@@ -20,8 +20,6 @@ const QStringList &TNotYetAvailable::Names()
         // Column dialog.
         QStringLiteral("mniColumns"),
         QStringLiteral("mniMoreColumns"),
-        // Undo window.
-        QStringLiteral("mniUndoBatch"),
         // Tool windows.
         QStringLiteral("mniJSConsole"),
         QStringLiteral("mniMetadata"),
@@ -30,8 +28,6 @@ const QStringList &TNotYetAvailable::Names()
         // Tag picker and pattern editor of the output folder.
         QStringLiteral("btnOutputFolderTags"),
         QStringLiteral("btnOutputFolderPreset"),
-        // Batch result panel.
-        QStringLiteral("lblStatusLastResult"),
         // Method bar.
         QStringLiteral("pnlMethodsAdd"),
         // Side-panel pages: item details, folder tree, preview.

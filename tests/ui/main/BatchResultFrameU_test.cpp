@@ -8,6 +8,7 @@
 #include "core/StuffPaths.h"
 #include "core/uConfig.h"
 #include "support/ModalWatcher.h"
+#include "support/PlainMethods.h"
 #include "tests/support/TestMethods.h"
 #include "ui/dialogs/TargetFileActionsU.h"
 #include "ui/helpers/GuiHelper.h"
@@ -97,10 +98,7 @@ protected:
 
     TMapNameMethod *MapNames(QHash<QString, QString> Map)
     {
-        auto method = std::make_unique<TMapNameMethod>(std::move(Map));
-        TMapNameMethod *raw = method.get();
-        Main->FMethods.push_back(std::move(method));
-        return raw;
+        return AddPlainMethod(Main->MethodList(), std::make_unique<TMapNameMethod>(std::move(Map)));
     }
 
     TBatchResultFrame *ResultFrame() const { return Main->findChild<TBatchResultFrame *>(); }
@@ -235,7 +233,7 @@ TEST_F(AfterTheBatch, BannerOnlyForMarkedItemsWhoseTargetExists)
             Make("b.txt", "b");
         Main->FileList()->Clear();
         Main->AddFiles({a, Dir.filePath("other.txt")});
-        Main->FMethods.clear();
+        Main->MethodList()->Clear();
         MapNames({{"a.txt", "b.txt"}});
         Main->FileList()->GetItem(0)->SetChecked(c.Marked);
         Main->RunBatch(true);

@@ -302,6 +302,8 @@ TEST_F(MainWindow, MethodsFromTheCommandLineShowAsFramesThatEditThem)
         auto *Timer = W.findChild<QTimer *>("StartBatchTimer");
         ASSERT_TRUE(Timer);
         TMethodList *L = W.MethodList();
+        // The command line is taken once the window is drawn.
+        QTest::qWaitFor([&] { return L->Count() == 3; }, 5000);
         ASSERT_EQ(L->Count(), 3);
         EXPECT_EQ(W.MethodContainer()->Panels().size(), 3);
         EXPECT_TRUE(W.findChild<QLabel *>("lblNoMethodsFound")->isHidden());

@@ -246,9 +246,9 @@ TEST_F(MainWindowUse, CommandsWithoutTheirWindowAreDisabledWithANotice)
 {
     Open();
     const QStringList Waiting
-        = {"mniImport", "mniExport", "mniSettings", "mniColumns", "mniMoreColumns", "mniUndoBatch", "mniJSConsole",
+        = {"mniImport", "mniExport", "mniSettings", "mniColumns", "mniMoreColumns", "mniJSConsole",
             "mniMetadata", "mniCommandLine", "mniGPSValues", "btnOutputFolderTags", "btnOutputFolderPreset",
-            "lblStatusLastResult", "btnLeftPanelItemDetails", "btnLeftPanelFolders", "btnLeftPanelPreview"};
+            "btnLeftPanelItemDetails", "btnLeftPanelFolders", "btnLeftPanelPreview"};
     for (const QString &Name : Waiting) {
         QObject *Control = Main->findChild<QObject *>(Name);
         ASSERT_TRUE(Control) << Name.toStdString();

@@ -6,6 +6,7 @@
 #include "core/uConfig.h"
 #include "engine/Undo.h"
 #include "support/ModalWatcher.h"
+#include "support/PlainMethods.h"
 #include "tests/support/TestMethods.h"
 #include "ui/helpers/GuiHelper.h"
 #include "ui/main/MainU.h"
@@ -388,7 +389,7 @@ TEST_P(UndoBatchWindow, RealBatchUndoneFromTheWindowPutsEveryByteBack)
     main->AddFiles(paths);
     auto method = std::make_unique<TNumberPatternMethod>();
     method->Prefix = QStringLiteral("img_");
-    main->FMethods.push_back(std::move(method));
+    AddPlainMethod(main->MethodList(), std::move(method));
     Config().MainSkipPreRenaming = true;
     {
         TModalWatcher watcher;
