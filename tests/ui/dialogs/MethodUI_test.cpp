@@ -1,6 +1,7 @@
 #include "engine/BatchMethodFilePersist.h"
 #include "engine/BatchMethod_OutputFolder.h"
 #include "engine/MethodList.h"
+#include "engine/MethodRegistry.h"
 #include "ui/dialogs/MethodFrameAddU.h"
 #include "ui/dialogs/MethodFrameListReplaceU.h"
 #include "ui/dialogs/MethodFrameMoveU.h"
@@ -63,7 +64,14 @@ TEST(MethodUI, FactoryPicksTheFrameByMethodId)
         std::unique_ptr<TMethodFrame> F(TMethodUI::CreateMethodFrame(M.get(), nullptr));
         EXPECT_TRUE(F->GetSummary().isEmpty()) << Id;
     }
-    EXPECT_EQ(TMethodUI::FrameMethodIds().size(), 14);
+    // One frame row per kind of the method registry, and none besides.
+    QStringList Kinds;
+    for (const TMethodClassInfo &Kind : MethodKinds())
+        Kinds.append(Kind.MethodId);
+    QStringList Frames = TMethodUI::FrameMethodIds();
+    Kinds.sort();
+    Frames.sort();
+    EXPECT_EQ(Frames, Kinds);
 }
 
 TEST(MethodUI, KindWithoutFrameIsRefused)
