@@ -112,6 +112,9 @@ private:
     void RunSteps();
     void Cleanup();
     void CheckItem(int Position, TRenInfo *Item);
+    // The items in list order, except that listed children of a folder
+    // that is renamed come before it.
+    QList<TRenInfo *> OperationOrder(const QList<TRenInfo *> &All) const;
     bool TargetIsItem(const TRenInfo *Item, const QString &Target) const;
     bool TargetExists(const QString &Target) const;
     int MaxNameBytesOf(const QString &Folder);
