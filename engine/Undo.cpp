@@ -143,30 +143,70 @@ quint8 TUndoList::StrToUndoType(const QString &Text)
     throw EUndoError(QStringLiteral("Unkown undotype: ") + Text);
 }
 
+namespace {
+
+// A JSON string as the library writes it (quotes, backslashes and control
+// characters escaped, the rest as UTF-8), without building a document:
+// records and journal lines are written per pair, and that must stay cheap.
+void AppendJsonString(QByteArray &Out, const QString &Text)
+{
+    static const char Hex[] = "0123456789abcdef";
+    const QByteArray Utf8 = Text.toUtf8();
+    Out += '"';
+    for (const char C : Utf8) {
+        const auto U = static_cast<unsigned char>(C);
+        switch (U) {
+        case '"': Out += "\\\""; break;
+        case '\\': Out += "\\\\"; break;
+        case '\b': Out += "\\b"; break;
+        case '\f': Out += "\\f"; break;
+        case '\n': Out += "\\n"; break;
+        case '\r': Out += "\\r"; break;
+        case '\t': Out += "\\t"; break;
+        default:
+            if (U < 0x20) {
+                Out += "\\u00";
+                Out += Hex[U >> 4];
+                Out += Hex[U & 15];
+            } else {
+                Out += C;
+            }
+        }
+    }
+    Out += '"';
+}
+
+} // namespace
+
 void TUndoList::SaveToFile(const QString &Path)
 {
-    TJson Root;
-    Root["type"] = "undo";
-    Root["datetime"] = (FDateText.isEmpty()
-                            ? QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                            : FDateText)
-                           .toStdString();
-    Root["program"] = "Nimbrel 4.13";
-    Root["version"] = 4130000;
-    Root["undotype"] = UndoTypeToStr(UndoType).toStdString();
-    Root["batchmode"] = BatchModeToKey(BatchMode).toStdString();
-    TJson Files = TJson::array();
-    for (const TUndoItem *Item : FItems) {
-        TJson Pair;
-        Pair["oldfilename"] = Item->OldFilename.toStdString();
-        Pair["newfilename"] = Item->NewFilename.toStdString();
-        Files.push_back(std::move(Pair));
+    // The library's two-space layout, written directly.
+    QByteArray Text;
+    Text.reserve(256 + FItems.size() * 96);
+    Text += "{\n  \"type\": \"undo\",\n  \"datetime\": ";
+    AppendJsonString(Text, FDateText.isEmpty()
+                               ? QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                               : FDateText);
+    Text += ",\n  \"program\": \"Nimbrel 4.13\",\n  \"version\": 4130000,\n  \"undotype\": ";
+    AppendJsonString(Text, UndoTypeToStr(UndoType));
+    Text += ",\n  \"batchmode\": ";
+    AppendJsonString(Text, BatchModeToKey(BatchMode));
+    if (FItems.isEmpty()) {
+        Text += ",\n  \"files\": []\n}";
+    } else {
+        Text += ",\n  \"files\": [";
+        for (qsizetype I = 0; I < FItems.size(); ++I) {
+            Text += I == 0 ? "\n    {\n      \"oldfilename\": " : ",\n    {\n      \"oldfilename\": ";
+            AppendJsonString(Text, FItems.at(I)->OldFilename);
+            Text += ",\n      \"newfilename\": ";
+            AppendJsonString(Text, FItems.at(I)->NewFilename);
+            Text += "\n    }";
+        }
+        Text += "\n  ]\n}";
     }
-    Root["files"] = std::move(Files);
-    const std::string Text = Root.dump(2, ' ', false, TJson::error_handler_t::replace);
 
     try {
-        WriteFileAtomic(Path, QByteArrayView(Text.data(), qsizetype(Text.size())));
+        WriteFileAtomic(Path, Text);
     } catch (const EAtomicFileError &E) {
         throw EUndoError(QStringLiteral("Could not write undo file: ") + E.Message());
     }
@@ -345,7 +385,7 @@ std::string JournalHeader(quint8 UndoType, TBatchMode Mode, const QString &Date)
 }
 
 // One write: a killed process leaves the line whole or not at all.
-int WriteAll(int Fd, const std::string &Text)
+int WriteAll(int Fd, const QByteArray &Text)
 {
     const char *P = Text.data();
     size_t Left = Text.size();
@@ -389,7 +429,8 @@ void TUndoList::OpenJournal()
     FJournalRoom = 0;
     FJournalCanReserve = true;
     ReserveJournalRoom();
-    const int Err = WriteAll(FJournalFd, JournalHeader(UndoType, BatchMode, FDateText));
+    const std::string Head = JournalHeader(UndoType, BatchMode, FDateText);
+    const int Err = WriteAll(FJournalFd, QByteArray(Head.data(), qsizetype(Head.size())));
     if (Err != 0)
         throw EUndoError(QStringLiteral("Could not write undo journal: %1 (%2)").arg(FJournalPath, ErrnoText(Err)));
     FJournalSize = ::lseek(FJournalFd, 0, SEEK_END);
@@ -427,7 +468,7 @@ void TUndoList::CloseJournal(bool Remove)
     FJournalPath.clear();
 }
 
-void TUndoList::WriteJournal(const std::string &Line)
+void TUndoList::WriteJournal(const QByteArray &Line)
 {
     const int Err = WriteAll(FJournalFd, Line);
     if (Err != 0)
@@ -446,10 +487,16 @@ void TUndoList::BeginOperation(const QString &Old, const QString &New)
 {
     if (FPending)
         EndOperation(false);
-    if (FJournalFd >= 0)
-        WriteJournal(TJson::array({Old.toStdString(), New.toStdString()})
-                         .dump(-1, ' ', false, TJson::error_handler_t::replace)
-                     + '\n');
+    if (FJournalFd >= 0) {
+        QByteArray Line;
+        Line.reserve((Old.size() + New.size()) * 2 + 8);
+        Line += '[';
+        AppendJsonString(Line, Old);
+        Line += ',';
+        AppendJsonString(Line, New);
+        Line += "]\n";
+        WriteJournal(Line);
+    }
     FPending = true;
     FPendingOld = Old;
     FPendingNew = New;
@@ -464,7 +511,7 @@ void TUndoList::EndOperation(bool Done)
         Add(FPendingOld, FPendingNew);
         ++FUnsaved;
     } else if (FJournalFd >= 0) {
-        WriteJournal("\"x\"\n");
+        WriteJournal(QByteArrayLiteral("\"x\"\n"));
     }
 }
 

@@ -155,7 +155,7 @@ private:
     void OpenJournal();
     void CloseJournal(bool Remove);
     void ReserveJournalRoom();
-    void WriteJournal(const std::string &Line);
+    void WriteJournal(const QByteArray &Line);
 
     QList<TUndoItem *> FItems;
     int FUnsaved = 0;

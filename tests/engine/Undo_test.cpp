@@ -200,6 +200,7 @@ TEST_F(Undo, ReservedRecordIsKeptCurrentDuringTheBatch)
 
     // A crash after any recorded pair leaves that pair on disk: the journal
     // (copied away, as the batch still holds it) turns into the record.
+    WriteFile(P("y"), "copy");   // the last operation counts when the disk shows it done
     A.Record(P("x"), P("y"));
     const QString Journal = TUndoList::JournalPathOf(First);
     EXPECT_EQ(Journal, P("UndoLists/1700000000.journal"));
@@ -272,6 +273,7 @@ TEST_F(Undo, JournalLeftByACrashBecomesTheRecord)
 
     // Without its record file the journal still makes one; a stranger's
     // ".journal" is left alone.
+    WriteFile(P("b"), "moved");
     WriteFile(P("Lone/5.journal"), Head + Line("a", "b"));
     WriteFile(P("Lone/6.journal"), "not ours\n");
     EXPECT_EQ(TUndoList::RecoverJournals(P("Lone")), 1);
@@ -462,10 +464,13 @@ void ExpectAllRestored(const QString &Folder, int Count)
 TEST_F(Undo, KilledBatchLeavesEveryDoneRenameInTheRecord)
 {
     constexpr int Count = 20000;
+    // On tmpfs where there is one: 100,000 files on a busy disk take minutes.
+    QTemporaryDir Shm(QStringLiteral("/dev/shm/nimbrel-undo-XXXXXX"));
+    const QString Base = Shm.isValid() ? Shm.path() : Dir.path();
     for (int Run = 0; Run < 5; ++Run) {
         SCOPED_TRACE(Run);
-        const QString Folder = P(QStringLiteral("run%1").arg(Run));
-        const QString UndoFolder = P(QStringLiteral("undo%1").arg(Run));
+        const QString Folder = Base + QStringLiteral("/run%1").arg(Run);
+        const QString UndoFolder = Base + QStringLiteral("/undo%1").arg(Run);
         MakeNumberedFiles(Folder, Count);
         const int KillAfter = 200 + int(QRandomGenerator::global()->bounded(Count - 1000));
         const qint64 LineBytes = OldName(Folder, 0).size() + NewName(Folder, 0).size() + 8;
@@ -511,6 +516,7 @@ TEST_F(Undo, KilledBatchLeavesEveryDoneRenameInTheRecord)
         EXPECT_EQ(Pairs.size(), Done) << "recorded renames that were not done";
         EXPECT_EQ(List.Revert(), 0);
         ExpectAllRestored(Folder, Count);
+        QDir(Folder).removeRecursively();
     }
 }
 
