@@ -423,7 +423,7 @@ void Analyze(TRenInfo &Item)
     }
 
     // A named pipe or device would hang every reader below: only regular files are read.
-    if (Item.isFile() && !IsRegularFile(Item.Filename()))
+    if (Item.isFile() && IsSpecialFile(Item.Filename()))
         return;
 
     // Read and map separately: a malformed file ends its read with an error,

@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -20,7 +19,7 @@ namespace {
 
 QTemporaryDir *Dir = nullptr;
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {

@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -25,7 +24,7 @@ namespace {
 QTemporaryDir *Dir = nullptr;
 std::unique_ptr<TRenInfo> Item;
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -48,7 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     if (size > 4096)
-        return 0;   // a pattern is a line the user types
+        return 0;  // a pattern is a line the user types
     const QString pattern = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     TTagParser &parser = TagParser();
     try {

@@ -9,7 +9,6 @@
 #include "engine/Undo.h"
 
 #include <QCoreApplication>
-
 #include <cstddef>
 #include <cstdint>
 #include <exception>

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QRandomGenerator>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -35,7 +34,7 @@ int SyncFolder(const QByteArray &Folder)
     return Err;
 }
 
-} // namespace
+}  // namespace
 
 QByteArray NimbrelTempNameIn(const QByteArray &Folder)
 {
@@ -50,10 +49,12 @@ QByteArray NimbrelTempNameIn(const QByteArray &Folder)
 bool IsNimbrelTempName(const QString &FileName)
 {
     return FileName.startsWith(QLatin1String(".nimbrel-")) && FileName.endsWith(QLatin1String(".tmp"))
-           && FileName.size() > 13;
+        && FileName.size() > 13;
 }
 
-TAtomicFile::TAtomicFile(const QString &Path, mode_t Mode) : FPath(Path), FMode(Mode)
+TAtomicFile::TAtomicFile(const QString &Path, mode_t Mode)
+    : FPath(Path)
+    , FMode(Mode)
 {
 }
 
@@ -67,7 +68,7 @@ void TAtomicFile::Fail(const char *What, int Error)
     Cancel();
     throw EAtomicFileError(QStringLiteral("Cannot write %1: %2 (%3)")
                                .arg(FPath, QString::fromLatin1(What), QString::fromLocal8Bit(std::strerror(Error))),
-                           Error);
+        Error);
 }
 
 void TAtomicFile::Open()

@@ -27,7 +27,11 @@
 class EAtomicFileError : public ENimbrelException
 {
 public:
-    EAtomicFileError(const QString &Message, int Error) : ENimbrelException(Message), FError(Error) {}
+    EAtomicFileError(const QString &Message, int Error)
+        : ENimbrelException(Message)
+        , FError(Error)
+    {
+    }
     // errno-style reason (ENOSPC, EACCES, ...).
     int Error() const { return FError; }
 
@@ -40,7 +44,7 @@ class TAtomicFile
 public:
     // Mode: for a new file; an existing file keeps its own.
     explicit TAtomicFile(const QString &Path, mode_t Mode = 0644);
-    ~TAtomicFile(); // without Commit, the temporary file is removed
+    ~TAtomicFile();  // without Commit, the temporary file is removed
     TAtomicFile(const TAtomicFile &) = delete;
     TAtomicFile &operator=(const TAtomicFile &) = delete;
 

@@ -10,7 +10,14 @@ bool IsRegularFile(const QString &Path)
 {
     struct stat St;
     return !Path.isEmpty() && !Path.contains(QChar(0)) && ::stat(QFile::encodeName(Path).constData(), &St) == 0
-           && S_ISREG(St.st_mode);
+        && S_ISREG(St.st_mode);
+}
+
+bool IsSpecialFile(const QString &Path)
+{
+    struct stat St;
+    return !Path.isEmpty() && !Path.contains(QChar(0)) && ::stat(QFile::encodeName(Path).constData(), &St) == 0
+        && !S_ISREG(St.st_mode) && !S_ISDIR(St.st_mode);
 }
 
 bool OpenRegularFile(QFile &File, const QString &Path, QString *Error, QIODevice::OpenMode Mode)

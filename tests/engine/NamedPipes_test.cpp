@@ -2,8 +2,6 @@
 // INI files (globalsettings), language catalogues (.mo), method sets (.qorv), undo records, item analysis.
 // A named pipe under any of those names must be refused at once, never waited on.
 
-#include <gtest/gtest.h>
-
 #include "core/ItemAnalysis.h"
 #include "core/MoFile.h"
 #include "core/RenInfo.h"
@@ -16,8 +14,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,16 +52,16 @@ TEST(NamedPipes, EveryReaderRefusesAPipeWithoutWaiting)
     TBatchMode Mode = bmRename;
     QString Output;
     bool Pairs = false;
-    EXPECT_THROW(TBatchMethodPersist::LoadFromFile(Pipe("set.qorv"), Methods, Rule, Mode, Output, Pairs),
-                 ENimbrelException);
+    EXPECT_THROW(
+        TBatchMethodPersist::LoadFromFile(Pipe("set.qorv"), Methods, Rule, Mode, Output, Pairs), ENimbrelException);
 
     EXPECT_THROW(TUndoList::ParseFile(Pipe("1.json")), EUndoError);
 
     for (const char *Name : {"song.mp3", "photo.jpg", "doc.docx", "movie.mkv"}) {
         TRenInfo Item(Pipe(QString::fromLatin1(Name)), true);
-        Analyze(Item);   // returns: nothing to read
+        Analyze(Item);  // returns: nothing to read
     }
     ::alarm(0);
 }
 
-} // namespace
+}  // namespace

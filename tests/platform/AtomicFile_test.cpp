@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
 #include "support/FileFixtures.h"
@@ -7,8 +5,8 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {
@@ -92,4 +90,4 @@ TEST(AtomicFile, FullFileSystemKeepsTheOldFileAndRaises)
     EXPECT_TRUE(Leftovers(Fs.Path()).isEmpty());
 }
 
-} // namespace
+}  // namespace

@@ -1,7 +1,6 @@
 #include "SmallTmpfs.h"
 
 #include <QFile>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

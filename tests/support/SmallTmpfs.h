@@ -22,7 +22,7 @@ public:
     QString Fill(qint64 Leave);
 
 private:
-    QTemporaryDir FDir{QStringLiteral("/tmp/nimbrel-tmpfs-XXXXXX")};
+    QTemporaryDir FDir {QStringLiteral("/tmp/nimbrel-tmpfs-XXXXXX")};
     QString FPath;
     QString FWhy;
     bool FMounted = false;
