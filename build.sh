@@ -3,7 +3,7 @@
 #   ./build.sh run [args]   install what is missing, build, start the program
 #   ./build.sh test         install what is missing, build, run every test headless
 #   ./build.sh build        install what is missing and build only
-#   ./build.sh fuzz         build the metadata fuzz target with clang (not part of CI)
+#   ./build.sh fuzz         build every fuzz target with clang (not part of CI)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -79,8 +79,11 @@ fuzz() {
   if [ ! -f build-fuzz/CMakeCache.txt ]; then
     CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBREL_FUZZ=ON
   fi
-  cmake --build build-fuzz -j "$(nproc)" --target readers_fuzz
-  echo "Run: build-fuzz/fuzz/readers_fuzz -max_total_time=600 CORPUS_DIR"
+  local targets=()
+  local src
+  for src in fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
+  cmake --build build-fuzz -j "${JOBS:-$(nproc)}" --target "${targets[@]}"
+  echo "Run: build-fuzz/fuzz/<target> -max_total_time=600 -fork=2 CORPUS_DIR   (targets: ${targets[*]})"
 }
 
 case "${1:-}" in

@@ -1,10 +1,12 @@
 // Renaming empty files on a tmpfs: the batch's file-operation path against
-// a plain loop of renameat2 calls, in the same run.
+// a plain loop of renameat2 calls, in the same run; and the same path with
+// each pair recorded for undo as a real batch does, against the path alone.
 //
 //   bench_rename                              10,000 files
 //   NIMBREL_BENCH_FILES=100000 bench_rename   any other count
 
 #include "core/StuffFileOps.h"
+#include "engine/Undo.h"
 
 #include <benchmark/benchmark.h>
 
@@ -95,6 +97,53 @@ void BM_RenameEmptyFiles(benchmark::State &State)
 }
 
 BENCHMARK(BM_RenameEmptyFiles)->Arg(FileCount())->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The undo record's share of a real batch: rename + record against rename.
+void BM_RenameWithUndoRecord(benchmark::State &State)
+{
+    const int Count = int(State.range(0));
+    if (::access("/dev/shm", W_OK) != 0) {
+        State.SkipWithError("no writable /dev/shm");
+        return;
+    }
+    double PlainSecs = 0, RecordedSecs = 0;
+    for (auto _ : State) {
+        QTemporaryDir Dir(QStringLiteral("/dev/shm/nimbrel-bench-XXXXXX"));
+        const QStringList Plain = MakeFiles(Dir.path() + "/plain", "f", Count);
+        const QStringList Recorded = MakeFiles(Dir.path() + "/recorded", "f", Count);
+        const auto Target = [](const QString &From, int I) {
+            return From.left(From.lastIndexOf('/') + 1) + "g" + QString::number(I);
+        };
+
+        auto Start = std::chrono::steady_clock::now();
+        for (int I = 0; I < Count; ++I)
+            if (!PerformFileOperation(bmRename, Plain.at(I), Target(Plain.at(I), I)))
+                State.SkipWithError("a rename failed");
+        const double P = Seconds(Start);
+
+        Start = std::chrono::steady_clock::now();
+        TUndoList Undo;
+        Undo.ReserveFile(Dir.path() + "/undo");
+        for (int I = 0; I < Count; ++I) {
+            const QString To = Target(Recorded.at(I), I);
+            if (!PerformFileOperation(bmRename, Recorded.at(I), To))
+                State.SkipWithError("a rename failed");
+            Undo.Record(Recorded.at(I), To);
+        }
+        Undo.Flush();
+        const double R = Seconds(Start);
+
+        State.SetIterationTime(R);
+        PlainSecs += P;
+        RecordedSecs += R;
+    }
+    const double Cost = PlainSecs > 0 ? (RecordedSecs - PlainSecs) / PlainSecs * 100 : 0;
+    State.counters["undo_cost_percent"] = Cost;
+    std::printf("%d files: rename %.1f ms, rename + undo record %.1f ms, undo record costs %.1f %%\n", Count,
+                PlainSecs * 1000 / State.iterations(), RecordedSecs * 1000 / State.iterations(), Cost);
+}
+
+BENCHMARK(BM_RenameWithUndoRecord)->Arg(FileCount())->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "core/BatchListExport.h"
 
 #include "core/BatchList.h"
+#include "platform/AtomicFile.h"
 #include "core/RenInfo.h"
 #include "core/Stuff.h"
 #include "core/StuffText.h"
@@ -8,7 +9,6 @@
 #include "platform/Exceptions.h"
 
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringEncoder>
 #include <algorithm>
@@ -77,8 +77,11 @@ public:
     TTextFileWriter(const QString &FileName, TExportEncoding Encoding)
         : FFile(FileName), FFileName(FileName), FEncoding(Encoding)
     {
-        if (!FFile.open(QIODevice::WriteOnly))
-            throw WriteError(FFileName, FFile.errorString());
+        try {
+            FFile.Open();
+        } catch (const EAtomicFileError &E) {
+            throw WriteError(FFileName, E.Message());
+        }
         Write(EncodeExportText(QString(), FEncoding, true));
     }
 
@@ -89,21 +92,26 @@ public:
 
     void Commit()
     {
-        if (!FFile.commit())
-            throw WriteError(FFileName, FFile.errorString());
+        try {
+            FFile.Commit();
+        } catch (const EAtomicFileError &E) {
+            throw WriteError(FFileName, E.Message());
+        }
     }
 
 private:
     void Write(const QByteArray &Data)
     {
-        if (!Data.isEmpty() && FFile.write(Data) != Data.size()) {
-            const QString Detail = FFile.errorString();
-            FFile.cancelWriting();
-            throw WriteError(FFileName, Detail);
+        if (Data.isEmpty())
+            return;
+        try {
+            FFile.Write(Data);
+        } catch (const EAtomicFileError &E) {
+            throw WriteError(FFileName, E.Message());
         }
     }
 
-    QSaveFile FFile;
+    TAtomicFile FFile;
     QString FFileName;
     TExportEncoding FEncoding;
 };

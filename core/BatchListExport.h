@@ -8,7 +8,7 @@
 // this library must not depend on, so the window wraps its columns (see
 // the comment on TBatchListExportColumn).
 //
-// Every file is written through QSaveFile: a failed or interrupted export
+// Every file is written through the checked atomic writer: a failed or interrupted export
 // never leaves half a file, and the old file stays until the new one is
 // complete. Errors raise ENimbrelException with a message.
 

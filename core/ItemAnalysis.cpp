@@ -1,4 +1,5 @@
 #include "core/ItemAnalysis.h"
+#include "platform/SafeRead.h"
 
 #include "core/PascalDate.h"
 #include "core/RenInfo.h"
@@ -435,6 +436,10 @@ void Analyze(TRenInfo &Item)
     } catch (...) {
         // An unreadable folder leaves the counts at zero.
     }
+
+    // A named pipe or device would hang every reader below: only regular files are read.
+    if (Item.isFile() && IsSpecialFile(Item.Filename()))
+        return;
 
     // Read and map separately: a malformed file ends its read with an error,
     // and what the reader stored before that is still worth mapping.

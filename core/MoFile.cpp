@@ -1,4 +1,5 @@
 #include "core/MoFile.h"
+#include "platform/SafeRead.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -48,9 +49,10 @@ bool Fail(QString *Error, const QString &Msg)
 bool TMoFile::LoadFromFile(const QString &FileName, QString *Error)
 {
     FEntries.clear();
-    QFile F(FileName);
-    if (!F.open(QIODevice::ReadOnly))
-        return Fail(Error, QStringLiteral("Cannot open language file %1: %2").arg(FileName, F.errorString()));
+    QFile F;
+    QString Why0;
+    if (!OpenRegularFile(F, FileName, &Why0))
+        return Fail(Error, QStringLiteral("Cannot open language file %1: %2").arg(FileName, Why0));
     if (F.size() > MaxFileSize)
         return Fail(Error, QStringLiteral("Language file %1 is too large").arg(FileName));
     const QByteArray Data = F.read(MaxFileSize + 1);

@@ -1,4 +1,5 @@
 #include "core/RenInfo.h"
+#include "platform/SafeRead.h"
 
 #include "core/Stuff.h"
 #include "core/StuffDates.h"
@@ -182,8 +183,8 @@ QString TRenInfo::GpsCountryShort()
 
 QString TRenInfo::HashFile(QCryptographicHash::Algorithm Algorithm) const
 {
-    QFile file(FFilename);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, FFilename))
         return QString();
     QCryptographicHash hash(Algorithm);
     // Read in blocks so large files never sit in memory whole.

@@ -1,15 +1,18 @@
 #include "core/Stuff.h"
+#include "platform/SafeRead.h"
 
 #include "platform/Exceptions.h"
+#include "platform/AtomicFile.h"
 #include "core/lang.h"
 
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 void StuffInit()
 {
@@ -241,9 +244,10 @@ QString VersionNumberToText(qint64 Number)
 
 QString ReadFileContentPart(const QString &FileName, qint64 Position, qint64 Count)
 {
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw FileError("Cannot open file", FileName, f.errorString());
+    QFile f;
+    QString why;
+    if (!OpenRegularFile(f, FileName, &why))
+        throw FileError("Cannot open file", FileName, why);
     if (Count < 1 || Position < 0)
         return QString();
     if (!f.isSequential()) {
@@ -273,9 +277,10 @@ QString ReadFileContentPart(const QString &FileName, qint64 Position, qint64 Cou
 
 QString ReadFileLine(const QString &FileName, qint64 LineIndex)
 {
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw FileError("Cannot open file", FileName, f.errorString());
+    QFile f;
+    QString why;
+    if (!OpenRegularFile(f, FileName, &why))
+        throw FileError("Cannot open file", FileName, why);
     if (LineIndex < 0)
         return QString();
     qint64 line = 0;
@@ -331,9 +336,10 @@ nlohmann::ordered_json LoadJSONFile(const QString &FileName)
 {
     constexpr qint64 MaxBytes = qint64(256) << 20;
     constexpr int MaxDepth = 512;
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw FileError("Cannot open file", FileName, f.errorString());
+    QFile f;
+    QString why;
+    if (!OpenRegularFile(f, FileName, &why))
+        throw FileError("Cannot open file", FileName, why);
     if (!f.isSequential() && f.size() > MaxBytes)
         throw FileError("JSON file too large", FileName, QString::number(f.size()) + QLatin1StringView(" bytes"));
     const QByteArray data = f.read(MaxBytes + 1);
@@ -341,13 +347,7 @@ nlohmann::ordered_json LoadJSONFile(const QString &FileName)
         throw FileError("JSON file too large", FileName, QStringLiteral("more than 256 MiB"));
     nlohmann::ordered_json j;
     try {
-        j = nlohmann::ordered_json::parse(
-            data.constBegin(), data.constEnd(),
-            [](int depth, nlohmann::ordered_json::parse_event_t, nlohmann::ordered_json &) {
-                if (depth > MaxDepth)
-                    throw std::runtime_error("nesting deeper than 512 levels");
-                return true;
-            });
+        j = ParseJsonLimited(data.constBegin(), data.constEnd(), MaxDepth);
     } catch (const std::exception &e) {
         throw FileError("Invalid JSON in", FileName, QString::fromUtf8(e.what()));
     }
@@ -356,15 +356,34 @@ nlohmann::ordered_json LoadJSONFile(const QString &FileName)
     return j;
 }
 
+nlohmann::ordered_json ParseJsonLimited(const char *Begin, const char *End, int MaxDepth, int MaxKeys)
+{
+    using TJson = nlohmann::ordered_json;
+    std::vector<int> keys;   // members so far of the open object at each depth
+    return TJson::parse(Begin, End, [&](int depth, TJson::parse_event_t event, TJson &) {
+        if (depth > MaxDepth)
+            throw std::runtime_error("nesting deeper than " + std::to_string(MaxDepth) + " levels");
+        if (event == TJson::parse_event_t::object_start) {
+            if (keys.size() < size_t(depth) + 2)
+                keys.resize(size_t(depth) + 2);
+            keys[size_t(depth) + 1] = 0;
+        } else if (event == TJson::parse_event_t::key && depth >= 0 && size_t(depth) < keys.size()
+                   && ++keys[size_t(depth)] > MaxKeys) {
+            throw std::runtime_error("an object with more than " + std::to_string(MaxKeys) + " members");
+        }
+        return true;
+    });
+}
+
 void SaveJSONToFile(const QString &FileName, const nlohmann::ordered_json &Value, int Indentation)
 {
     const std::string text = Value.dump(Indentation < 0 ? -1 : Indentation, ' ', false,
                                         nlohmann::ordered_json::error_handler_t::replace);
-    QSaveFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly))
-        throw FileError("Cannot write file", FileName, f.errorString());
-    if (f.write(text.data(), qint64(text.size())) != qint64(text.size()) || !f.commit())
-        throw FileError("Cannot write file", FileName, f.errorString());
+    try {
+        WriteFileAtomic(FileName, QByteArrayView(text.data(), qsizetype(text.size())));
+    } catch (const EAtomicFileError &e) {
+        throw FileError("Cannot write file", FileName, e.Message());
+    }
 }
 
 nlohmann::ordered_json StringsToArray(const QStringList &List)

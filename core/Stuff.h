@@ -67,7 +67,16 @@ QString ReadFileLine(const QString &FileName, qint64 LineIndex);
 // another top-level type, nesting deeper than 512 or a file above 256 MiB
 // raise ENimbrelException with a message.
 nlohmann::ordered_json LoadJSONFile(const QString &FileName);
-// Writes Value through QSaveFile, Indentation blanks per level (a negative
+
+// Parses JSON text with the limits every reader of our files uses: nesting
+// deeper than MaxDepth, or an object of more than MaxKeys members, raises
+// std::runtime_error. (An ordered object finds each new key by a search from
+// its first one, so a huge object would read in quadratic time.)
+inline constexpr int JsonMaxDepth = 512;
+inline constexpr int JsonMaxKeys = 10000;
+nlohmann::ordered_json ParseJsonLimited(const char *Begin, const char *End, int MaxDepth = JsonMaxDepth,
+                                        int MaxKeys = JsonMaxKeys);
+// Writes Value through the checked atomic writer, Indentation blanks per level (a negative
 // value writes one line). Raises ENimbrelException when it cannot write.
 void SaveJSONToFile(const QString &FileName, const nlohmann::ordered_json &Value, int Indentation = 2);
 nlohmann::ordered_json StringsToArray(const QStringList &List);

@@ -44,6 +44,24 @@ bool HasNul(const QString &Path)
     return Path.contains(QChar(0));
 }
 
+// A replacement character is what a lossy decoding of a name that is not
+// UTF-8 leaves; encoded back it names another file (or none), so such a
+// path is never acted on.
+bool IsLossyPath(const QString &Path)
+{
+    return Path.contains(QChar(QChar::ReplacementCharacter));
+}
+
+// Only a move or a copy may need its target folder; a rename stays where it is.
+int PrepareTarget(TBatchMode Mode, const QString &Source, const QString &Target)
+{
+    if (HasNul(Source) || HasNul(Target))
+        return EINVAL;
+    if (IsLossyPath(Source) || IsLossyPath(Target))
+        return EILSEQ;
+    return Mode == bmRename ? 0 : MakeFolderPath(FolderOf(Target));
+}
+
 bool IsFolderEntry(const QString &Path)
 {
     struct stat St;
@@ -171,11 +189,15 @@ bool PerformFileOperation(TBatchMode Mode, const QString &SourcePath, const QStr
                           TFileOpResult *Result)
 {
     CheckMode(Mode);
-    int Err = HasNul(SourcePath) || HasNul(TargetPath) ? EINVAL : MakeFolderPath(FolderOf(TargetPath));
+    int Err = PrepareTarget(Mode, SourcePath, TargetPath);
+    int XattrErr = 0;
     if (Err == 0)
         Err = Mode == bmCopy ? NoReplaceCopyFile(SourcePath, TargetPath)
-                             : NoReplaceRename(SourcePath, TargetPath);
+                             : NoReplaceRename(SourcePath, TargetPath, &XattrErr);
     Report(Result, Err, Err != 0 && IsFolderEntry(SourcePath));
+    if (Result && Err == 0 && XattrErr != 0)
+        Result->Note = QStringLiteral("Moved, but its extended attributes could not all be copied: ")
+                       + NoReplaceErrorText(XattrErr);
     return Err == 0;
 }
 
@@ -183,7 +205,7 @@ bool RevertFileOperation(TBatchMode Mode, const QString &CurrentPath, const QStr
                          TFileOpResult *Result)
 {
     CheckMode(Mode);
-    int Err = HasNul(CurrentPath) || HasNul(PreviousPath) ? EINVAL : MakeFolderPath(FolderOf(PreviousPath));
+    int Err = PrepareTarget(Mode, CurrentPath, PreviousPath);
     if (Err == 0) {
         if (Mode != bmCopy) {
             Err = NoReplaceRename(CurrentPath, PreviousPath);

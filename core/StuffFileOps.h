@@ -39,6 +39,7 @@ struct TFileOpResult
     int StatusCode = 100; // item status: 100 done, 105 target exists, 123 folder to another drive, 101 other
     QString Message;      // "" when done, else "Error"
     QString SystemText;   // the system's reason, for details
+    QString Note;         // done, but with something to say (extended attributes left behind)
     bool Ok() const { return Error == 0; }
 };
 
@@ -46,8 +47,10 @@ struct TFileOpResult
 // and message above. IsFolder tells the EXDEV case of a folder apart.
 TFileOpResult FileOpResultFromError(int Error, bool IsFolder);
 
-// Renames/moves (modes 0 and 1) or copies (mode 2) Source to Target, after
-// creating Target's folder. Never replaces an existing target. Raises
+// Renames/moves (modes 0 and 1) or copies (mode 2) Source to Target; a move
+// or copy first creates Target's folder (a rename never creates one). Never
+// replaces an existing target. A path holding U+FFFD (what a lossy decoding
+// of a name that is not UTF-8 leaves) is refused with EILSEQ. Raises
 // EBatchModeError for other modes.
 bool PerformFileOperation(TBatchMode Mode, const QString &SourcePath, const QString &TargetPath,
                           TFileOpResult *Result = nullptr);

@@ -1,14 +1,17 @@
 #include "core/uConfig.h"
+#include "platform/SafeRead.h"
 
 #include "core/StuffText.h"
 
+#include "core/Stuff.h"
 #include "core/StuffPaths.h"
 #include "platform/IniFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "platform/AtomicFile.h"
+#include "platform/NoReplace.h"
 
 #include <algorithm>
 #include <limits>
@@ -134,13 +137,11 @@ enum class TReadResult { Missing, Ok, Bad };
 TReadResult ReadJsonObject(const QString &FileName, ordered_json &Doc, QString &Error)
 {
     Doc = ordered_json::object();
-    QFile F(FileName);
-    if (!F.exists())
+    if (!QFileInfo::exists(FileName) && !QFileInfo(FileName).isSymLink())
         return TReadResult::Missing;
-    if (!F.open(QIODevice::ReadOnly)) {
-        Error = QStringLiteral("Cannot read %1: %2").arg(FileName, F.errorString());
+    QFile F;
+    if (!OpenRegularFile(F, FileName, &Error))
         return TReadResult::Bad;
-    }
     if (F.size() > MaxConfigSize) {
         Error = QStringLiteral("%1 is too large to be a settings file").arg(FileName);
         return TReadResult::Bad;
@@ -157,14 +158,14 @@ TReadResult ReadJsonObject(const QString &FileName, ordered_json &Doc, QString &
         return TReadResult::Bad;
     }
     try {
-        ordered_json Parsed = ordered_json::parse(Data.constBegin(), Data.constEnd());
+        ordered_json Parsed = ParseJsonLimited(Data.constBegin(), Data.constEnd(), MaxConfigDepth);
         if (!Parsed.is_object()) {
             Error = QStringLiteral("%1: the settings are not a JSON object").arg(FileName);
             return TReadResult::Bad;
         }
         Doc = std::move(Parsed);
         return TReadResult::Ok;
-    } catch (const ordered_json::exception &E) {
+    } catch (const std::exception &E) {
         Error = QStringLiteral("%1: %2").arg(FileName, QString::fromUtf8(E.what()));
         return TReadResult::Bad;
     }
@@ -191,7 +192,7 @@ bool PreserveBadFile(const QString &FileName)
         const QString Bad = FileName + QStringLiteral(".bad") + (i ? QStringLiteral(".%1").arg(i) : QString());
         const QFileInfo BI(Bad);
         if (!BI.exists() && !BI.isSymLink())
-            return QFile::copy(FileName, Bad); // QFile::copy never replaces
+            return NoReplaceCopyFile(FileName, Bad) == 0; // checked, whole or nothing, never replaces
         if (BI.isFile() && BI.size() == Size && Size <= MaxConfigSize && ReadAll(Bad) == ReadAll(FileName))
             return true; // kept already
     }
@@ -454,6 +455,16 @@ bool TConfig::LoadFromFile(const QString &FileName, QString *Error)
         return false;
     }
     ReadFrom(Doc);
+    // What a save would write for each member as read: where its type
+    // differs from the file's, the file's value was not used.
+    FMistyped = ordered_json::object();
+    const ordered_json AsRead = ToJson(ordered_json::object());
+    const auto Kind = [](const ordered_json &V) { return V.is_number() ? 1 : int(V.type()) + 2; };
+    for (auto It = Doc.begin(); It != Doc.end(); ++It) {
+        const auto Own = AsRead.find(It.key());
+        if (Own != AsRead.end() && Kind(*Own) != Kind(It.value()))
+            FMistyped[It.key()] = ordered_json::array({It.value(), *Own});
+    }
     Loaded = true;
     return true;
 }
@@ -728,14 +739,18 @@ void TConfig::SaveToFile(const QString &FileName)
                                          .toStdString());
         Existing = ordered_json::object();
     }
-    const std::string Text = ToJson(std::move(Existing)).dump(2, ' ', false, ordered_json::error_handler_t::replace);
+    ordered_json New = ToJson(std::move(Existing));
+    // A mistyped member stays as the file has it while its setting is unchanged.
+    for (auto It = FMistyped.begin(); It != FMistyped.end(); ++It) {
+        const auto Own = New.find(It.key());
+        if (Own != New.end() && *Own == It.value()[1])
+            *Own = It.value()[0];
+    }
+    const std::string Text = New.dump(2, ' ', false, ordered_json::error_handler_t::replace);
     if (Text.empty())
         return;
-    QSaveFile F(FileName);
-    if (!F.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(FileName, F.errorString()).toStdString());
-    if (F.write(Text.data(), qint64(Text.size())) != qint64(Text.size()) || !F.commit())
-        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(FileName, F.errorString()).toStdString());
+    // Raises EAtomicFileError (a std::runtime_error); the old file then stays.
+    WriteFileAtomic(FileName, QByteArrayView(Text.data(), qsizetype(Text.size())));
 }
 
 TConfig &Config()

@@ -190,6 +190,10 @@ public:
 
 private:
     void ReadFrom(const nlohmann::ordered_json &Doc);
+    // Members of the file read last whose JSON type was not the key's: the
+    // value read (the file's) and what was used instead, so a save that
+    // changed nothing there keeps the file's member.
+    nlohmann::ordered_json FMistyped = nlohmann::ordered_json::object();
 };
 
 // The process-wide settings object, created with its defaults on first use.

@@ -1,4 +1,5 @@
 #include "engine/BatchMethodFilePersist.h"
+#include "platform/SafeRead.h"
 
 #include "core/Stuff.h"
 #include "engine/NameCollisionRule.h"
@@ -19,9 +20,10 @@ EMethodSetError FileError(const QString &What, const QString &FileName, const QS
 
 QByteArray ReadWholeFile(const QString &FileName)
 {
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("Cannot open method-set file"), FileName, f.errorString());
+    QFile f;
+    QString why;
+    if (!OpenRegularFile(f, FileName, &why))
+        throw FileError(QStringLiteral("Cannot open method-set file"), FileName, why);
     if (!f.isSequential() && f.size() > MaxMethodSetBytes)
         throw FileError(QStringLiteral("Method-set file too large"), FileName, QString::number(f.size()) + QStringLiteral(" bytes"));
     QByteArray data = f.read(MaxMethodSetBytes + 1);
@@ -190,13 +192,7 @@ void TBatchMethodPersist::LoadFromFile(const QString &FileName, TBatchMethodOwne
     const qsizetype skip = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     if (!data.mid(skip).trimmed().isEmpty()) {
         try {
-            document = nlohmann::ordered_json::parse(
-                data.constBegin() + skip, data.constEnd(),
-                [](int depth, nlohmann::ordered_json::parse_event_t, nlohmann::ordered_json &) {
-                    if (depth > MaxJsonDepth)
-                        throw std::runtime_error("nesting deeper than 512 levels");
-                    return true;
-                });
+            document = ParseJsonLimited(data.constBegin() + skip, data.constEnd(), MaxJsonDepth);
         } catch (const std::exception &e) {
             throw FileError(QStringLiteral("Invalid method-set file"), FileName, QString::fromUtf8(e.what()));
         }

@@ -2,7 +2,7 @@
 
 // Method-set files (".qorv"): the method list with its settings, the batch
 // mode, the output folder, the pair-renaming switch and the name-collision
-// rule. Written as JSON (two-space indentation, UTF-8, through QSaveFile so
+// rule. Written as JSON (two-space indentation, UTF-8, through the checked atomic writer so
 // a crash never leaves half a file); read as JSON or in the INI form of the
 // previous major version.
 //

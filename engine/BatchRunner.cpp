@@ -292,7 +292,7 @@ void TBatchRunner::RunSteps()
 
     // 12. Pass 3: the file operations.
     ErrorCount = 0;
-    for (TRenInfo *item : all) {
+    for (TRenInfo *item : Test ? all : OperationOrder(all)) {
         if (!item->Checked())
             continue;
         const QString target = item->GetNewFullPath();
@@ -342,6 +342,52 @@ void TBatchRunner::FollowLead(const TRenInfoPair &Pair)
         Flag(item);
         Flag(holder.value());
     }
+}
+
+QList<TRenInfo *> TBatchRunner::OperationOrder(const QList<TRenInfo *> &All) const
+{
+    // Renaming a folder first would leave its listed children under a path
+    // that no longer exists: they go first, deepest first.
+    QList<QPair<QString, int>> folders;
+    for (int i = 0; i < All.size(); ++i) {
+        const TRenInfo *item = All.at(i);
+        if (!item->isFile() && item->Checked() && item->GetNewFullPath() != item->Filename())
+            folders.append({item->Filename() + QLatin1Char('/'), i});
+    }
+    if (folders.isEmpty())
+        return All;
+    QList<QPair<QString, int>> byPath;
+    byPath.reserve(All.size());
+    for (int i = 0; i < All.size(); ++i)
+        byPath.append({All.at(i)->Filename(), i});
+    std::sort(byPath.begin(), byPath.end());
+    QList<bool> placed(All.size(), false);
+    QList<TRenInfo *> order;
+    order.reserve(All.size());
+    const auto depth = [&](int i) { return All.at(i)->Filename().count(QLatin1Char('/')); };
+    for (int i = 0; i < All.size(); ++i) {
+        if (placed.at(i))
+            continue;
+        const TRenInfo *item = All.at(i);
+        if (!item->isFile() && item->Checked() && item->GetNewFullPath() != item->Filename()) {
+            const QString prefix = item->Filename() + QLatin1Char('/');
+            QList<int> inside;
+            auto it = std::lower_bound(byPath.begin(), byPath.end(), QPair<QString, int>(prefix, -1));
+            for (; it != byPath.end() && it->first.startsWith(prefix); ++it)
+                if (!placed.at(it->second))
+                    inside.append(it->second);
+            std::stable_sort(inside.begin(), inside.end(), [&](int a, int b) {
+                return depth(a) != depth(b) ? depth(a) > depth(b) : a < b;
+            });
+            for (const int j : inside) {
+                placed[j] = true;
+                order.append(All.at(j));
+            }
+        }
+        placed[i] = true;
+        order.append(All.at(i));
+    }
+    return order;
 }
 
 void TBatchRunner::Flag(TRenInfo *Item)
@@ -438,8 +484,19 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
         isItem = TargetIsItem(Item, target);
         exists = !isItem && TargetExists(target);
     }
-    if (isItem)
+    if (isItem) {
+        // A copy onto its own source would only fail in the batch.
+        if (BatchMode == bmCopy && IsSuccessCode(Item->ErrorCode()))
+            Item->SetErrorCode(scFileExists);
         return;
+    }
+    // A name that was not valid UTF-8 read back as U+FFFD names another file.
+    if (Item->Filename().contains(QChar(QChar::ReplacementCharacter))
+        || target.contains(QChar(QChar::ReplacementCharacter))) {
+        Item->SetErrorCode(scUnknownError);
+        Item->SetErrorMessage(QStringLiteral("The name is not valid UTF-8 and is never renamed"));
+        return;
+    }
     if (ContainsForbiddenChar(Item->NewName()))
         Item->SetErrorCode(102);
     if (IsSuccessCode(Item->ErrorCode())) {
@@ -525,13 +582,22 @@ void TBatchRunner::RenameItem(TRenInfo *Item, const QString &Target)
     if (BatchMode != bmCopy && Target == Item->Filename())
         return;
     TFileOpResult result;
-    if (PerformFileOperation(BatchMode, Item->Filename(), Target, &result)) {
-        if (FRun && FRun->Undo)
-            FRun->Undo->Record(Item->Filename(), Target);
-    } else {
+    // In the journal before it is done: a crash at any point leaves it recorded.
+    TUndoList *undo = FRun ? FRun->Undo.get() : nullptr;
+    if (undo)
+        undo->BeginOperation(Item->Filename(), Target);
+    const bool done = PerformFileOperation(BatchMode, Item->Filename(), Target, &result);
+    if (undo)
+        undo->EndOperation(done);
+    if (done && !result.Note.isEmpty())
+        Item->SetErrorMessage(result.Note);
+    if (!done) {
         // The system's reason tells a read-only folder from a full disk; a source gone meanwhile has its own code.
         Item->SetErrorCode(PathEntryExists(Item->Filename()) ? scUnknownError : scSourceNotFound);
-        Item->SetErrorMessage(result.SystemText.isEmpty() ? QStringLiteral("Error") : result.SystemText);
+        if (!result.SystemText.isEmpty())
+            Item->SetErrorMessage(result.SystemText);
+        else
+            Item->SetErrorMessage(result.Message.isEmpty() ? QStringLiteral("Error") : result.Message);
     }
 }
 

@@ -115,6 +115,9 @@ private:
     void CheckItem(int Position, TRenInfo *Item, bool MayResolve);
     // After pass 2: a pair member takes its lead's final name and fate.
     void FollowLead(const TRenInfoPair &Pair);
+    // The items in list order, except that listed children of a folder
+    // that is renamed come before it.
+    QList<TRenInfo *> OperationOrder(const QList<TRenInfo *> &All) const;
     bool TargetIsItem(const TRenInfo *Item, const QString &Target) const;
     bool TargetExists(const QString &Target) const;
     int MaxNameBytesOf(const QString &Folder);

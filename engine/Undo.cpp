@@ -1,7 +1,9 @@
 #include "engine/Undo.h"
 
 #include "core/PascalDate.h"
+#include "platform/AtomicFile.h"
 #include "core/PlatformUtils.h"
+#include "core/Stuff.h"
 #include "core/StuffPaths.h"
 #include "core/StuffSearch.h"
 
@@ -10,12 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTime>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,10 +28,13 @@ namespace {
 // instead of reading it into memory.
 constexpr qint64 MaxUndoFileSize = qint64(512) * 1024 * 1024;
 
-// Records this small are rewritten after every pair; larger ones at most
-// every SaveIntervalMs, and always by Flush.
-constexpr int SaveEveryPairUpTo = 100;
-constexpr quint64 SaveIntervalMs = 100;
+// The same nesting limit as the settings and method-set readers.
+constexpr int MaxUndoDepth = 512;
+
+// Journal space is reserved this far ahead, and topped up when less than
+// JournalMinRoom is left (more than one line of two longest paths).
+constexpr qint64 JournalChunk = qint64(1) << 20;
+constexpr qint64 JournalMinRoom = qint64(64) << 10;
 
 using TJson = nlohmann::ordered_json;
 
@@ -86,6 +93,7 @@ TUndoList::TUndoList() = default;
 
 TUndoList::~TUndoList()
 {
+    CloseJournal(false);
     Clear();
 }
 
@@ -112,6 +120,7 @@ void TUndoList::Delete(int Index)
 void TUndoList::Clear()
 {
     FileName.clear();
+    FDateText.clear();
     qDeleteAll(FItems);
     FItems.clear();
     FUnsaved = 0;
@@ -135,57 +144,138 @@ quint8 TUndoList::StrToUndoType(const QString &Text)
     throw EUndoError(QStringLiteral("Unkown undotype: ") + Text);
 }
 
-void TUndoList::SaveToFile(const QString &Path)
-{
-    TJson Root;
-    Root["type"] = "undo";
-    Root["datetime"] = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-    Root["program"] = "Nimbrel 4.13";
-    Root["version"] = 4130000;
-    Root["undotype"] = UndoTypeToStr(UndoType).toStdString();
-    Root["batchmode"] = BatchModeToKey(BatchMode).toStdString();
-    TJson Files = TJson::array();
-    for (const TUndoItem *Item : FItems) {
-        TJson Pair;
-        Pair["oldfilename"] = Item->OldFilename.toStdString();
-        Pair["newfilename"] = Item->NewFilename.toStdString();
-        Files.push_back(std::move(Pair));
-    }
-    Root["files"] = std::move(Files);
-    const std::string Text = Root.dump(2, ' ', false, TJson::error_handler_t::replace);
+namespace {
 
-    QSaveFile File(Path);
-    if (!File.open(QIODevice::WriteOnly)
-        || File.write(Text.data(), qint64(Text.size())) != qint64(Text.size()) || !File.commit())
-        throw EUndoError(QStringLiteral("Could not write undo file: ") + Path);
-    FileName = Path;
-    FUnsaved = 0;
-    FLastSaveTick = TPlatformUtils::TickCount();
+// A JSON string as the library writes it (quotes, backslashes and control
+// characters escaped, the rest as UTF-8), without building a document:
+// records and journal lines are written per pair, and that must stay cheap.
+void AppendJsonString(QByteArray &Out, const QString &Text)
+{
+    static const char Hex[] = "0123456789abcdef";
+    const QByteArray Utf8 = Text.toUtf8();
+    Out += '"';
+    for (const char C : Utf8) {
+        const auto U = static_cast<unsigned char>(C);
+        switch (U) {
+        case '"': Out += "\\\""; break;
+        case '\\': Out += "\\\\"; break;
+        case '\b': Out += "\\b"; break;
+        case '\f': Out += "\\f"; break;
+        case '\n': Out += "\\n"; break;
+        case '\r': Out += "\\r"; break;
+        case '\t': Out += "\\t"; break;
+        default:
+            if (U < 0x20) {
+                Out += "\\u00";
+                Out += Hex[U >> 4];
+                Out += Hex[U & 15];
+            } else {
+                Out += C;
+            }
+        }
+    }
+    Out += '"';
 }
 
-nlohmann::ordered_json TUndoList::ParseFile(const QString &Path)
+} // namespace
+
+void TUndoList::SaveToFile(const QString &Path)
 {
-    // Only a regular file: opening a pipe of that name would wait forever.
-    if (!QFileInfo(Path).isFile())
+    // The library's two-space layout, written directly.
+    QByteArray Text;
+    Text.reserve(256 + FItems.size() * 96);
+    Text += "{\n  \"type\": \"undo\",\n  \"datetime\": ";
+    AppendJsonString(Text, FDateText.isEmpty()
+                               ? QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                               : FDateText);
+    Text += ",\n  \"program\": \"Nimbrel 4.13\",\n  \"version\": 4130000,\n  \"undotype\": ";
+    AppendJsonString(Text, UndoTypeToStr(UndoType));
+    Text += ",\n  \"batchmode\": ";
+    AppendJsonString(Text, BatchModeToKey(BatchMode));
+    if (FItems.isEmpty()) {
+        Text += ",\n  \"files\": []\n}";
+    } else {
+        Text += ",\n  \"files\": [";
+        for (qsizetype I = 0; I < FItems.size(); ++I) {
+            Text += I == 0 ? "\n    {\n      \"oldfilename\": " : ",\n    {\n      \"oldfilename\": ";
+            AppendJsonString(Text, FItems.at(I)->OldFilename);
+            Text += ",\n      \"newfilename\": ";
+            AppendJsonString(Text, FItems.at(I)->NewFilename);
+            Text += "\n    }";
+        }
+        Text += "\n  ]\n}";
+    }
+
+    try {
+        WriteFileAtomic(Path, Text);
+    } catch (const EAtomicFileError &E) {
+        throw EUndoError(QStringLiteral("Could not write undo file: ") + E.Message());
+    }
+    FileName = Path;
+    FUnsaved = 0;
+}
+
+namespace {
+
+// The whole of a regular file, opened without blocking (a named pipe of
+// that name would wait forever) and read only up to the size limit.
+QByteArray ReadUndoBytes(const QString &Path)
+{
+    const QByteArray P = QFile::encodeName(Path);
+    const int Fd = ::open(P.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (Fd < 0)
         throw EUndoError(QStringLiteral("Could not read undo file: ") + Path);
-    QFile File(Path);
-    if (!File.open(QIODevice::ReadOnly))
+    struct stat St;
+    if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+        ::close(Fd);
         throw EUndoError(QStringLiteral("Could not read undo file: ") + Path);
-    if (File.size() > MaxUndoFileSize)
+    }
+    QFile File;
+    if (!File.open(Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(Fd);
+        throw EUndoError(QStringLiteral("Could not read undo file: ") + Path);
+    }
+    if (St.st_size > MaxUndoFileSize)
         throw EUndoError(QStringLiteral("Undo file too large: ") + Path);
     const QByteArray Bytes = File.read(MaxUndoFileSize + 1);
     if (Bytes.size() > MaxUndoFileSize)
         throw EUndoError(QStringLiteral("Undo file too large: ") + Path);
-    TJson Root = TJson::parse(Bytes.constBegin(), Bytes.constEnd(), nullptr, false);
+    return Bytes;
+}
+
+TJson ParseLimited(const char *Begin, const char *End)
+{
+    try {
+        return ParseJsonLimited(Begin, End, MaxUndoDepth);
+    } catch (const std::exception &) {
+        return TJson(TJson::value_t::discarded);
+    }
+}
+
+} // namespace
+
+nlohmann::ordered_json TUndoList::ParseBytes(const QByteArray &Bytes, const QString &Path)
+{
+    TJson Root = ParseLimited(Bytes.constBegin(), Bytes.constEnd());
     if (Root.is_discarded() || !Root.is_object())
         throw EUndoError(QStringLiteral("Not a valid undo file: ") + Path);
     return Root;
 }
 
+nlohmann::ordered_json TUndoList::ParseFile(const QString &Path)
+{
+    return ParseBytes(ReadUndoBytes(Path), Path);
+}
+
 void TUndoList::LoadFromFile(const QString &Path)
 {
     Clear();
-    const TJson Root = ParseFile(Path);
+    LoadFromJson(ParseFile(Path), Path);
+}
+
+void TUndoList::LoadFromJson(const nlohmann::ordered_json &Root, const QString &Path)
+{
+    Clear();
     FileName = Path;
     UndoType = StrToUndoType(JsonText(Root, "undotype"));
     BatchMode = KeyToBatchMode(JsonText(Root, "batchmode", QStringLiteral("Rename")));
@@ -243,8 +333,20 @@ QString TUndoList::ReserveFile(const QString &Folder, qint64 Seconds)
         const QString Path = N == 1 ? Stem + QStringLiteral(".json")
                                     : Stem + QString::number(N) + QStringLiteral(".json");
         int Err = 0;
-        if (CreateExclusive(Path, Err)) {
-            SaveToFile(Path);
+        if (PathEntryExists(JournalPathOf(Path))) {
+            Err = EEXIST;   // a journal left by a crash still owns the name
+        } else if (CreateExclusive(Path, Err)) {
+            FDateText = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            try {
+                SaveToFile(Path);
+                FileName = Path;
+                OpenJournal();
+            } catch (...) {
+                CloseJournal(true);
+                QFile::remove(Path);
+                FileName.clear();
+                throw;
+            }
             return Path;
         }
         if (Err != EEXIST)
@@ -263,25 +365,284 @@ QString TUndoList::ReserveFile()
     return ReserveFile(GetAppPath(apUndoLists));
 }
 
+QString TUndoList::JournalPathOf(const QString &RecordPath)
+{
+    QString Stem = RecordPath;
+    if (Stem.endsWith(QLatin1String(".json")))
+        Stem.chop(5);
+    return Stem + QStringLiteral(".journal");
+}
+
+namespace {
+
+std::string JournalHeader(quint8 UndoType, TBatchMode Mode, const QString &Date)
+{
+    TJson Head;
+    Head["type"] = "undojournal";
+    Head["datetime"] = Date.toStdString();
+    Head["undotype"] = TUndoList::UndoTypeToStr(UndoType).toStdString();
+    Head["batchmode"] = BatchModeToKey(Mode).toStdString();
+    return Head.dump(-1, ' ', false, TJson::error_handler_t::replace) + '\n';
+}
+
+// One write: a killed process leaves the line whole or not at all.
+int WriteAll(int Fd, const QByteArray &Text)
+{
+    const char *P = Text.data();
+    size_t Left = Text.size();
+    while (Left > 0) {
+        const ssize_t N = ::write(Fd, P, Left);
+        if (N < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (N == 0)
+            return ENOSPC;
+        P += N;
+        Left -= size_t(N);
+    }
+    return 0;
+}
+
+QString ErrnoText(int Error)
+{
+    return QString::fromLocal8Bit(std::strerror(Error));
+}
+
+} // namespace
+
+void TUndoList::OpenJournal()
+{
+    CloseJournal(false);
+    FJournalPath = JournalPathOf(FileName);
+    const QByteArray P = QFile::encodeName(FJournalPath);
+    FJournalFd = ::open(P.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0644);
+    if (FJournalFd < 0) {
+        const int Err = errno;
+        FJournalPath.clear();
+        throw EUndoError(QStringLiteral("Could not write undo journal: %1 (%2)")
+                             .arg(QString::fromLocal8Bit(P), ErrnoText(Err)));
+    }
+    // Held while the batch runs, so no other process takes the journal for a leftover.
+    ::flock(FJournalFd, LOCK_EX | LOCK_NB);
+    FJournalSize = 0;
+    FJournalRoom = 0;
+    FJournalCanReserve = true;
+    ReserveJournalRoom();
+    const std::string Head = JournalHeader(UndoType, BatchMode, FDateText);
+    const int Err = WriteAll(FJournalFd, QByteArray(Head.data(), qsizetype(Head.size())));
+    if (Err != 0)
+        throw EUndoError(QStringLiteral("Could not write undo journal: %1 (%2)").arg(FJournalPath, ErrnoText(Err)));
+    FJournalSize = ::lseek(FJournalFd, 0, SEEK_END);
+}
+
+void TUndoList::ReserveJournalRoom()
+{
+    if (!FJournalCanReserve || FJournalRoom - FJournalSize >= JournalMinRoom)
+        return;
+    // Blocks taken now cannot be refused later: a full disk shows here, before
+    // the next operation, and not as a pair that could not be written.
+    for (qint64 Chunk = JournalChunk; Chunk >= JournalMinRoom; Chunk /= 2) {
+        if (::fallocate(FJournalFd, FALLOC_FL_KEEP_SIZE, FJournalSize, Chunk) == 0) {
+            FJournalRoom = FJournalSize + Chunk;
+            return;
+        }
+        if (errno != ENOSPC && errno != EDQUOT)
+            break;
+    }
+    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
+        FJournalCanReserve = false;   // the checked writes below still catch a full disk
+        return;
+    }
+    throw EUndoError(QStringLiteral("No room left for the undo journal %1 (%2)").arg(FJournalPath, ErrnoText(errno)));
+}
+
+void TUndoList::CloseJournal(bool Remove)
+{
+    if (FJournalFd >= 0) {
+        ::close(FJournalFd);
+        FJournalFd = -1;
+    }
+    if (Remove && !FJournalPath.isEmpty())
+        ::unlink(QFile::encodeName(FJournalPath).constData());
+    FJournalPath.clear();
+}
+
+void TUndoList::WriteJournal(const QByteArray &Line)
+{
+    const int Err = WriteAll(FJournalFd, Line);
+    if (Err != 0)
+        throw EUndoError(QStringLiteral("The undo record could not be written (%1: %2): the batch was stopped "
+                                        "before its next operation.")
+                             .arg(FJournalPath, ErrnoText(Err)));
+    FJournalSize += qint64(Line.size());
+    try {
+        ReserveJournalRoom();
+    } catch (const EUndoError &E) {
+        throw EUndoError(E.Message() + QStringLiteral(": the batch was stopped before its next operation."));
+    }
+}
+
+void TUndoList::BeginOperation(const QString &Old, const QString &New)
+{
+    if (FPending)
+        EndOperation(false);
+    if (FJournalFd >= 0) {
+        QByteArray Line;
+        Line.reserve((Old.size() + New.size()) * 2 + 8);
+        Line += '[';
+        AppendJsonString(Line, Old);
+        Line += ',';
+        AppendJsonString(Line, New);
+        Line += "]\n";
+        WriteJournal(Line);
+    }
+    FPending = true;
+    FPendingOld = Old;
+    FPendingNew = New;
+}
+
+void TUndoList::EndOperation(bool Done)
+{
+    if (!FPending)
+        return;
+    FPending = false;
+    if (Done) {
+        Add(FPendingOld, FPendingNew);
+        ++FUnsaved;
+    } else if (FJournalFd >= 0) {
+        WriteJournal(QByteArrayLiteral("\"x\"\n"));
+    }
+}
+
 void TUndoList::Record(const QString &Old, const QString &New)
 {
-    Add(Old, New);
-    ++FUnsaved;
-    if (FileName.isEmpty())
-        return;
-    if (Count() > SaveEveryPairUpTo && TPlatformUtils::TickCount() - FLastSaveTick < SaveIntervalMs)
-        return;
-    try {
-        SaveToFile(FileName);
-    } catch (const EUndoError &) {
-        // The batch goes on; Flush at its end reports the failure.
-    }
+    BeginOperation(Old, New);
+    EndOperation(true);
 }
 
 void TUndoList::Flush()
 {
-    if (!FileName.isEmpty() && FUnsaved > 0)
+    FPending = false;
+    if (FileName.isEmpty())
+        return;
+    if (FUnsaved > 0 || FJournalFd >= 0) {
+        FDateText.clear();   // the finished record carries the time it was written
         SaveToFile(FileName);
+    }
+    CloseJournal(true);
+}
+
+bool TUndoList::ReadJournal(const QByteArray &Bytes, TUndoList &List, QString *LastOld, QString *LastNew)
+{
+    List.Clear();
+    qsizetype Pos = 0;
+    bool HaveHeader = false;
+    bool Pending = false;
+    QString Old, New;
+    while (Pos < Bytes.size()) {
+        qsizetype End = Bytes.indexOf('\n', Pos);
+        if (End < 0) {
+            // A line cut short by the crash: its operation never started,
+            // so the one before it was done.
+            if (Pending)
+                List.Add(Old, New);
+            Pending = false;
+            break;
+        }
+        const TJson Line = ParseLimited(Bytes.constData() + Pos, Bytes.constData() + End);
+        Pos = End + 1;
+        if (!HaveHeader) {
+            if (!Line.is_object() || JsonText(Line, "type") != QLatin1String("undojournal"))
+                return false;
+            try {
+                List.UndoType = StrToUndoType(JsonText(Line, "undotype"));
+                List.BatchMode = KeyToBatchMode(JsonText(Line, "batchmode", QStringLiteral("Rename")));
+            } catch (const std::exception &) {
+                return false;
+            }
+            List.FDateText = JsonText(Line, "datetime");
+            HaveHeader = true;
+            continue;
+        }
+        if (Line.is_string()) {
+            Pending = false;   // the operation before failed
+            continue;
+        }
+        if (!Line.is_array() || Line.size() != 2 || !Line[0].is_string() || !Line[1].is_string())
+            continue;
+        // A new operation begins only after the one before it was done.
+        if (Pending)
+            List.Add(Old, New);
+        Old = QString::fromStdString(Line[0].get<std::string>());
+        New = QString::fromStdString(Line[1].get<std::string>());
+        Pending = !Old.isEmpty() && !New.isEmpty();
+    }
+    if (Pending) {
+        if (LastOld && LastNew) {
+            *LastOld = Old;
+            *LastNew = New;
+        } else {
+            List.Add(Old, New);
+        }
+    }
+    return HaveHeader;
+}
+
+int TUndoList::RecoverJournals(const QString &Folder)
+{
+    QDir Dir(Folder);
+    int Done = 0;
+    const QStringList Names = Dir.entryList({QStringLiteral("*.journal")}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &Name : Names) {
+        const QString Path = Dir.filePath(Name);
+        const QByteArray P = QFile::encodeName(Path);
+        const int Fd = ::open(P.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (Fd < 0)
+            continue;
+        struct stat St;
+        if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode) || St.st_size > MaxUndoFileSize
+            || ::flock(Fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(Fd);   // not a journal, or a batch still writes it
+            continue;
+        }
+        QFile File;
+        if (!File.open(Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(Fd);
+            continue;
+        }
+        const QByteArray Bytes = File.read(MaxUndoFileSize + 1);
+        TUndoList Journal;
+        QString LastOld, LastNew;
+        if (!ReadJournal(Bytes, Journal, &LastOld, &LastNew))
+            continue;   // not ours: keep it
+        if (!LastNew.isEmpty() && PathEntryExists(LastNew)
+            && (Journal.BatchMode == bmCopy || !PathEntryExists(LastOld)))
+            Journal.Add(LastOld, LastNew);
+        QString Record = Path;
+        Record.chop(int(strlen(".journal")));
+        Record += QStringLiteral(".json");
+        // A finished record with more pairs wins (the journal was then left by a crash after it).
+        try {
+            TUndoList Existing;
+            Existing.LoadFromFile(Record);
+            if (Existing.Count() > Journal.Count()) {
+                ::unlink(P.constData());
+                ++Done;
+                continue;
+            }
+        } catch (const std::exception &) {
+        }
+        try {
+            Journal.SaveToFile(Record);
+        } catch (const EUndoError &) {
+            continue;   // the journal stays for the next try
+        }
+        ::unlink(P.constData());
+        ++Done;
+    }
+    return Done;
 }
 
 bool TUndoList::IsSafePath(const QString &Path)
@@ -354,6 +715,7 @@ void TUndoJobList::LoadFolder(const QString &Folder)
 void TUndoJobList::LoadFolder(const QString &Folder, TDateTime Now)
 {
     Clear();
+    TUndoList::RecoverJournals(Folder);
     const TDateTime Limit = Now - 30;
     QStringList Files;
     FindFilesByMask(Folder, false, Files, QStringLiteral("*.json"), QString(), false);
@@ -367,11 +729,13 @@ void TUndoJobList::LoadFolder(const QString &Folder, TDateTime Now)
             try {
                 Date = DateOfRecord(Root);
             } catch (const EUndoError &) {
-                Date = 0;   // an unreadable date counts as no date
+                Date = 0;
             }
         } catch (const EUndoError &) {
             continue;       // unreadable or not JSON: skip it, keep the file
         }
+        if (Date == 0)
+            continue;       // no readable date: nothing says it is old, keep it
         if (Date > Limit) {
             auto *Job = new TUndoJob;
             Job->FileName = Path;

@@ -12,12 +12,24 @@
 //   no ".." part).
 // - Undoing a copy removes the copy only while the original still exists
 //   and the copy still has the original's size and content.
-// - While a batch runs its record is written early and kept current
-//   (ReserveFile / Record / Flush), so a crash leaves a record of what was
-//   done. Small records are rewritten after every pair; a large one at most
-//   every 100 ms, and always by Flush at the end.
+// - While a batch runs, its record file is written (empty) before the first
+//   operation, and each operation is appended as one line to a journal
+//   beside it ("N.journal" for "N.json") before it is performed; a failed
+//   one is then cancelled by a line of its own. A plain write survives a
+//   killed process. Space for the journal is reserved ahead, so a full disk
+//   stops the batch before an operation, never after it. Flush writes the
+//   whole record and then removes the journal.
+// - A journal found without its finished record (after a crash) is turned
+//   into the record the next time the folder is listed: every operation in
+//   it that was not cancelled, the last one only when the disk shows it
+//   done (its old path gone and its new one there; for a copy, the new one
+//   there). A journal still locked by a running batch is left alone.
+// - Records and journals are read with size and depth limits and only when
+//   they are regular files.
 // - In a listing, a file that is not a readable undo file is skipped (not
-//   deleted); jobs are ordered by date, newest first.
+//   deleted), and so is a record without a readable date: only records
+//   older than 30 days by a readable date are deleted. Jobs are ordered by
+//   date, newest first.
 
 #include "platform/Exceptions.h"
 #include "core/StuffFileOps.h"
@@ -69,7 +81,7 @@ public:
     void Delete(int Index);
     void Clear();                  // also empties FileName
 
-    // Writes the undo file (through QSaveFile) and sets FileName.
+    // Writes the undo file (through the checked atomic writer) and sets FileName.
     // Raises EUndoError when it cannot be written.
     void SaveToFile(const QString &Path);
     // Clear, then read Path. Raises EUndoError for a file that cannot be
@@ -82,6 +94,10 @@ public:
     static TDateTime ReadDateTime(const QString &Path);
     // The file's top-level JSON object; raises EUndoError otherwise.
     static nlohmann::ordered_json ParseFile(const QString &Path);
+    // The same for bytes read already (Path only names them in messages).
+    static nlohmann::ordered_json ParseBytes(const QByteArray &Bytes, const QString &Path);
+    // Clear, then take the record from a parsed undo file.
+    void LoadFromJson(const nlohmann::ordered_json &Root, const QString &Path);
 
     static QString UndoTypeToStr(quint8 Type);          // "files" / "folders"
     static quint8 StrToUndoType(const QString &Text);   // exact; raises
@@ -97,10 +113,30 @@ public:
     QString ReserveFile(const QString &Folder, qint64 Seconds);
     // The undo folder of the data folder ("UndoLists").
     QString ReserveFile();
-    // Adds a pair and keeps the reserved file current (see above).
+    // Writes the operation Old -> New to the journal before it is performed.
+    // Raises EUndoError when it cannot be written or no room is left: the
+    // batch must then stop without performing it.
+    void BeginOperation(const QString &Old, const QString &New);
+    // After the operation: Done adds the pair to the list; otherwise the
+    // journal line is cancelled. Raises EUndoError as above.
+    void EndOperation(bool Done);
+    // BeginOperation and EndOperation(true) for an operation done already.
     void Record(const QString &Old, const QString &New);
-    // Writes any pairs not yet on disk to FileName.
+    // Writes the whole record to FileName, then removes the journal.
+    // Raises EUndoError (the journal then stays for a later recovery).
     void Flush();
+
+    // The journal that belongs to a record file ("N.json" -> "N.journal").
+    static QString JournalPathOf(const QString &RecordPath);
+    // Turns every journal in Folder that no running batch holds into its
+    // record, then removes the journal. Answers the number turned.
+    static int RecoverJournals(const QString &Folder);
+    // Reads a journal's text into List (type, mode and pairs); lines that
+    // cannot be read are skipped. False when the header cannot be read.
+    // The last operation, when not cancelled, goes to LastOld / LastNew and
+    // not into List: only the disk can tell whether it was done.
+    static bool ReadJournal(const QByteArray &Bytes, TUndoList &List, QString *LastOld = nullptr,
+                            QString *LastNew = nullptr);
 
     // --- Reverting ---
     // Reverts pair Index (New back to Old, or removes the copy). False when
@@ -116,9 +152,21 @@ public:
     static bool IsSafePath(const QString &Path);
 
 private:
+    void OpenJournal();
+    void CloseJournal(bool Remove);
+    void ReserveJournalRoom();
+    void WriteJournal(const QByteArray &Line);
+
     QList<TUndoItem *> FItems;
     int FUnsaved = 0;
-    quint64 FLastSaveTick = 0;
+    QString FDateText;             // "datetime" to write; empty: the time of writing
+    int FJournalFd = -1;
+    QString FJournalPath;
+    qint64 FJournalSize = 0;       // bytes written
+    qint64 FJournalRoom = 0;       // bytes reserved on disk
+    bool FJournalCanReserve = true;
+    bool FPending = false;         // an operation begun and not ended
+    QString FPendingOld, FPendingNew;
 };
 
 class TUndoJob
@@ -136,9 +184,10 @@ public:
     TUndoJobList(const TUndoJobList &) = delete;
     TUndoJobList &operator=(const TUndoJobList &) = delete;
 
-    // Refills the list from the undo folder: records of the last 30 days,
-    // newest first; older records and records without a readable date are
-    // deleted; files that are no undo record are skipped.
+    // Refills the list from the undo folder (after recovering journals):
+    // records of the last 30 days, newest first; records older than that by
+    // a readable date are deleted; files that are no undo record, and
+    // records without a readable date, are skipped and kept.
     void LoadFolder();
     void LoadFolder(const QString &Folder);
     // As above with the clock given (tests).

@@ -1,4 +1,5 @@
 #include "metadata/ByteReader.h"
+#include "platform/SafeRead.h"
 
 #include <QFile>
 
@@ -26,10 +27,9 @@ TByteReader::TByteReader() = default;
 TByteReader TByteReader::FromFile(const QString &fileName)
 {
     auto src = std::make_shared<FileSource>();
-    src->file.setFileName(fileName);
-    if (!src->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw EMetaDataError(QStringLiteral("Cannot open file \"%1\": %2")
-                                 .arg(fileName, src->file.errorString()));
+    QString why;
+    if (!OpenRegularFile(src->file, fileName, &why, QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw EMetaDataError(why);
     src->size = std::max<std::int64_t>(0, src->file.size());
     TByteReader r;
     r.size_ = src->size;

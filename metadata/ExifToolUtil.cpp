@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "platform/AtomicFile.h"
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -203,15 +203,16 @@ void TExifToolUtil::ReadFiles(QList<TExifToolFile> &Files)
     FileArgs.append(InFile);
 
     const QString ArgFile = Dir.filePath(QStringLiteral("qorvexiftool.tmp"));
-    QSaveFile Out(ArgFile);
-    if (!Out.open(QIODevice::WriteOnly))
-        throw EFileLauncherException(ExifToolPath);
+    QByteArray ArgText;
     for (const QString &A : FileArgs) {
-        Out.write(A.toUtf8());
-        Out.write("\n", 1);
+        ArgText += A.toUtf8();
+        ArgText += '\n';
     }
-    if (!Out.commit())
+    try {
+        WriteFileAtomic(ArgFile, ArgText, 0600);
+    } catch (const EAtomicFileError &) {
         throw EFileLauncherException(ExifToolPath);
+    }
 
     QStringList RunArgs{QStringLiteral("-@"), ArgFile};
     RunArgs.append(OnCommandLine);

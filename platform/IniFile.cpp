@@ -1,7 +1,8 @@
 #include "platform/IniFile.h"
+#include "platform/SafeRead.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "platform/AtomicFile.h"
 #include <QStringDecoder>
 
 namespace {
@@ -22,17 +23,15 @@ TIniFile::TIniFile(const QString &FileName)
 void TIniFile::Clear()
 {
     FSections.clear();
+    FIndex.clear();
 }
 
 bool TIniFile::LoadFromFile(const QString &FileName, QString *Error)
 {
     Clear();
-    QFile F(FileName);
-    if (!F.open(QIODevice::ReadOnly)) {
-        if (Error)
-            *Error = F.errorString();
+    QFile F;
+    if (!OpenRegularFile(F, FileName, Error))
         return false;
-    }
     if (F.size() > MaxFileSize) {
         if (Error)
             *Error = QStringLiteral("File is too large to be a settings file: %1").arg(FileName);
@@ -87,14 +86,12 @@ void TIniFile::LoadFromText(const QString &Text)
             // A repeated header continues the section already read.
             Cur = FindSection(Name);
             if (!Cur) {
-                FSections.push_back(TSection{Name, {}});
-                Cur = &FSections.back();
+                Cur = AddSection(Name);
             }
             continue;
         }
         if (!Cur) {
-            FSections.push_back(TSection{QString(), {}});
-            Cur = &FSections.back();
+            Cur = AddSection(QString());
         }
         TLine Line;
         const qsizetype Eq = L.indexOf(QLatin1Char('='));
@@ -144,16 +141,11 @@ QByteArray TIniFile::ToData() const
 
 bool TIniFile::SaveToFile(const QString &FileName, QString *Error) const
 {
-    QSaveFile F(FileName);
-    if (!F.open(QIODevice::WriteOnly)) {
+    try {
+        WriteFileAtomic(FileName, ToData());
+    } catch (const EAtomicFileError &E) {
         if (Error)
-            *Error = F.errorString();
-        return false;
-    }
-    const QByteArray Data = ToData();
-    if (F.write(Data) != Data.size() || !F.commit()) {
-        if (Error)
-            *Error = F.errorString();
+            *Error = E.Message();
         return false;
     }
     return true;
@@ -161,10 +153,25 @@ bool TIniFile::SaveToFile(const QString &FileName, QString *Error) const
 
 const TIniFile::TSection *TIniFile::FindSection(const QString &Name) const
 {
-    for (const TSection &S : FSections)
-        if (SameName(S.Name, Name))
-            return &S;
-    return nullptr;
+    const auto It = FIndex.constFind(Name.toCaseFolded());
+    return It == FIndex.constEnd() ? nullptr : &FSections[It.value()];
+}
+
+TIniFile::TSection *TIniFile::AddSection(const QString &Name)
+{
+    FSections.push_back(TSection{Name, {}});
+    // The first of equal names wins, as a search from the front would find it.
+    const QString Key = Name.toCaseFolded();
+    if (!FIndex.contains(Key))
+        FIndex.insert(Key, FSections.size() - 1);
+    return &FSections.back();
+}
+
+void TIniFile::RebuildIndex()
+{
+    FIndex.clear();
+    for (size_t I = FSections.size(); I-- > 0;)
+        FIndex.insert(FSections[I].Name.toCaseFolded(), I);
 }
 
 TIniFile::TSection *TIniFile::FindSection(const QString &Name)
@@ -226,8 +233,7 @@ void TIniFile::WriteString(const QString &Section, const QString &Key, const QSt
     V = V.trimmed();
     TSection *S = FindSection(Section);
     if (!S) {
-        FSections.push_back(TSection{Section, {}});
-        S = &FSections.back();
+        S = AddSection(Section);
     }
     for (TLine &L : S->Lines) {
         if (L.IsValue && SameName(L.Key, Key)) {
@@ -297,4 +303,5 @@ void TIniFile::DeleteKey(const QString &Section, const QString &Key)
 void TIniFile::EraseSection(const QString &Section)
 {
     std::erase_if(FSections, [&](const TSection &S) { return SameName(S.Name, Section); });
+    RebuildIndex();
 }

@@ -5,9 +5,10 @@
 // (with or without byte-order mark) and UTF-16 with byte-order mark; saves in
 // the encoding and line ending it read (new files: UTF-8, no mark, LF).
 // Comment lines (";" or "#") and blank lines survive a save. Saving goes
-// through QSaveFile, so a crash never leaves half a file.
+// through the checked atomic writer, so a crash never leaves half a file.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -72,7 +73,12 @@ private:
     TSection *FindSection(const QString &Name);
     static const TLine *FindKey(const TSection &S, const QString &Key);
 
+    TSection *AddSection(const QString &Name);
+    void RebuildIndex();
+
     std::vector<TSection> FSections;
+    // Folded section name -> position in FSections, so a file of many sections reads in linear time.
+    QHash<QString, size_t> FIndex;
     TEncoding FEncoding = TEncoding::Utf8;
     bool FCrLf = false;
 };

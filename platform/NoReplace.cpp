@@ -1,5 +1,7 @@
 #include "platform/NoReplace.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QRandomGenerator>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -74,17 +77,6 @@ int PlaceNoReplace(const QByteArray &From, const QByteArray &To, bool IsFolder)
     return Err;
 }
 
-// A free name beside Path's entry, hidden, for a step in between.
-QByteArray TempNameIn(const QByteArray &Folder)
-{
-    const quint64 R = QRandomGenerator::global()->generate64();
-    QByteArray Name = Folder;
-    if (!Name.endsWith('/'))
-        Name += '/';
-    Name += ".nimbrel-" + QByteArray::number(R, 36) + ".tmp";
-    return Name;
-}
-
 int CopyData(int In, int Out)
 {
     bool UseRange = true;
@@ -120,10 +112,40 @@ int CopyData(int In, int Out)
     }
 }
 
+// Copies the extended attributes (user tags, ACLs, ...) of In to Out, as mv
+// does. Answers 0 or the errno of the first one that could not be copied;
+// the others are still tried.
+int CopyXattrs(int In, int Out)
+{
+    ssize_t Size = ::flistxattr(In, nullptr, 0);
+    if (Size < 0)
+        return errno == ENOTSUP ? 0 : errno;
+    if (Size == 0)
+        return 0;
+    QByteArray Names(Size, '\0');
+    Size = ::flistxattr(In, Names.data(), size_t(Names.size()));
+    if (Size < 0)
+        return errno;
+    int First = 0;
+    for (qsizetype Pos = 0; Pos < Size;) {
+        const char *Name = Names.constData() + Pos;
+        Pos += qsizetype(std::strlen(Name)) + 1;
+        const ssize_t Len = ::fgetxattr(In, Name, nullptr, 0);
+        QByteArray Value(Len > 0 ? Len : 0, '\0');
+        const ssize_t Got = Len < 0 ? -1 : Len == 0 ? 0 : ::fgetxattr(In, Name, Value.data(), size_t(Len));
+        if (Got < 0 || ::fsetxattr(Out, Name, Value.constData(), size_t(Got), 0) != 0) {
+            if (First == 0)
+                First = errno;
+        }
+    }
+    return First;
+}
+
 // Copies the open regular file In (stat St) into a new file at To, created
 // exclusively. On error the new file is removed. With Sync the data reach
-// the disk before the call returns.
-int CopyOpenFileTo(int In, const struct stat &St, const QByteArray &To, bool Sync)
+// the disk before the call returns. With XattrError the extended attributes
+// are copied too, and a failure to copy them is put there (not an error).
+int CopyOpenFileTo(int In, const struct stat &St, const QByteArray &To, bool Sync, int *XattrError = nullptr)
 {
     const int Out = NoIntr([&] {
         return ::open(To.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -144,6 +166,8 @@ int CopyOpenFileTo(int In, const struct stat &St, const QByteArray &To, bool Syn
         if (::futimens(Out, Times) != 0)
             Err = errno;
     }
+    if (Err == 0 && XattrError)
+        *XattrError = CopyXattrs(In, Out);
     if (Err == 0 && Sync && ::fsync(Out) != 0)
         Err = errno;
     if (::close(Out) != 0 && Err == 0)
@@ -165,9 +189,10 @@ void SyncFolder(const QByteArray &Folder)
 // Moves a regular file to another file system: copy beside the target,
 // put in place without replacing, then remove the source. When the source
 // cannot be removed the copy is taken back.
-int MoveFileAcross(const QByteArray &From, const QByteArray &To)
+int MoveFileAcross(const QByteArray &From, const QByteArray &To, int *XattrError)
 {
-    const int In = NoIntr([&] { return ::open(From.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); });
+    const int In
+        = NoIntr([&] { return ::open(From.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
     if (In < 0)
         return errno;
     struct stat St;
@@ -180,8 +205,8 @@ int MoveFileAcross(const QByteArray &From, const QByteArray &To)
     QByteArray Temp;
     int Err = EEXIST;
     for (int Try = 0; Try < 100 && Err == EEXIST; ++Try) {
-        Temp = TempNameIn(Folder);
-        Err = CopyOpenFileTo(In, St, Temp, true);
+        Temp = NimbrelTempNameIn(Folder);
+        Err = CopyOpenFileTo(In, St, Temp, true, XattrError);
         if (Err == EEXIST && ::lseek(In, 0, SEEK_SET) != 0) {
             Err = errno;
             break;
@@ -232,7 +257,7 @@ int RenameThroughTemp(const QByteArray &From, const QByteArray &To, bool IsFolde
     QByteArray Temp;
     int Err = EEXIST;
     for (int Try = 0; Try < 100 && Err == EEXIST; ++Try) {
-        Temp = TempNameIn(Folder);
+        Temp = NimbrelTempNameIn(Folder);
         Err = PlaceNoReplace(From, Temp, IsFolder);
     }
     if (Err != 0)
@@ -247,8 +272,12 @@ int RenameThroughTemp(const QByteArray &From, const QByteArray &To, bool IsFolde
 
 } // namespace
 
-int NoReplaceRename(const QString &Source, const QString &Target)
+int NoReplaceRename(const QString &Source, const QString &Target, int *XattrError)
 {
+    int XattrDummy = 0;
+    if (!XattrError)
+        XattrError = &XattrDummy;
+    *XattrError = 0;
     if (Source.isEmpty() || Target.isEmpty())
         return EINVAL;
     const QByteArray From = Native(Source);
@@ -290,7 +319,7 @@ int NoReplaceRename(const QString &Source, const QString &Target)
         if (::lstat(To.constData(), &DstSt) == 0)
             return EEXIST;
         if (S_ISREG(SrcSt.st_mode))
-            Err = MoveFileAcross(From, To);
+            Err = MoveFileAcross(From, To, XattrError);
         else if (S_ISLNK(SrcSt.st_mode))
             Err = MoveSymlinkAcross(From, To, SrcSt);
     }
@@ -305,7 +334,8 @@ int NoReplaceCopyFile(const QString &Source, const QString &Target)
     const QByteArray To = Native(Target);
     if (From.isEmpty() || To.isEmpty())
         return EINVAL;
-    const int In = NoIntr([&] { return ::open(From.constData(), O_RDONLY | O_CLOEXEC); });
+    // Non-blocking: a named pipe must not hang the copy; it is refused below.
+    const int In = NoIntr([&] { return ::open(From.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
     if (In < 0)
         return errno;
     struct stat St;
@@ -316,10 +346,42 @@ int NoReplaceCopyFile(const QString &Source, const QString &Target)
         Err = EISDIR;
     else if (!S_ISREG(St.st_mode))
         Err = EINVAL;
-    if (Err == 0)
-        Err = CopyOpenFileTo(In, St, To, false);
+    if (Err != 0) {
+        ::close(In);
+        return Err;
+    }
+    // The data go to a hidden temporary first, so a killed copy never
+    // leaves a cut-short file under the real name.
+    struct stat DstSt;
+    if (::lstat(To.constData(), &DstSt) == 0) {
+        ::close(In);
+        return EEXIST;
+    }
+    const QByteArray Folder = ParentOf(To);
+    QByteArray Temp;
+    Err = EEXIST;
+    for (int Try = 0; Try < 100 && Err == EEXIST; ++Try) {
+        Temp = NimbrelTempNameIn(Folder);
+        Err = CopyOpenFileTo(In, St, Temp, true);
+        if (Err == EEXIST && ::lseek(In, 0, SEEK_SET) != 0) {
+            Err = errno;
+            break;
+        }
+    }
     ::close(In);
-    return Err;
+    if (Err != 0)
+        return Err;
+    // A hard link never replaces anything; the temporary name then goes.
+    Err = ::link(Temp.constData(), To.constData()) == 0 ? 0 : errno;
+    if (Err == EPERM || Err == EOPNOTSUPP || Err == ENOSYS)
+        Err = RenameNoReplaceRaw(Temp, To);
+    if (Err != 0) {
+        ::unlink(Temp.constData());
+        return Err;
+    }
+    ::unlink(Temp.constData());
+    SyncFolder(Folder);
+    return 0;
 }
 
 bool PathEntryExists(const QString &Path)

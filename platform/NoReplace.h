@@ -19,14 +19,20 @@
 // - When source and target are the same entry (a case-only rename on a file
 //   system that folds case) the rename goes through a unique temporary name
 //   in the same folder.
-// - A copy creates the target with O_CREAT|O_EXCL|O_NOFOLLOW, copies data,
-//   mode and modification time, and removes a partial target on error.
+// - A copy goes into an O_EXCL temporary (".nimbrel-*.tmp") in the target
+//   folder, data, mode and modification time copied, fsync'ed, and is then
+//   hard-linked to the target name (which never replaces anything), so a
+//   killed copy never leaves a cut-short file under the real name.
+// - Sources are opened non-blocking: a named pipe is refused, not waited on.
 
 #include <QString>
 #include <sys/types.h>
 
-// Renames or moves a file or folder to Target; Target must not exist.
-int NoReplaceRename(const QString &Source, const QString &Target);
+// Renames or moves a file or folder to Target; Target must not exist. A
+// file moved across file systems takes its extended attributes along (as
+// mv does); when some could not be copied the move still stands and
+// XattrError gets the reason (0 otherwise).
+int NoReplaceRename(const QString &Source, const QString &Target, int *XattrError = nullptr);
 
 // Copies one regular file to Target; Target must not exist (a dangling
 // symlink counts as existing). Keeps mode and modification time.

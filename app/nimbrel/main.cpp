@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QMessageBox>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -88,8 +90,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Could not take the lock file %s\n", Lock.FileName().toLocal8Bit().constData());
 
     QString Error;
-    if (!Config().Load(&Error) && !Error.isEmpty())
+    QString SettingsError;
+    if (!Config().Load(&Error) && !Error.isEmpty()) {
         std::fprintf(stderr, "%s\n", Error.toLocal8Bit().constData());
+        SettingsError = Error;
+    }
     LoadConfigColumns(&Error);
 
     // ExifTool's formats are learnt once; a run loads the values of all its
@@ -106,6 +111,14 @@ int main(int argc, char **argv)
     try {
         TQorvMain Window(Params);
         Window.show();
+        if (!SettingsError.isEmpty()) {
+            // Said in the window too: the defaults are in use, and a copy of the file was kept.
+            QTimer::singleShot(0, &Window, [&Window, SettingsError] {
+                QMessageBox::warning(&Window, QStringLiteral("Settings"),
+                                     QStringLiteral("The settings could not be read; the defaults are used.\n\n")
+                                         + SettingsError);
+            });
+        }
         Result = App.exec();
     } catch (const std::exception &E) {
         std::fprintf(stderr, "Error\n\n%s\n", E.what());

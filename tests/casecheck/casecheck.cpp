@@ -10,6 +10,11 @@
 // Output: one line per failing check ("CASE: ITEM: what: expected X, got Y"),
 // then "N passed, N failed". Exit status 0 when every case passed, 1 when
 // any failed, 2 when DIR cannot be used. Unknown keys in a case are errors.
+//
+// casecheck --read-undo DIR: reads the undo folder DIR as the undo window
+// does (journals left by a crash are turned into records first) and prints
+// "OLD<TAB>NEW" for every pair of every record, newest record first, then
+// "N pairs". Exit status 0, or 2 when a record cannot be read.
 
 #include "core/BatchList.h"
 #include "core/ItemAnalysis.h"
@@ -24,6 +29,7 @@
 #include "engine/Undo.h"
 
 #include <QCoreApplication>
+#include <cstring>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -489,10 +495,44 @@ bool UsePrivateHome(QTemporaryDir &Home)
     return true;
 }
 
+int ReadUndo(const QString &Folder)
+{
+    if (!QFileInfo(Folder).isDir()) {
+        std::fprintf(stderr, "casecheck: no folder %s\n", qPrintable(Folder));
+        return 2;
+    }
+    TUndoJobList jobs;
+    jobs.LoadFolder(Folder);
+    qint64 pairs = 0;
+    int status = 0;
+    for (int j = 0; j < jobs.Count(); ++j) {
+        TUndoList list;
+        try {
+            list.LoadFromFile(jobs.GetItem(j)->FileName);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "casecheck: %s\n", e.what());
+            status = 2;
+            continue;
+        }
+        for (int i = 0; i < list.Count(); ++i) {
+            const TUndoItem *item = list.GetItem(i);
+            std::printf("%s\t%s\n", item->OldFilename.toUtf8().constData(), item->NewFilename.toUtf8().constData());
+        }
+        pairs += list.Count();
+    }
+    std::printf("%lld pairs\n", static_cast<long long>(pairs));
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Reads a folder the caller names: no private home needed.
+    if (argc == 3 && std::strcmp(argv[1], "--read-undo") == 0) {
+        QCoreApplication app(argc, argv);
+        return ReadUndo(app.arguments().at(2));
+    }
     QTemporaryDir home;
     if (!UsePrivateHome(home)) {
         std::fprintf(stderr, "casecheck: cannot make a temporary home folder\n");
@@ -501,7 +541,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: casecheck DIR\n");
+        std::fprintf(stderr, "usage: casecheck DIR | casecheck --read-undo DIR\n");
         return 2;
     }
     const QDir dir(args.at(1));

@@ -15,7 +15,11 @@
 #include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <QFileInfo>
 
 namespace {
 
@@ -134,7 +138,17 @@ TEST_F(FileOps, PerformReportsStatusCodesAndNeverReplaces)
     const bool HaveShm = ::access("/dev/shm", W_OK) == 0;
     QTemporaryDir Shm(QStringLiteral("/dev/shm/nimbrel-ops-XXXXXX"));
     const TRow Rows[] = {
-        {"rename into a new folder", bmRename, [](auto &F) { WriteFile(F.P("a"), "A"); }, "a", "sub/deeper/b", 100},
+        // A rename stays in its folder: a failed one must not leave a new folder behind.
+        {"rename never creates a folder", bmRename, [](auto &F) { WriteFile(F.P("a"), "A"); }, "a", "sub/deeper/b",
+         101},
+        {"move into a new folder", bmMove, [](auto &F) { WriteFile(F.P("a"), "A"); }, "a", "sub/deeper/b", 100},
+        // What a lossy decoding leaves names another file: never acted on.
+        {"source read back as U+FFFD", bmRename,
+         [](auto &F) { WriteFile(F.P(QString::fromUtf8("a\xEF\xBF\xBD")), "A"); }, "a\xEF\xBF\xBD", "b", 101},
+        {"target with U+FFFD", bmRename, [](auto &F) { WriteFile(F.P("a"), "A"); }, "a",
+         QString::fromUtf8("b\xEF\xBF\xBD"), 101},
+        {"copy from a named pipe", bmCopy, [](auto &F) { ::mkfifo(N(F.P("pipe")).constData(), 0600); }, "pipe", "b",
+         101},
         {"rename onto a file", bmRename,
          [](auto &F) { WriteFile(F.P("a"), "A"); WriteFile(F.P("b"), "B"); }, "a", "b", 105},
         {"move onto an empty folder", bmMove,
@@ -156,9 +170,11 @@ TEST_F(FileOps, PerformReportsStatusCodesAndNeverReplaces)
         QDir(Dir.path()).removeRecursively();
         QDir().mkpath(Dir.path());
         Row.Setup(*this);
-        const QString From = P(Row.Source);
+        const QString From = P(QString::fromUtf8(Row.Source));
         const QString To = Row.Target.startsWith('/') ? Row.Target : P(Row.Target);
-        const QByteArray SourceBytes = ReadFile(From);
+        // The test's own reader must not wait on the pipe either.
+        const auto Bytes = [](const QString &Path) { return QFileInfo(Path).isFile() ? ReadFile(Path) : QByteArray(); };
+        const QByteArray SourceBytes = Bytes(From);
         const QByteArray TargetBytes = ReadFile(To);
         TFileOpResult R;
         const bool Ok = PerformFileOperation(Row.Mode, From, To, &R);
@@ -169,10 +185,38 @@ TEST_F(FileOps, PerformReportsStatusCodesAndNeverReplaces)
             EXPECT_EQ(ReadFile(To), SourceBytes);
             EXPECT_EQ(Exists(From), Row.Mode == bmCopy);
         } else if (!Ok) {
-            EXPECT_EQ(ReadFile(From), SourceBytes);
+            EXPECT_EQ(Bytes(From), SourceBytes);
             EXPECT_EQ(ReadFile(To), TargetBytes);
         }
+        EXPECT_FALSE(Row.Mode == bmRename && !Ok && QFileInfo::exists(P("sub")));
+        EXPECT_TRUE(QDir(Dir.path()).entryList({".nimbrel-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     }
+}
+
+// A copy killed at any point leaves nothing under the real name but the
+// whole file (only a hidden ".nimbrel-*.tmp" may be left).
+TEST_F(FileOps, KilledCopyNeverLeavesAPartialFile)
+{
+    const QByteArray Big(48 << 20, 'c');
+    WriteFile(P("big"), Big);
+    int Partial = 0, Whole = 0;
+    for (int Run = 0; Run < 6; ++Run) {
+        const QString To = P(QStringLiteral("out/copy%1").arg(Run));
+        const pid_t Child = ::fork();
+        ASSERT_GE(Child, 0);
+        if (Child == 0)
+            ::_exit(PerformFileOperation(bmCopy, P("big"), To) ? 0 : 1);
+        ::usleep(useconds_t(5000 + Run * 15000));
+        ::kill(Child, SIGKILL);
+        ::waitpid(Child, nullptr, 0);
+        if (QFileInfo::exists(To)) {
+            if (QFileInfo(To).size() == Big.size() && ReadFile(To) == Big)
+                ++Whole;
+            else
+                ++Partial;
+        }
+    }
+    EXPECT_EQ(Partial, 0) << Whole << " whole copies";
 }
 
 TEST_F(FileOps, RevertNeverDeletesTheOnlyCopyOrReplaces)
@@ -305,6 +349,38 @@ TEST(TickCount, IsMonotonicMilliseconds)
     const quint64 B = TPlatformUtils::TickCount();
     EXPECT_GE(B - A, 19u);
     EXPECT_LT(B - A, 5000u);
+}
+
+} // namespace
+
+namespace {
+
+// A move across file systems takes the extended attributes along; where the
+// target cannot hold them the move stands and the result says so.
+TEST_F(FileOps, MoveAcrossFileSystemsKeepsExtendedAttributes)
+{
+    if (::access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no writable /dev/shm (tmpfs) to move to";
+    QTemporaryDir Shm(QStringLiteral("/dev/shm/nimbrel-ops-XXXXXX"));
+    WriteFile(P("tagged"), "T");
+    if (::setxattr(N(P("tagged")).constData(), "user.nimbrel.tag", "red", 3, 0) != 0)
+        GTEST_SKIP() << "this file system takes no user attributes";
+    WriteFile(Shm.path() + "/probe", "");
+    const bool TargetTakesThem = ::setxattr(N(Shm.path() + "/probe").constData(), "user.p", "1", 1, 0) == 0;
+
+    TFileOpResult R;
+    const QString To = Shm.path() + "/tagged";
+    ASSERT_TRUE(PerformFileOperation(bmMove, P("tagged"), To, &R));
+    EXPECT_EQ(ReadFile(To), "T");
+    EXPECT_FALSE(Exists(P("tagged")));
+    char Value[16] = {};
+    const ssize_t Len = ::getxattr(N(To).constData(), "user.nimbrel.tag", Value, sizeof Value);
+    if (TargetTakesThem) {
+        EXPECT_EQ(QByteArray(Value, int(Len)), "red");
+        EXPECT_TRUE(R.Note.isEmpty()) << R.Note.toStdString();
+    } else {
+        EXPECT_FALSE(R.Note.isEmpty());
+    }
 }
 
 } // namespace

@@ -94,6 +94,27 @@ TEST_F(ConfigFile, SaveKeepsUnknownMembersAndTheOrderOfKnownOnes)
     EXPECT_EQ(ReadFile(Path), Text);
 }
 
+// A member of the wrong type is not read, but not lost either: it stays in
+// the file until its setting is changed.
+TEST_F(ConfigFile, SaveKeepsMistypedMembersUntilTheirSettingChanges)
+{
+    WriteFile(Path, R"({"main.list.limit": "many", "main.list.grid": 1, "language": ["de"]})");
+    TConfig Cfg;
+    ASSERT_TRUE(Cfg.Load());
+    EXPECT_EQ(Cfg.MainListLimit, TConfig().MainListLimit);
+    Cfg.Save();
+    ordered_json Doc = Saved();
+    EXPECT_EQ(Doc["main.list.limit"], "many");
+    EXPECT_EQ(Doc["main.list.grid"], 1);
+    EXPECT_EQ(Doc["language"], ordered_json::parse(R"(["de"])"));
+
+    Cfg.MainListLimit = 5000;
+    Cfg.Save();
+    Doc = Saved();
+    EXPECT_EQ(Doc["main.list.limit"], 5000);
+    EXPECT_EQ(Doc["main.list.grid"], 1);
+}
+
 TEST_F(ConfigFile, NewFileIsWrittenInKeyOrderWithDefaults)
 {
     TConfig Cfg;
@@ -183,8 +204,13 @@ TEST_F(ConfigFile, LoadCorrections)
 
 TEST_F(ConfigFile, BrokenFileKeepsDefaultsAndACopy)
 {
+    QByteArray ManyKeys = "{";
+    for (int I = 0; I < 200000; ++I)
+        ManyKeys += "\"k" + QByteArray::number(I) + "\": 1,";
+    ManyKeys += "\"last\": 1}";
+    // 200,000 keys are refused by the key limit, in linear time, not read in quadratic time.
     for (const QByteArray &Broken : {QByteArray("{\"main.list.limit\": 40000,"), QByteArray("[1, 2]"),
-                                    QByteArray("\"text\""), QByteArray(2000, '[')}) {
+                                    QByteArray("\"text\""), QByteArray(2000, '['), ManyKeys}) {
         SCOPED_TRACE(Broken.left(30).toStdString());
         QFile::remove(Path + ".bad");
         WriteFile(Path, Broken);

@@ -723,3 +723,61 @@ TEST_F(BatchRunnerTest, FailedFileOperationsCarryTheSystemsReason)
     EXPECT_FALSE(d->ErrorMessage().isEmpty());
     EXPECT_EQ(Content(QStringLiteral("d.txt")), QStringLiteral("d.txt"));
 }
+
+namespace {
+
+class BatchRunnerSafetyTest : public BatchRunnerTest
+{
+};
+
+// A folder and its listed child, parent first in the list: the child goes
+// first, nothing is left behind, and undo brings both back.
+TEST_F(BatchRunnerSafetyTest, ChildFoldersAreRenamedBeforeTheirParents)
+{
+    Runner.FileMode = false;
+    TRenInfo *d = AddFolder(QStringLiteral("d"));
+    TRenInfo *sub = AddFolder(QStringLiteral("d/sub"));
+    WriteFile(QStringLiteral("d/sub/x.txt"));
+    Map.NewNames = {{QStringLiteral("d"), QStringLiteral("d_r")}, {QStringLiteral("sub"), QStringLiteral("sub_r")}};
+    Runner.Run(false);
+    EXPECT_EQ(d->ErrorCode(), scOk);
+    EXPECT_EQ(sub->ErrorCode(), scOk);
+    EXPECT_EQ(Content(QStringLiteral("d_r/sub_r/x.txt")), QStringLiteral("d/sub/x.txt"));
+    EXPECT_FALSE(QFileInfo::exists(Root + QStringLiteral("d")));
+
+    TUndoList undo;
+    undo.LoadFromFile(Runner.UndoFileName);
+    ASSERT_EQ(undo.Count(), 2);
+    EXPECT_EQ(undo.GetItem(0)->OldFilename, Root + QStringLiteral("d/sub"));
+    EXPECT_EQ(undo.Revert(), 0);
+    EXPECT_EQ(Content(QStringLiteral("d/sub/x.txt")), QStringLiteral("d/sub/x.txt"));
+    EXPECT_FALSE(QFileInfo::exists(Root + QStringLiteral("d_r")));
+}
+
+// The preview shows what the batch would meet: a copy onto its own source
+// exists already, and a name read back as U+FFFD is never acted on.
+TEST_F(BatchRunnerSafetyTest, PreviewRefusesCopiesOntoThemselvesAndLossyNames)
+{
+    TRenInfo *a = AddFile(QStringLiteral("a.txt"));
+    TFolderMethod output;
+    output.Folder = Root;
+    Runner.OutputFolderMethod = &output;
+    Runner.BatchMode = bmCopy;
+    Runner.Run(true);
+    EXPECT_EQ(a->ErrorCode(), scFileExists);
+
+    List.Clear();
+    Runner.BatchMode = bmRename;
+    Runner.OutputFolderMethod = nullptr;
+    const QString lossy = QString::fromUtf8("b\xEF\xBF\xBD.txt");
+    TRenInfo *b = AddFile(lossy);
+    Map.NewNames = {{lossy, QStringLiteral("c.txt")}};
+    Runner.Run(true);
+    EXPECT_EQ(b->ErrorCode(), scUnknownError);
+    Runner.AnswerErrors = true;
+    Runner.Run(false);
+    EXPECT_EQ(Content(lossy), lossy);
+    EXPECT_FALSE(QFileInfo::exists(Root + QStringLiteral("c.txt")));
+}
+
+} // namespace

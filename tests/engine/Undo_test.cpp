@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/Undo.h"
+#include "core/BatchList.h"
+#include "engine/BatchRunner.h"
 #include "support/FileFixtures.h"
+#include "support/SmallTmpfs.h"
+#include "support/TestMethods.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,7 +15,12 @@
 #include <QMap>
 #include <QTemporaryDir>
 
+#include <QRandomGenerator>
+
+#include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -150,6 +159,8 @@ TEST_F(Undo, ListingKeepsThirtyDaysNewestFirstAndSkipsStrangers)
     WriteFile(Folder + "/100.json", UndoJson(Stamp(-(29 * 24 + 23) * 3600)));  // kept
     WriteFile(Folder + "/200.json", UndoJson(Stamp(-(30 * 24 * 3600 + 60))));  // too old
     WriteFile(Folder + "/300.json", UndoJson("2024-01-05 10:00"));             // no readable date
+    WriteFile(Folder + "/310.json", UndoJson("2024-13-45 10:00:00"));          // malformed date
+    WriteFile(Folder + "/320.json", "{\"type\":\"undo\",\"undotype\":\"files\"}"); // no date at all
     WriteFile(Folder + "/400.json", UndoJson(Stamp(-60)));                     // newest
     WriteFile(Folder + "/50.json", UndoJson(Stamp(-3600)));                    // name order is not date order
     WriteFile(Folder + "/broken.json", "{not json");
@@ -164,7 +175,9 @@ TEST_F(Undo, ListingKeepsThirtyDaysNewestFirstAndSkipsStrangers)
     EXPECT_EQ(Names, QStringList({"400.json", "50.json", "100.json"}));
     EXPECT_NEAR(Jobs.GetItem(0)->Date, ToDays(Now.addSecs(-60)), 1e-6);
     EXPECT_FALSE(Exists(Folder + "/200.json"));
-    EXPECT_FALSE(Exists(Folder + "/300.json"));
+    EXPECT_TRUE(Exists(Folder + "/300.json"));   // nothing says it is old: skipped and kept
+    EXPECT_TRUE(Exists(Folder + "/310.json"));
+    EXPECT_TRUE(Exists(Folder + "/320.json"));
     EXPECT_TRUE(Exists(Folder + "/broken.json"));
     EXPECT_TRUE(Exists(Folder + "/other.json"));
     EXPECT_TRUE(Exists(Folder + "/notes.txt"));
@@ -185,10 +198,20 @@ TEST_F(Undo, ReservedRecordIsKeptCurrentDuringTheBatch)
     TUndoList C;
     EXPECT_EQ(C.ReserveFile(P("UndoLists"), 1700000000), P("UndoLists/17000000003.json"));
 
-    // A crash after any recorded pair leaves that pair on disk.
+    // A crash after any recorded pair leaves that pair on disk: the journal
+    // (copied away, as the batch still holds it) turns into the record.
+    WriteFile(P("y"), "copy");   // the last operation counts when the disk shows it done
     A.Record(P("x"), P("y"));
+    const QString Journal = TUndoList::JournalPathOf(First);
+    EXPECT_EQ(Journal, P("UndoLists/1700000000.journal"));
+    QDir().mkpath(P("Crashed"));
+    ASSERT_TRUE(QFile::copy(First, P("Crashed/1700000000.json")));
+    ASSERT_TRUE(QFile::copy(Journal, P("Crashed/1700000000.journal")));
+    EXPECT_EQ(TUndoList::RecoverJournals(P("UndoLists")), 0);   // held by the running batch
+    EXPECT_EQ(TUndoList::RecoverJournals(P("Crashed")), 1);
+    EXPECT_FALSE(Exists(P("Crashed/1700000000.journal")));
     TUndoList OnDisk;
-    OnDisk.LoadFromFile(First);
+    OnDisk.LoadFromFile(P("Crashed/1700000000.json"));
     EXPECT_EQ(OnDisk.BatchMode, bmCopy);
     ASSERT_EQ(OnDisk.Count(), 1);
     EXPECT_EQ(OnDisk.GetItem(0)->NewFilename, P("y"));
@@ -196,9 +219,89 @@ TEST_F(Undo, ReservedRecordIsKeptCurrentDuringTheBatch)
     for (int I = 0; I < 500; ++I)
         A.Record(P("x%1").arg(I), P("y%1").arg(I));
     A.Flush();
+    EXPECT_FALSE(Exists(Journal));
     OnDisk.LoadFromFile(First);
     EXPECT_EQ(OnDisk.Count(), 501);
     EXPECT_EQ(OnDisk.GetItem(500)->OldFilename, P("x499"));
+}
+
+// What a crash can leave in a journal, and what the record gets from it.
+TEST_F(Undo, JournalLeftByACrashBecomesTheRecord)
+{
+    WriteFile(P("done-new"), "n");      // the last operation was done: old gone, new there
+    WriteFile(P("open-old"), "o");      // the last operation never happened
+    const QByteArray Head
+        = "{\"type\":\"undojournal\",\"datetime\":\"2024-03-10 11:00:00\",\"undotype\":\"folders\","
+          "\"batchmode\":\"Move\"}\n";
+    const auto Line = [&](const QString &Old, const QString &New) {
+        return QStringLiteral("[\"%1\",\"%2\"]\n").arg(P(Old), P(New)).toUtf8();
+    };
+    struct
+    {
+        const char *Name;
+        QByteArray Journal;
+        QStringList News;   // expected new paths in the record
+    } Rows[] = {
+        {"plain", Head + Line("a", "b") + Line("c", "d") + "\"x\"\n" + Line("e", "f") + Line("g", "done-new"),
+         {P("b"), P("f"), P("done-new")}},
+        {"last not done", Head + Line("a", "b") + Line("open-old", "open-new"), {P("b")}},
+        {"torn last line", Head + Line("a", "b") + "[\"" + P("h").toUtf8() + "\",\"" , {P("b")}},
+        {"bad line in the middle", Head + Line("a", "b") + "{[}\n" + Line("c", "d") + "\"x\"\n", {P("b")}},
+        {"header only", Head, {}},
+    };
+    int N = 0;
+    for (const auto &Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        const QString Folder = P(QStringLiteral("U%1").arg(++N));
+        WriteFile(Folder + "/1700000000.json", UndoJson("2024-03-10 11:00:00", "folders", "Move"));
+        WriteFile(Folder + "/1700000000.journal", Row.Journal);
+        TUndoJobList Jobs;
+        Jobs.LoadFolder(Folder, ToDays(QDateTime(QDate(2024, 3, 10), QTime(12, 0))));
+        ASSERT_EQ(Jobs.Count(), 1);
+        EXPECT_FALSE(Exists(Folder + "/1700000000.journal"));
+        TUndoList L;
+        L.LoadFromFile(Jobs.GetItem(0)->FileName);
+        EXPECT_EQ(L.UndoType, utFolders);
+        EXPECT_EQ(L.BatchMode, bmMove);
+        QStringList News;
+        for (int I = 0; I < L.Count(); ++I)
+            News << L.GetItem(I)->NewFilename;
+        EXPECT_EQ(News, Row.News);
+        EXPECT_EQ(TUndoList::ReadDateTime(Jobs.GetItem(0)->FileName),
+                  ToDays(QDateTime(QDate(2024, 3, 10), QTime(11, 0))));
+    }
+
+    // Without its record file the journal still makes one; a stranger's
+    // ".journal" is left alone.
+    WriteFile(P("b"), "moved");
+    WriteFile(P("Lone/5.journal"), Head + Line("a", "b"));
+    WriteFile(P("Lone/6.journal"), "not ours\n");
+    EXPECT_EQ(TUndoList::RecoverJournals(P("Lone")), 1);
+    TUndoList L;
+    L.LoadFromFile(P("Lone/5.json"));
+    EXPECT_EQ(L.Count(), 1);
+    EXPECT_TRUE(Exists(P("Lone/6.journal")));
+}
+
+// Hostile files in the undo folder: deep nesting, a named pipe, a pipe as journal.
+TEST_F(Undo, HostileRecordsAreRefusedWithoutCrashOrHang)
+{
+    const QString Folder = P("UndoLists");
+    WriteFile(Folder + "/1.json", QByteArray(50000, '[') + QByteArray(50000, ']'));
+    WriteFile(Folder + "/2.json", "{\"type\":\"undo\",\"datetime\":\"2024-03-10 11:00:00\",\"x\":"
+                                      + QByteArray(50000, '[') + QByteArray(50000, ']') + "}");
+    WriteFile(Folder + "/3.journal", "{\"type\":\"undojournal\",\"undotype\":\"files\"}\n"
+                                         + QByteArray(50000, '[') + QByteArray(50000, ']') + "\n");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Folder + "/4.json").constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Folder + "/5.journal").constData(), 0600), 0);
+    EXPECT_THROW(TUndoList::ParseFile(Folder + "/1.json"), EUndoError);
+    EXPECT_THROW(TUndoList::ParseFile(Folder + "/2.json"), EUndoError);
+    EXPECT_THROW(TUndoList::ParseFile(Folder + "/4.json"), EUndoError);
+    TUndoJobList Jobs;
+    Jobs.LoadFolder(Folder, ToDays(QDateTime(QDate(2024, 3, 10), QTime(12, 0))));
+    EXPECT_EQ(Jobs.Count(), 1);   // 3.json, from the journal, without its deep line
+    EXPECT_TRUE(Exists(Folder + "/1.json"));
+    EXPECT_TRUE(Exists(Folder + "/5.journal"));
 }
 
 TEST_F(Undo, RevertsChainsNewestFirstAndLosesNothing)
@@ -285,3 +388,171 @@ TEST_F(Undo, CopyAndCrossFileSystemMoveComeBack)
 }
 
 } // namespace
+
+namespace {
+
+// Count files "f00000.txt", ... in Folder, each holding its own number.
+void MakeNumberedFiles(const QString &Folder, int Count)
+{
+    QDir().mkpath(Folder);
+    for (int I = 0; I < Count; ++I) {
+        const QByteArray Path = QFile::encodeName(Folder + QStringLiteral("/f%1.txt").arg(I, 5, 10, QChar(u'0')));
+        const int Fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(Fd, 0);
+        const QByteArray Data = "content " + QByteArray::number(I);
+        ASSERT_EQ(::write(Fd, Data.constData(), size_t(Data.size())), Data.size());
+        ::close(Fd);
+    }
+}
+
+// A real batch over the files of Folder: f00000.txt -> img_00001.txt, ...
+void RunNumberingBatch(const QString &Folder, int Count, const QString &UndoFolder)
+{
+    TBatchList List;
+    for (int I = 0; I < Count; ++I)
+        List.Add(new TRenInfo(Folder + QStringLiteral("/f%1.txt").arg(I, 5, 10, QChar(u'0')), true));
+    TNumberPatternMethod Numbering;
+    TBatchRunner Runner;
+    Runner.Items = &List;
+    Runner.Methods = {&Numbering};
+    Runner.UndoFolder = UndoFolder;
+    Runner.Run(false);
+}
+
+QString OldName(const QString &Folder, int I)
+{
+    return Folder + QStringLiteral("/f%1.txt").arg(I, 5, 10, QChar(u'0'));
+}
+
+QString NewName(const QString &Folder, int I)
+{
+    return Folder + QStringLiteral("/img_%1.txt").arg(I + 1, 5, 10, QChar(u'0'));
+}
+
+// The pairs the undo reader finds in Folder, after recovery.
+QHash<QString, QString> RecordedPairs(const QString &Folder, TUndoList &List)
+{
+    TUndoJobList Jobs;
+    Jobs.LoadFolder(Folder);
+    QHash<QString, QString> Pairs;
+    if (Jobs.Count() != 1) {
+        ADD_FAILURE() << "records found: " << Jobs.Count();
+        return Pairs;
+    }
+    List.LoadFromFile(Jobs.GetItem(0)->FileName);
+    for (int I = 0; I < List.Count(); ++I)
+        Pairs.insert(List.GetItem(I)->NewFilename, List.GetItem(I)->OldFilename);
+    return Pairs;
+}
+
+// Every file is back under its old name with its own bytes, and nothing else is there.
+void ExpectAllRestored(const QString &Folder, int Count)
+{
+    int Wrong = 0;
+    for (int I = 0; I < Count && Wrong < 5; ++I)
+        if (ReadFile(OldName(Folder, I)) != "content " + QByteArray::number(I)) {
+            ADD_FAILURE() << "not restored: " << qPrintable(OldName(Folder, I));
+            ++Wrong;
+        }
+    EXPECT_EQ(QDir(Folder).entryList(QDir::Files | QDir::Hidden).size(), Count);
+}
+
+} // namespace
+
+// A batch of 20,000 renames killed at random points: after each kill the
+// record covers every rename that was done, and undo restores every byte.
+TEST_F(Undo, KilledBatchLeavesEveryDoneRenameInTheRecord)
+{
+    constexpr int Count = 20000;
+    // On tmpfs where there is one: 100,000 files on a busy disk take minutes.
+    QTemporaryDir Shm(QStringLiteral("/dev/shm/nimbrel-undo-XXXXXX"));
+    const QString Base = Shm.isValid() ? Shm.path() : Dir.path();
+    for (int Run = 0; Run < 5; ++Run) {
+        SCOPED_TRACE(Run);
+        const QString Folder = Base + QStringLiteral("/run%1").arg(Run);
+        const QString UndoFolder = Base + QStringLiteral("/undo%1").arg(Run);
+        MakeNumberedFiles(Folder, Count);
+        const int KillAfter = 200 + int(QRandomGenerator::global()->bounded(Count - 1000));
+        const qint64 LineBytes = OldName(Folder, 0).size() + NewName(Folder, 0).size() + 8;
+
+        const pid_t Child = ::fork();
+        ASSERT_GE(Child, 0);
+        if (Child == 0) {
+            ::alarm(120);
+            RunNumberingBatch(Folder, Count, UndoFolder);
+            ::_exit(0);
+        }
+        // Kill once the journal holds about KillAfter operations.
+        bool Exited = false;
+        for (int Wait = 0; Wait < 120000 && !Exited; ++Wait) {
+            const QStringList Journals = QDir(UndoFolder).entryList({QStringLiteral("*.journal")}, QDir::Files);
+            if (!Journals.isEmpty() && QFileInfo(UndoFolder + "/" + Journals.first()).size() > KillAfter * LineBytes)
+                break;
+            int Status = 0;
+            Exited = ::waitpid(Child, &Status, WNOHANG) == Child;
+            ::usleep(1000);
+        }
+        ASSERT_FALSE(Exited) << "the batch ended before it could be killed";
+        ::kill(Child, SIGKILL);
+        int Status = 0;
+        ::waitpid(Child, &Status, 0);
+        ASSERT_TRUE(WIFSIGNALED(Status));
+
+        TUndoList List;
+        const QHash<QString, QString> Pairs = RecordedPairs(UndoFolder, List);
+        int Done = 0, Missing = 0;
+        for (int I = 0; I < Count; ++I) {
+            const bool Renamed = Exists(NewName(Folder, I));
+            EXPECT_NE(Renamed, Exists(OldName(Folder, I)));
+            if (!Renamed)
+                continue;
+            ++Done;
+            if (Pairs.value(NewName(Folder, I)) != OldName(Folder, I))
+                ++Missing;
+        }
+        EXPECT_GT(Done, 0);
+        EXPECT_LT(Done, Count);
+        EXPECT_EQ(Missing, 0) << "done renames missing from the record";
+        EXPECT_EQ(Pairs.size(), Done) << "recorded renames that were not done";
+        EXPECT_EQ(List.Revert(), 0);
+        ExpectAllRestored(Folder, Count);
+        QDir(Folder).removeRecursively();
+    }
+}
+
+// A full disk under the undo folder stops the batch before an operation
+// that could not be recorded; what was done is recorded and undone.
+TEST_F(Undo, FullDiskStopsTheBatchBeforeAnUnrecordedRename)
+{
+    TSmallTmpfs Fs(512 * 1024);
+    if (!Fs.Mounted())
+        GTEST_SKIP() << Fs.Why().toStdString();
+    constexpr int Count = 3000;
+    const QString Folder = P("files");
+    MakeNumberedFiles(Folder, Count);
+    const QString UndoFolder = Fs.Path() + "/UndoLists";
+    const QString Filler = Fs.Fill(100 * 1024);
+
+    try {
+        RunNumberingBatch(Folder, Count, UndoFolder);
+        FAIL() << "the batch ran on without its record";
+    } catch (const EUndoError &E) {
+        EXPECT_TRUE(QString::fromUtf8(E.what()).contains("stopped")) << E.what();
+    }
+    int Done = 0;
+    for (int I = 0; I < Count; ++I)
+        Done += Exists(NewName(Folder, I)) ? 1 : 0;
+    EXPECT_GT(Done, 0);
+    EXPECT_LT(Done, Count);
+
+    // With room again, the journal left behind becomes the record.
+    ASSERT_TRUE(QFile::remove(Filler));
+    TUndoList List;
+    const QHash<QString, QString> Pairs = RecordedPairs(UndoFolder, List);
+    EXPECT_EQ(Pairs.size(), Done);
+    for (int I = 0; I < Count; ++I)
+        if (Exists(NewName(Folder, I)))
+            EXPECT_EQ(Pairs.value(NewName(Folder, I)), OldName(Folder, I));
+    EXPECT_EQ(List.Revert(), 0);
+    ExpectAllRestored(Folder, Count);
+}

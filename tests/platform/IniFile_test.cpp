@@ -112,3 +112,24 @@ TEST(IniFile, MissingFileReadsAsEmpty)
     EXPECT_FALSE(Error.isEmpty());
     EXPECT_EQ(Ini.ReadInteger("globalsettings", "location", 0), 0);
 }
+
+// 200,000 sections read in linear time (sections are found through an index).
+TEST(IniFile, ManySectionsAndRepeatedHeaders)
+{
+    QTemporaryDir Dir;
+    QByteArray Text;
+    for (int I = 0; I < 200000; ++I)
+        Text += "[Section" + QByteArray::number(I) + "]\nKey=" + QByteArray::number(I) + "\n";
+    Text += "[section7]\nOther=x\n";   // a repeated header, another letter case
+    WriteFile(Dir.filePath("many.ini"), Text);
+    TIniFile Ini;
+    ASSERT_TRUE(Ini.LoadFromFile(Dir.filePath("many.ini")));
+    EXPECT_EQ(Ini.ReadString("Section199999", "Key", ""), "199999");
+    EXPECT_EQ(Ini.ReadString("SECTION7", "Other", ""), "x");
+    EXPECT_EQ(Ini.ReadString("Section7", "Key", ""), "7");
+    Ini.EraseSection("section5");
+    EXPECT_FALSE(Ini.SectionExists("Section5"));
+    EXPECT_EQ(Ini.ReadString("Section6", "Key", ""), "6");
+    Ini.WriteString("New", "A", "1");
+    EXPECT_EQ(Ini.ReadString("new", "a", ""), "1");
+}

@@ -21,7 +21,7 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
-#include <QSaveFile>
+#include "platform/AtomicFile.h"
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
@@ -408,10 +408,11 @@ bool TAppGuiHelper::WriteTextFile(const QString &FileName, const QString &Text, 
     } else {
         Data = Text.toUtf8();
     }
-    QSaveFile F(FileName);
-    if (!F.open(QIODevice::WriteOnly) || F.write(Data) != Data.size() || !F.commit()) {
+    try {
+        WriteFileAtomic(FileName, Data);
+    } catch (const EAtomicFileError &E) {
         if (Error)
-            *Error = F.errorString();
+            *Error = E.Message();
         return false;
     }
     return true;

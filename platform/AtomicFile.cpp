@@ -1,0 +1,174 @@
+#include "platform/AtomicFile.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype BufferSize = 1 << 16;
+
+QByteArray FolderOf(const QByteArray &Path)
+{
+    const qsizetype Slash = Path.lastIndexOf('/');
+    if (Slash < 0)
+        return QByteArrayLiteral(".");
+    if (Slash == 0)
+        return QByteArrayLiteral("/");
+    return Path.left(Slash);
+}
+
+int SyncFolder(const QByteArray &Folder)
+{
+    const int Fd = ::open(Folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Fd < 0)
+        return errno;
+    int Err = 0;
+    if (::fsync(Fd) != 0 && errno != EINVAL && errno != EROFS)
+        Err = errno;
+    ::close(Fd);
+    return Err;
+}
+
+}  // namespace
+
+QByteArray NimbrelTempNameIn(const QByteArray &Folder)
+{
+    const quint64 R = QRandomGenerator::global()->generate64();
+    QByteArray Name = Folder;
+    if (!Name.endsWith('/'))
+        Name += '/';
+    Name += ".nimbrel-" + QByteArray::number(R, 36) + ".tmp";
+    return Name;
+}
+
+bool IsNimbrelTempName(const QString &FileName)
+{
+    return FileName.startsWith(QLatin1String(".nimbrel-")) && FileName.endsWith(QLatin1String(".tmp"))
+        && FileName.size() > 13;
+}
+
+TAtomicFile::TAtomicFile(const QString &Path, mode_t Mode)
+    : FPath(Path)
+    , FMode(Mode)
+{
+}
+
+TAtomicFile::~TAtomicFile()
+{
+    Cancel();
+}
+
+void TAtomicFile::Fail(const char *What, int Error)
+{
+    Cancel();
+    throw EAtomicFileError(QStringLiteral("Cannot write %1: %2 (%3)")
+                               .arg(FPath, QString::fromLatin1(What), QString::fromLocal8Bit(std::strerror(Error))),
+        Error);
+}
+
+void TAtomicFile::Open()
+{
+    Cancel();
+    if (FPath.isEmpty() || FPath.contains(QChar(0)))
+        Fail("bad path", EINVAL);
+    FTarget = QFile::encodeName(FPath);
+    struct stat St;
+    mode_t Mode = FMode;
+    if (::stat(FTarget.constData(), &St) == 0) {
+        if (!S_ISREG(St.st_mode))
+            Fail("not a regular file", S_ISDIR(St.st_mode) ? EISDIR : EINVAL);
+        Mode = St.st_mode & 07777;
+    }
+    const QByteArray Folder = FolderOf(FTarget);
+    for (int Try = 0; Try < 100; ++Try) {
+        FTemp = NimbrelTempNameIn(Folder);
+        FFd = ::open(FTemp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (FFd >= 0 || errno != EEXIST)
+            break;
+    }
+    if (FFd < 0) {
+        const int Err = errno;
+        FTemp.clear();
+        Fail("cannot create a temporary file", Err);
+    }
+    if (::fchmod(FFd, Mode) != 0)
+        Fail("cannot set the mode", errno);
+    FBuffer.reserve(BufferSize);
+}
+
+void TAtomicFile::FlushBuffer()
+{
+    const char *P = FBuffer.constData();
+    qsizetype Left = FBuffer.size();
+    while (Left > 0) {
+        const ssize_t N = ::write(FFd, P, size_t(Left));
+        if (N < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail("write failed", errno);
+        }
+        if (N == 0)
+            Fail("write failed", ENOSPC);
+        P += N;
+        Left -= N;
+    }
+    FBuffer.clear();
+}
+
+void TAtomicFile::Write(QByteArrayView Data)
+{
+    if (FFd < 0)
+        Fail("not open", EBADF);
+    if (FBuffer.size() + Data.size() > BufferSize)
+        FlushBuffer();
+    if (Data.size() > BufferSize) {
+        FBuffer = Data.toByteArray();
+        FlushBuffer();
+        return;
+    }
+    FBuffer.append(Data.data(), Data.size());
+}
+
+void TAtomicFile::Commit()
+{
+    if (FFd < 0)
+        Fail("not open", EBADF);
+    FlushBuffer();
+    if (::fsync(FFd) != 0)
+        Fail("fsync failed", errno);
+    const int Fd = FFd;
+    FFd = -1;
+    if (::close(Fd) != 0)
+        Fail("close failed", errno);
+    if (::rename(FTemp.constData(), FTarget.constData()) != 0)
+        Fail("cannot replace the old file", errno);
+    FTemp.clear();
+    // The new name is in place; a failing folder sync only weakens crash safety.
+    SyncFolder(FolderOf(FTarget));
+}
+
+void TAtomicFile::Cancel()
+{
+    if (FFd >= 0) {
+        ::close(FFd);
+        FFd = -1;
+    }
+    if (!FTemp.isEmpty()) {
+        ::unlink(FTemp.constData());
+        FTemp.clear();
+    }
+    FBuffer.clear();
+}
+
+void WriteFileAtomic(const QString &Path, QByteArrayView Data, mode_t Mode)
+{
+    TAtomicFile File(Path, Mode);
+    File.Open();
+    File.Write(Data);
+    File.Commit();
+}
