@@ -349,32 +349,32 @@ bool TQtffMeta::CheckHeader(TByteReader &Stream)
     return false;
 }
 
-bool TQtffMeta::ReadAtomHeader(TByteReader &Stream, std::int64_t limit, QByteArray &Type, std::int64_t &DataSize)
+bool TQtffMeta::ReadAtomHeader(TByteReader &Stream, std::int64_t Limit, QByteArray &Type, std::int64_t &DataSize)
 {
     const std::int64_t start = Stream.Position();
     const auto fail = [&] {
-        Stream.Seek(std::max(start, limit));
+        Stream.Seek(std::max(start, Limit));
         return false;
     };
-    if (limit - start < 8)
+    if (Limit - start < 8)
         return fail();
     const std::uint32_t size32 = Stream.ReadU32BE();
     Type = ReadName(Stream);
     std::int64_t header = 8;
     std::uint64_t total = size32;
     if (size32 == 1) {
-        if (limit - Stream.Position() < 8)
+        if (Limit - Stream.Position() < 8)
             return fail();
         total = Stream.ReadU64BE();
         header = 16;
         if (total < 16 || total > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
             return fail();
     } else if (size32 == 0) {
-        total = std::uint64_t(limit - start);  // to the end of what holds it
+        total = std::uint64_t(Limit - start);  // to the end of what holds it
     } else if (size32 < 8) {
         return fail();
     }
-    if (total > std::uint64_t(limit - start))
+    if (total > std::uint64_t(Limit - start))
         return fail();
     DataSize = std::int64_t(total) - header;
     return true;

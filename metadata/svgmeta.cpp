@@ -44,12 +44,12 @@ private:
 }
 
 // Builds the element at the reader's position and everything in it into
-// doc; false (the rest of the element passed over) when it is too large or
+// Doc; false (the rest of the element passed over) when it is too large or
 // too deep to be an XMP block.
-bool BuildTree(QXmlStreamReader &Xml, QDomDocument &doc, QDomElement &Root)
+bool BuildTree(QXmlStreamReader &Xml, QDomDocument &Doc, QDomElement &Root)
 {
     auto element = [&]() {
-        QDomElement e = doc.createElement(Xml.qualifiedName().toString());
+        QDomElement e = Doc.createElement(Xml.qualifiedName().toString());
         for (const QXmlStreamAttribute &a : Xml.attributes())
             e.setAttribute(a.qualifiedName().toString(), a.value().toString());
         return e;
@@ -82,8 +82,8 @@ bool BuildTree(QXmlStreamReader &Xml, QDomDocument &doc, QDomElement &Root)
         case QXmlStreamReader::EndElement: open.removeLast(); break;
         case QXmlStreamReader::Characters:
             budget -= Xml.text().size();
-            open.last().appendChild(Xml.isCDATA() ? QDomNode(doc.createCDATASection(Xml.text().toString()))
-                                                  : QDomNode(doc.createTextNode(Xml.text().toString())));
+            open.last().appendChild(Xml.isCDATA() ? QDomNode(Doc.createCDATASection(Xml.text().toString()))
+                                                  : QDomNode(Doc.createTextNode(Xml.text().toString())));
             break;
         default: break;
         }
