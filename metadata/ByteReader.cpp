@@ -1,83 +1,84 @@
 #include "metadata/ByteReader.h"
+
 #include "platform/SafeRead.h"
 
 #include <QFile>
-
 #include <algorithm>
 #include <cstring>
 
-EMetaDataError::EMetaDataError(const QString &message)
-    : std::runtime_error(message.toUtf8().toStdString())
+EMetaDataError::EMetaDataError(const QString &Message)
+    : std::runtime_error(Message.toUtf8().toStdString())
 {
 }
 
 namespace {
 
-constexpr std::int64_t kFileWindow = 64 * 1024;
+constexpr std::int64_t FileWindow = 64 * 1024;
 
-} // namespace
+}  // namespace
 
-struct TByteReader::FileSource {
-    QFile file;
-    std::int64_t size = 0;
+struct TByteReader::FileSource
+{
+    QFile File;
+    std::int64_t Size = 0;
 };
 
 TByteReader::TByteReader() = default;
 
-TByteReader TByteReader::FromFile(const QString &fileName)
+TByteReader TByteReader::FromFile(const QString &FileName)
 {
     auto src = std::make_shared<FileSource>();
-    QString why;
-    if (!OpenRegularFile(src->file, fileName, &why, QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw EMetaDataError(why);
-    src->size = std::max<std::int64_t>(0, src->file.size());
+    QString Why;
+    if (!OpenRegularFile(src->File, FileName, &Why, QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw EMetaDataError(Why);
+    src->Size = std::max<std::int64_t>(0, src->File.size());
     TByteReader r;
-    r.size_ = src->size;
-    r.file_ = std::move(src);
+    r.FSize = src->Size;
+    r.FFile = std::move(src);
     return r;
 }
 
-TByteReader TByteReader::FromBytes(const QByteArray &bytes)
+TByteReader TByteReader::FromBytes(const QByteArray &Bytes)
 {
     TByteReader r;
-    r.owner_ = std::make_shared<const QByteArray>(bytes);
-    r.data_ = r.owner_->constData();
-    r.size_ = r.owner_->size();
+    r.FOwner = std::make_shared<const QByteArray>(Bytes);
+    r.FData = r.FOwner->constData();
+    r.FSize = r.FOwner->size();
     return r;
 }
 
-TByteReader TByteReader::FromView(QByteArrayView bytes)
+TByteReader TByteReader::FromView(QByteArrayView Bytes)
 {
     TByteReader r;
-    r.data_ = bytes.data();
-    r.size_ = bytes.size();
+    r.FData = Bytes.data();
+    r.FSize = Bytes.size();
     return r;
 }
 
-void TByteReader::Seek(std::int64_t position)
+void TByteReader::Seek(std::int64_t Position)
 {
-    if (position < 0 || position > size_)
+    if (Position < 0 || Position > FSize)
         throw EMetaReadError("Stream seek out of bounds");
-    pos_ = position;
+    FPos = Position;
 }
 
-void TByteReader::Skip(std::int64_t count)
+void TByteReader::Skip(std::int64_t Count)
 {
     // Written so that huge counts cannot overflow.
-    if (count > size_ - pos_ || count < -pos_)
+    if (Count > FSize - FPos || Count < -FPos)
         throw EMetaReadError("Stream seek out of bounds");
-    pos_ += count;
+    FPos += Count;
 }
 
-const char *TByteReader::Window(std::int64_t count)
+const char *TByteReader::Window(std::int64_t Count)
 {
-    if (!file_)
-        return data_ + pos_;
-    if (pos_ >= bufStart_ && pos_ + count <= bufStart_ + buf_.size())
-        return buf_.constData() + (pos_ - bufStart_);
-    const std::int64_t want = std::min(std::max(count, kFileWindow), size_ - pos_);
-    QFile &f = file_->file;
-    if (!f.seek(pos_))
+    if (!FFile)
+        return FData + FPos;
+    if (FPos >= FBufStart && FPos + Count <= FBufStart + FBuf.size())
+        return FBuf.constData() + (FPos - FBufStart);
+    const std::int64_t want = std::min(std::max(Count, FileWindow), FSize - FPos);
+    QFile &f = FFile->File;
+    if (!f.seek(FPos))
         throw EMetaReadError();
     QByteArray fresh(qsizetype(want), Qt::Uninitialized);
     std::int64_t got = 0;
@@ -88,53 +89,53 @@ const char *TByteReader::Window(std::int64_t count)
         got += n;
     }
     // The file shrank under us: what is missing cannot be read.
-    if (got < count)
+    if (got < Count)
         throw EMetaReadError();
     fresh.truncate(qsizetype(got));
-    buf_ = std::move(fresh);
-    bufStart_ = pos_;
-    return buf_.constData();
+    FBuf = std::move(fresh);
+    FBufStart = FPos;
+    return FBuf.constData();
 }
 
-std::int64_t TByteReader::Read(void *dest, std::int64_t count)
+std::int64_t TByteReader::Read(void *Dest, std::int64_t Count)
 {
-    const std::int64_t n = std::clamp<std::int64_t>(count, 0, Remaining());
+    const std::int64_t n = std::clamp<std::int64_t>(Count, 0, Remaining());
     if (n == 0)
         return 0;
-    if (file_ && n > kFileWindow) {
+    if (FFile && n > FileWindow) {
         // Large reads go straight into the caller's memory.
-        QFile &f = file_->file;
-        if (!f.seek(pos_))
+        QFile &f = FFile->File;
+        if (!f.seek(FPos))
             throw EMetaReadError();
         std::int64_t got = 0;
         while (got < n) {
-            const qint64 r = f.read(static_cast<char *>(dest) + got, n - got);
+            const qint64 r = f.read(static_cast<char *>(Dest) + got, n - got);
             if (r <= 0)
                 break;
             got += r;
         }
-        pos_ += got;
+        FPos += got;
         return got;
     }
-    std::memcpy(dest, Window(n), size_t(n));
-    pos_ += n;
+    std::memcpy(Dest, Window(n), size_t(n));
+    FPos += n;
     return n;
 }
 
-void TByteReader::ReadExact(void *dest, std::int64_t count)
+void TByteReader::ReadExact(void *Dest, std::int64_t Count)
 {
-    if (count < 0 || count > Remaining())
+    if (Count < 0 || Count > Remaining())
         throw EMetaReadError();
-    const std::int64_t start = pos_;
-    if (Read(dest, count) != count) {
-        pos_ = start;
+    const std::int64_t start = FPos;
+    if (Read(Dest, Count) != Count) {
+        FPos = start;
         throw EMetaReadError();
     }
 }
 
-QByteArray TByteReader::ReadBytes(std::int64_t count)
+QByteArray TByteReader::ReadBytes(std::int64_t Count)
 {
-    const std::int64_t n = std::clamp<std::int64_t>(count, 0, Remaining());
+    const std::int64_t n = std::clamp<std::int64_t>(Count, 0, Remaining());
     if (n > MaxBlockSize)
         throw EMetaReadError("Block too large");
     QByteArray out(qsizetype(n), Qt::Uninitialized);
@@ -143,9 +144,9 @@ QByteArray TByteReader::ReadBytes(std::int64_t count)
     return out;
 }
 
-QByteArrayView TByteReader::Peek(std::int64_t count)
+QByteArrayView TByteReader::Peek(std::int64_t Count)
 {
-    const std::int64_t n = std::clamp<std::int64_t>(count, 0, Remaining());
+    const std::int64_t n = std::clamp<std::int64_t>(Count, 0, Remaining());
     if (n > MaxBlockSize)
         throw EMetaReadError("Block too large");
     if (n == 0)
@@ -155,82 +156,82 @@ QByteArrayView TByteReader::Peek(std::int64_t count)
 
 std::uint8_t TByteReader::ReadU8()
 {
-    if (pos_ >= size_)
+    if (FPos >= FSize)
         throw EMetaReadError();
     const std::uint8_t b = std::uint8_t(*Window(1));
-    ++pos_;
+    ++FPos;
     return b;
 }
 
 namespace {
 
-template <int N> std::uint64_t fromLE(const unsigned char *p)
+template <int N> std::uint64_t FromLe(const unsigned char *P)
 {
     std::uint64_t v = 0;
     for (int i = N - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
+        v = (v << 8) | P[i];
     return v;
 }
 
-template <int N> std::uint64_t fromBE(const unsigned char *p)
+template <int N> std::uint64_t FromBe(const unsigned char *P)
 {
     std::uint64_t v = 0;
     for (int i = 0; i < N; ++i)
-        v = (v << 8) | p[i];
+        v = (v << 8) | P[i];
     return v;
 }
 
-} // namespace
+}  // namespace
 
-#define NIMBREL_READ_NUMBER(name, type, n, conv)                                    \
-    type TByteReader::name()                                                       \
-    {                                                                              \
-        if (Remaining() < n)                                                       \
-            throw EMetaReadError();                                                \
-        const auto *p = reinterpret_cast<const unsigned char *>(Window(n));        \
-        pos_ += n;                                                                 \
-        return type(conv<n>(p));                                                   \
+#define NIMBREL_READ_NUMBER(name, type, n, conv)                                                                       \
+    type TByteReader::name()                                                                                           \
+    {                                                                                                                  \
+        if (Remaining() < n)                                                                                           \
+            throw EMetaReadError();                                                                                    \
+        const auto *p = reinterpret_cast<const unsigned char *>(Window(n));                                            \
+        FPos += n;                                                                                                     \
+        return type(conv<n>(p));                                                                                       \
     }
 
-NIMBREL_READ_NUMBER(ReadU16LE, std::uint16_t, 2, fromLE)
-NIMBREL_READ_NUMBER(ReadU16BE, std::uint16_t, 2, fromBE)
-NIMBREL_READ_NUMBER(ReadU32LE, std::uint32_t, 4, fromLE)
-NIMBREL_READ_NUMBER(ReadU32BE, std::uint32_t, 4, fromBE)
-NIMBREL_READ_NUMBER(ReadU64LE, std::uint64_t, 8, fromLE)
-NIMBREL_READ_NUMBER(ReadU64BE, std::uint64_t, 8, fromBE)
+NIMBREL_READ_NUMBER(ReadU16LE, std::uint16_t, 2, FromLe)
+NIMBREL_READ_NUMBER(ReadU16BE, std::uint16_t, 2, FromBe)
+NIMBREL_READ_NUMBER(ReadU32LE, std::uint32_t, 4, FromLe)
+NIMBREL_READ_NUMBER(ReadU32BE, std::uint32_t, 4, FromBe)
+NIMBREL_READ_NUMBER(ReadU64LE, std::uint64_t, 8, FromLe)
+NIMBREL_READ_NUMBER(ReadU64BE, std::uint64_t, 8, FromBe)
 
 #undef NIMBREL_READ_NUMBER
 
-TByteReader TByteReader::SubView(std::int64_t count)
+TByteReader TByteReader::SubView(std::int64_t Count)
 {
-    if (count < 0 || count > Remaining())
+    if (Count < 0 || Count > Remaining())
         throw EMetaReadError();
-    return SubViewAvailable(count);
+    return SubViewAvailable(Count);
 }
 
-TByteReader TByteReader::SubViewAvailable(std::int64_t count)
+TByteReader TByteReader::SubViewAvailable(std::int64_t Count)
 {
-    const std::int64_t n = std::clamp<std::int64_t>(count, 0, Remaining());
+    const std::int64_t n = std::clamp<std::int64_t>(Count, 0, Remaining());
     TByteReader view;
-    if (!file_) {
-        view.owner_ = owner_;
-        view.data_ = data_ + pos_;
-        view.size_ = n;
-        pos_ += n;
+    if (!FFile) {
+        view.FOwner = FOwner;
+        view.FData = FData + FPos;
+        view.FSize = n;
+        FPos += n;
         return view;
     }
     if (n > MaxBlockSize)
         throw EMetaReadError("Block too large");
     // A block of a file is loaded once and then read from memory.
-    if (n > 0 && pos_ >= bufStart_ && pos_ + n <= bufStart_ + buf_.size()) {
-        view.owner_ = std::make_shared<const QByteArray>(buf_.mid(qsizetype(pos_ - bufStart_), qsizetype(n)));
-        pos_ += n;
+    if (n > 0 && FPos >= FBufStart && FPos + n <= FBufStart + FBuf.size()) {
+        view.FOwner = std::make_shared<const QByteArray>(FBuf.mid(qsizetype(FPos - FBufStart), qsizetype(n)));
+        FPos += n;
     } else {
-        view.owner_ = std::make_shared<const QByteArray>(ReadBytes(n));
-        if (view.owner_->size() != n)
+        view.FOwner = std::make_shared<const QByteArray>(ReadBytes(n));
+        if (view.FOwner->size() != n)
             throw EMetaReadError();
     }
-    view.data_ = view.owner_->constData();
-    view.size_ = view.owner_->size();
+    view.FData = view.FOwner->constData();
+    view.FSize = view.FOwner->size();
     return view;
 }

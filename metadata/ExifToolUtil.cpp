@@ -1,21 +1,20 @@
 #include "metadata/ExifToolUtil.h"
 
-#include "platform/ProgramFolder.h"
 #include "metadata/FileLauncher.h"
+#include "platform/AtomicFile.h"
+#include "platform/ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
-#include "platform/AtomicFile.h"
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <limits>
 
 namespace {
 
-constexpr int ArgFileThreshold = 32000;   // characters of the arguments, each with CR LF
+constexpr int ArgFileThreshold = 32000;  // characters of the arguments, each with CR LF
 constexpr qint32 InfoTimeoutSeconds = 15;
 constexpr qint64 WritableTagsLimit = qint64(4) * 1024 * 1024;
 
@@ -73,7 +72,7 @@ struct TOutputBlock
     bool HasDirectory = false, HasFileName = false;
 };
 
-} // namespace
+}  // namespace
 
 QStringList &ReadableExts()
 {
@@ -156,8 +155,8 @@ void TExifToolUtil::ReadFiles(QList<TExifToolFile> &Files)
     if (Paths.isEmpty())
         return;
 
-    const QStringList Options{QStringLiteral("-args"), QStringLiteral("-fast"), QStringLiteral("--UserComment"),
-                              QStringLiteral("-api"), QStringLiteral("LargeFileSupport")};
+    const QStringList Options {QStringLiteral("-args"), QStringLiteral("-fast"), QStringLiteral("--UserComment"),
+        QStringLiteral("-api"), QStringLiteral("LargeFileSupport")};
     QStringList Args = Options;
     Args.append(QStringLiteral("--"));
     Args.append(Paths);
@@ -195,7 +194,7 @@ void TExifToolUtil::ReadFiles(QList<TExifToolFile> &Files)
     // ExifTool reads '%' in the output pattern as a format code.
     const bool UseOutputFile = !Dir.path().contains(QLatin1Char('%'));
     const QString OutputFile = Dir.filePath(QStringLiteral("qorvexiftoolout.tmp"));
-    QStringList FileArgs{QStringLiteral("-args"), QStringLiteral("-fast")};
+    QStringList FileArgs {QStringLiteral("-args"), QStringLiteral("-fast")};
     if (UseOutputFile)
         FileArgs << QStringLiteral("-w+!") << Dir.filePath(QStringLiteral("%0fqorvexiftoolout.tmp"));
     FileArgs << QStringLiteral("--UserComment") << QStringLiteral("-api") << QStringLiteral("LargeFileSupport")
@@ -214,13 +213,12 @@ void TExifToolUtil::ReadFiles(QList<TExifToolFile> &Files)
         throw EFileLauncherException(ExifToolPath);
     }
 
-    QStringList RunArgs{QStringLiteral("-@"), ArgFile};
+    QStringList RunArgs {QStringLiteral("-@"), ArgFile};
     RunArgs.append(OnCommandLine);
     RunAndParse(RunArgs, Ordered, UseOutputFile ? OutputFile : QString());
 }
 
-void TExifToolUtil::RunAndParse(const QStringList &Args, const QList<TExifToolFile *> &Group,
-                                const QString &OutputFile)
+void TExifToolUtil::RunAndParse(const QStringList &Args, const QList<TExifToolFile *> &Group, const QString &OutputFile)
 {
     const TProcessResult R = RunProcessWithTimeout(ExifToolPath, Args, Timeout);
     // Status 1 means that some file could not be read: the others' output stands.
@@ -300,9 +298,8 @@ void TExifToolUtil::GetInfo()
     if (!QFileInfo(ExifToolPath).isFile())
         return;
     try {
-        const QString Out = TFileLauncher::RunAndWait(
-            ExifToolPath, {QStringLiteral("-ver"), QStringLiteral("-listf"), QStringLiteral("-listwf")},
-            InfoTimeoutSeconds, true);
+        const QString Out = TFileLauncher::RunAndWait(ExifToolPath,
+            {QStringLiteral("-ver"), QStringLiteral("-listf"), QStringLiteral("-listwf")}, InfoTimeoutSeconds, true);
         ParseInfo(SplitLines(Out));
     } catch (...) {
     }
@@ -374,10 +371,9 @@ void TExifToolUtil::WriteTags(const QString &FileName, const QString &FieldName,
     const QString Temp = Path + QStringLiteral("_exiftool_tmp");
     const bool TempExisted = QFileInfo::exists(Temp) || QFileInfo(Temp).isSymLink();
 
-    const TProcessResult R = RunProcessWithTimeout(
-        ExifToolPath,
+    const TProcessResult R = RunProcessWithTimeout(ExifToolPath,
         {QStringLiteral("-overwrite_original"), QLatin1Char('-') + FieldName + QLatin1Char('=') + Value,
-         QStringLiteral("--"), Path},
+            QStringLiteral("--"), Path},
         Timeout);
     if (!R.Success()) {
         if (R.Started && !R.Ended() && !TempExisted && QFileInfo(Temp).isFile() && !QFileInfo(Temp).isSymLink())

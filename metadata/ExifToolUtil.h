@@ -29,14 +29,13 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
-
 #include <utility>
 
 // One file of a read: its path in, what ExifTool printed for it out.
 struct TExifToolFile
 {
-    QString Path;                               // made absolute by the read
-    bool Found = false;                         // ExifTool printed a block for it
+    QString Path;  // made absolute by the read
+    bool Found = false;  // ExifTool printed a block for it
     QList<std::pair<QString, QString>> Values;  // "-Tag=Value" lines in order
 };
 
@@ -57,8 +56,8 @@ QString &ExifToolVersion();
 class TExifToolUtil
 {
 public:
-    qint32 Timeout = 0;     // the time limit of the next run, in ms
-    QString ExifToolPath;   // set by the constructor
+    qint32 Timeout = 0;  // the time limit of the next run, in ms
+    QString ExifToolPath;  // set by the constructor
 
     // Limits in ms: a read's base and per file, a write's base (to which
     // one second per 10 MiB of the file is added).

@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringDecoder>
-
 #include <csignal>
 #include <sys/types.h>
 #include <unistd.h>
@@ -21,10 +20,10 @@ void KillGroup(QProcess &P, bool OwnGroup)
     P.waitForFinished(5000);
 }
 
-} // namespace
+}  // namespace
 
-TProcessResult RunProcessWithTimeout(const QString &Path, const QStringList &Args, qint64 TimeoutMs,
-                                     qint64 OutputLimit, bool StopOnOverflow)
+TProcessResult RunProcessWithTimeout(
+    const QString &Path, const QStringList &Args, qint64 TimeoutMs, qint64 OutputLimit, bool StopOnOverflow)
 {
     TProcessResult R;
     QProcess P;
@@ -88,8 +87,7 @@ TProcessResult RunProcessWithTimeout(const QString &Path, const QStringList &Arg
     return R;
 }
 
-QString TFileLauncher::RunAndWait(const QString &Path, const QStringList &Args, qint32 TimeoutSeconds,
-                                  bool NoRaise)
+QString TFileLauncher::RunAndWait(const QString &Path, const QStringList &Args, qint32 TimeoutSeconds, bool NoRaise)
 {
     const TProcessResult R = RunProcessWithTimeout(Path, Args, qint64(qMax(TimeoutSeconds, 0)) * 1000);
     if (!R.Started || (!R.Success() && !NoRaise))
@@ -99,7 +97,7 @@ QString TFileLauncher::RunAndWait(const QString &Path, const QStringList &Args, 
 
 QString TFileLauncher::Open(const QString &Path, const QString &Arg)
 {
-    const TProcessResult R = RunProcessWithTimeout(Path, QStringList{Arg}, -1, DefaultProcessOutputLimit, false);
+    const TProcessResult R = RunProcessWithTimeout(Path, QStringList {Arg}, -1, DefaultProcessOutputLimit, false);
     if (!R.Success())
         throw EFileLauncherException(Path);
     return DecodeOutput(R.StdOut);

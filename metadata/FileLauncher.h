@@ -33,11 +33,11 @@ public:
 // What one run gave.
 struct TProcessResult
 {
-    QByteArray StdOut;            // at most the output limit
-    int ExitStatus = -1;          // exit code of a normal end, -1 otherwise
-    bool Started = false;         // the program could be started at all
-    bool TimedOut = false;        // stopped at the time limit
-    bool Crashed = false;         // ended by a signal (not by us)
+    QByteArray StdOut;  // at most the output limit
+    int ExitStatus = -1;  // exit code of a normal end, -1 otherwise
+    bool Started = false;  // the program could be started at all
+    bool TimedOut = false;  // stopped at the time limit
+    bool Crashed = false;  // ended by a signal (not by us)
     bool OutputOverflow = false;  // stopped because its output passed the limit
 
     bool Ended() const { return Started && !TimedOut && !Crashed && !OutputOverflow; }
@@ -53,8 +53,7 @@ inline constexpr qint64 DefaultProcessOutputLimit = qint64(64) * 1024 * 1024;
 // past OutputLimit stops the child (StopOnOverflow) or is read and dropped.
 // Never raises.
 TProcessResult RunProcessWithTimeout(const QString &Path, const QStringList &Args, qint64 TimeoutMs,
-                                     qint64 OutputLimit = DefaultProcessOutputLimit,
-                                     bool StopOnOverflow = true);
+    qint64 OutputLimit = DefaultProcessOutputLimit, bool StopOnOverflow = true);
 
 class TFileLauncher
 {
@@ -63,8 +62,8 @@ public:
     // a crash, too much output or an exit status other than 0 raises
     // EFileLauncherException unless NoRaise; with NoRaise the output captured
     // so far is returned. A program that cannot be started raises always.
-    static QString RunAndWait(const QString &Path, const QStringList &Args, qint32 TimeoutSeconds,
-                              bool NoRaise = false);
+    static QString RunAndWait(
+        const QString &Path, const QStringList &Args, qint32 TimeoutSeconds, bool NoRaise = false);
 
     // Runs the program with one argument, without a time limit, and waits
     // until it ends; raises EFileLauncherException when it cannot be started

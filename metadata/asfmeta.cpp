@@ -5,95 +5,94 @@
 
 namespace {
 
-const QByteArray &guidHeader()
+const QByteArray &GuidHeader()
 {
     static const QByteArray g = TAsfMeta::GuidBytes("75B22630-668E-11CF-A6D9-00AA0062CE6C");
     return g;
 }
-const QByteArray &guidFileProperties()
+const QByteArray &GuidFileProperties()
 {
     static const QByteArray g = TAsfMeta::GuidBytes("8CABDCA1-A947-11CF-8EE4-00C00C205365");
     return g;
 }
-const QByteArray &guidStreamProperties()
+const QByteArray &GuidStreamProperties()
 {
     static const QByteArray g = TAsfMeta::GuidBytes("B7DC0791-A9B7-11CF-8EE6-00C00C205365");
     return g;
 }
-const QByteArray &guidExtendedContent()
+const QByteArray &GuidExtendedContent()
 {
     static const QByteArray g = TAsfMeta::GuidBytes("D2D0A440-E307-11D2-97F0-00A0C95EA850");
     return g;
 }
-const QByteArray &guidAudioMedia()
+const QByteArray &GuidAudioMedia()
 {
     static const QByteArray g = TAsfMeta::GuidBytes("F8699E40-5B4D-11CF-A8FD-00805F5C442B");
     return g;
 }
-const QByteArray &guidVideoMedia()
+const QByteArray &GuidVideoMedia()
 {
     static const QByteArray g = TAsfMeta::GuidBytes("BC19EFC0-5B4D-11CF-A8FD-00805F5C442B");
     return g;
 }
 
-QString trimControl(const QString &s)
+QString TrimControl(const QString &S)
 {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32)
+    qsizetype b = 0, e = S.size();
+    while (b < e && S[b].unicode() <= 32)
         ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
+    while (e > b && S[e - 1].unicode() <= 32)
         --e;
-    return s.mid(b, e - b);
+    return S.mid(b, e - b);
 }
 
 // Whole units of 100 ns to seconds, a half to the even neighbour.
-std::uint64_t ticksToSeconds(std::uint64_t ticks)
+std::uint64_t TicksToSeconds(std::uint64_t Ticks)
 {
     constexpr std::uint64_t perSecond = 10'000'000;
-    std::uint64_t q = ticks / perSecond;
-    const std::uint64_t r = ticks % perSecond;
+    std::uint64_t q = Ticks / perSecond;
+    const std::uint64_t r = Ticks % perSecond;
     if (r > perSecond / 2 || (r == perSecond / 2 && (q & 1) != 0))
         ++q;
     return q;
 }
 
 // Civil date of a day count from 1970-01-01.
-void civilFromDays(std::int64_t z, std::int64_t &y, unsigned &m, unsigned &d)
+void CivilFromDays(std::int64_t Z, std::int64_t &Y, unsigned &M, unsigned &D)
 {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = unsigned(z - era * 146097);
+    Z += 719468;
+    const std::int64_t era = (Z >= 0 ? Z : Z - 146096) / 146097;
+    const unsigned doe = unsigned(Z - era * 146097);
     const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = std::int64_t(yoe) + era * 400;
+    Y = std::int64_t(yoe) + era * 400;
     const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
     const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2)
-        ++y;
+    D = doy - (153 * mp + 2) / 5 + 1;
+    M = mp < 10 ? mp + 3 : mp - 9;
+    if (M <= 2)
+        ++Y;
 }
 
 // "yyyy-mm-dd hh:nn:ss" of 1601-01-01 00:00:00 plus the seconds; empty past
 // the year 9999, which no date value can hold.
-QString formatSince1601(std::uint64_t seconds)
+QString FormatSince1601(std::uint64_t Seconds)
 {
     constexpr std::int64_t days1601To1970 = 134774;
-    const std::int64_t days = std::int64_t(seconds / 86400) - days1601To1970;
-    const unsigned secs = unsigned(seconds % 86400);
+    const std::int64_t days = std::int64_t(Seconds / 86400) - days1601To1970;
+    const unsigned secs = unsigned(Seconds % 86400);
     std::int64_t y;
     unsigned m, d;
-    civilFromDays(days, y, m, d);
+    CivilFromDays(days, y, m, d);
     if (y > 9999)
         return {};
-    return QString::asprintf("%04d-%02u-%02u %02u:%02u:%02u", int(y), m, d, secs / 3600,
-                             secs / 60 % 60, secs % 60);
+    return QString::asprintf("%04d-%02u-%02u %02u:%02u:%02u", int(y), m, d, secs / 3600, secs / 60 % 60, secs % 60);
 }
 
-} // namespace
+}  // namespace
 
-QByteArray TAsfMeta::GuidBytes(const char *text)
+QByteArray TAsfMeta::GuidBytes(const char *Text)
 {
-    const QByteArray hex = QByteArray(text).replace('-', "");
+    const QByteArray hex = QByteArray(Text).replace('-', "");
     const QByteArray raw = QByteArray::fromHex(hex);
     if (raw.size() != 16)
         return {};
@@ -105,28 +104,28 @@ QByteArray TAsfMeta::GuidBytes(const char *text)
     return out;
 }
 
-void TAsfMeta::AddNumber(const QString &key, std::uint64_t value)
+void TAsfMeta::AddNumber(const QString &Key, std::uint64_t Value)
 {
-    if (value != 0)
-        AddValue(key, QString::number(value));
+    if (Value != 0)
+        AddValue(Key, QString::number(Value));
 }
 
-bool TAsfMeta::CheckHeader(TByteReader &stream)
+bool TAsfMeta::CheckHeader(TByteReader &Stream)
 {
     char guid[16];
-    return stream.Read(guid, 16) == 16 && QByteArrayView(guid, 16) == guidHeader();
+    return Stream.Read(guid, 16) == 16 && QByteArrayView(guid, 16) == GuidHeader();
 }
 
-void TAsfMeta::ReadFromStream(TByteReader &stream)
+void TAsfMeta::ReadFromStream(TByteReader &Stream)
 {
     BeginRead();
-    if (!CheckHeader(stream))
+    if (!CheckHeader(Stream))
         return;
-    const std::uint64_t headerSize = stream.ReadU64LE();
-    stream.Skip(6);
-    if (headerSize < 30 || headerSize - 30 > std::uint64_t(stream.Remaining()))
+    const std::uint64_t headerSize = Stream.ReadU64LE();
+    Stream.Skip(6);
+    if (headerSize < 30 || headerSize - 30 > std::uint64_t(Stream.Remaining()))
         throw EMetaReadError();
-    TByteReader header = stream.SubView(std::int64_t(headerSize - 30));
+    TByteReader header = Stream.SubView(std::int64_t(headerSize - 30));
 
     for (int n = 0; n < MaxObjects && header.Remaining() >= 24; ++n) {
         QByteArray guid(16, '\0');
@@ -135,53 +134,53 @@ void TAsfMeta::ReadFromStream(TByteReader &stream)
         if (size < 24 || size - 24 > std::uint64_t(header.Remaining()))
             return;
         TByteReader object = header.SubView(std::int64_t(size - 24));
-        if (guid == guidFileProperties())
+        if (guid == GuidFileProperties())
             ReadFileProperties(object);
-        else if (guid == guidExtendedContent())
+        else if (guid == GuidExtendedContent())
             ReadExtendedContent(object);
-        else if (guid == guidStreamProperties())
+        else if (guid == GuidStreamProperties())
             ReadStreamProperties(object);
     }
 }
 
-void TAsfMeta::ReadFileProperties(TByteReader &object)
+void TAsfMeta::ReadFileProperties(TByteReader &Object)
 {
-    object.Skip(24);
-    const std::uint64_t created = object.ReadU64LE();
-    object.Skip(8);
-    const std::uint64_t duration = object.ReadU64LE();
-    object.Skip(8);
+    Object.Skip(24);
+    const std::uint64_t created = Object.ReadU64LE();
+    Object.Skip(8);
+    const std::uint64_t duration = Object.ReadU64LE();
+    Object.Skip(8);
     // The play duration counts the preroll (in milliseconds) that players
     // buffer before the first sample is shown; the length heard is without it.
-    const std::uint64_t preroll = object.ReadU64LE();
-    object.Skip(16);
+    const std::uint64_t preroll = Object.ReadU64LE();
+    Object.Skip(16);
     const std::uint64_t prerollTicks = preroll > UINT64_MAX / 10'000 ? UINT64_MAX : preroll * 10'000;
-    AddNumber(QStringLiteral("Duration"), duration > prerollTicks ? ticksToSeconds(duration - prerollTicks) : 0);
-    AddValue(QStringLiteral("CreationDate"), formatSince1601(ticksToSeconds(created)));
+    AddNumber(QStringLiteral("Duration"), duration > prerollTicks ? TicksToSeconds(duration - prerollTicks) : 0);
+    AddValue(QStringLiteral("CreationDate"), FormatSince1601(TicksToSeconds(created)));
 }
 
-void TAsfMeta::ReadExtendedContent(TByteReader &object)
+void TAsfMeta::ReadExtendedContent(TByteReader &Object)
 {
-    const std::uint16_t count = object.ReadU16LE();
+    const std::uint16_t count = Object.ReadU16LE();
     for (int i = 0; i < count; ++i) {
-        const std::uint16_t nameLength = object.ReadU16LE();
-        if (nameLength > object.Remaining())
+        const std::uint16_t nameLength = Object.ReadU16LE();
+        if (nameLength > Object.Remaining())
             throw EMetaReadError();
-        QString name = trimControl(ReadUTF16LEString(object, nameLength));
-        const std::uint16_t type = object.ReadU16LE();
-        const std::uint16_t valueLength = object.ReadU16LE();
+        QString name = TrimControl(ReadUTF16LEString(Object, nameLength));
+        const std::uint16_t type = Object.ReadU16LE();
+        const std::uint16_t valueLength = Object.ReadU16LE();
         QString value;
         switch (type) {
         case 0:
-            if (valueLength > object.Remaining())
+            if (valueLength > Object.Remaining())
                 throw EMetaReadError();
-            value = trimControl(ReadUTF16LEString(object, valueLength));
+            value = TrimControl(ReadUTF16LEString(Object, valueLength));
             break;
         case 2:
-        case 3: value = QString::number(object.ReadU32LE()); break;
-        case 4: value = QString::number(object.ReadU64LE()); break;
-        case 5: value = QString::number(object.ReadU16LE()); break;
-        default: object.Skip(valueLength); break;
+        case 3: value = QString::number(Object.ReadU32LE()); break;
+        case 4: value = QString::number(Object.ReadU64LE()); break;
+        case 5: value = QString::number(Object.ReadU16LE()); break;
+        default: Object.Skip(valueLength); break;
         }
         if (name.startsWith(u"WM/"))
             name.remove(0, 3);
@@ -189,26 +188,26 @@ void TAsfMeta::ReadExtendedContent(TByteReader &object)
     }
 }
 
-void TAsfMeta::ReadStreamProperties(TByteReader &object)
+void TAsfMeta::ReadStreamProperties(TByteReader &Object)
 {
     QByteArray type(16, '\0');
-    object.ReadExact(type.data(), 16);
-    object.Skip(24);
-    const std::uint32_t typeDataLength = object.ReadU32LE();
-    const std::uint32_t errorDataLength = object.ReadU32LE();
-    object.Skip(6);
-    if (type == guidAudioMedia()) {
-        object.Skip(typeDataLength);
+    Object.ReadExact(type.data(), 16);
+    Object.Skip(24);
+    const std::uint32_t typeDataLength = Object.ReadU32LE();
+    const std::uint32_t errorDataLength = Object.ReadU32LE();
+    Object.Skip(6);
+    if (type == GuidAudioMedia()) {
+        Object.Skip(typeDataLength);
         AddValue(QStringLiteral("HasAudio"), QStringLiteral("1"));
-    } else if (type == guidVideoMedia() && typeDataLength >= 8) {
-        const std::uint32_t width = object.ReadU32LE();
-        const std::uint32_t height = object.ReadU32LE();
-        object.Skip(typeDataLength - 8);
+    } else if (type == GuidVideoMedia() && typeDataLength >= 8) {
+        const std::uint32_t width = Object.ReadU32LE();
+        const std::uint32_t height = Object.ReadU32LE();
+        Object.Skip(typeDataLength - 8);
         AddValue(QStringLiteral("HasVideo"), QStringLiteral("1"));
         AddNumber(QStringLiteral("ImageWidth"), width);
         AddNumber(QStringLiteral("ImageHeight"), height);
     } else {
-        object.Skip(typeDataLength);
+        Object.Skip(typeDataLength);
     }
-    object.Skip(errorDataLength);
+    Object.Skip(errorDataLength);
 }

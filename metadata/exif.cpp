@@ -1,14 +1,5 @@
 #include "metadata/exif.h"
 
-#include <QLocale>
-#include <QStringDecoder>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "metadata/ByteReader.h"
 #include "metadata/ReaderHelpers.h"
 #include "metadata/exiftags.h"
@@ -16,19 +7,28 @@
 #include "metadata/makernote.h"
 #include "metadata/xmp.h"
 
+#include <QLocale>
+#include <QStringDecoder>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 // Real files nest IFD0 -> EXIF -> (GPS, interop); anything deeper is crafted.
-constexpr int kMaxDepth = 4;
+constexpr int MaxDepth = 4;
 // Directories one structure may read; a real one has a handful.
-constexpr int kMaxIfds = 64;
+constexpr int MaxIfds = 64;
 // Embedded blocks (XMP, IPTC, maker note) one structure may hand on.
-constexpr int kMaxBlocks = 8;
+constexpr int MaxBlocks = 8;
 // Bytes of one text value, and of all text values of one structure.
-constexpr std::int64_t kMaxTextBytes = std::int64_t(1) << 20;
-constexpr std::int64_t kTextBudget = std::int64_t(8) << 20;
+constexpr std::int64_t MaxTextBytes = std::int64_t(1) << 20;
+constexpr std::int64_t TextBudget = std::int64_t(8) << 20;
 
-enum : std::uint16_t {
+enum : std::uint16_t
+{
     tagJpegOffset = 513,
     tagJpegLength = 514,
     tagXmp = 700,
@@ -38,13 +38,15 @@ enum : std::uint16_t {
     tagMakerNote = 37500,
 };
 
-enum : std::uint16_t {
+enum : std::uint16_t
+{
     gpsLatitude = 2,
     gpsLongitude = 4,
     gpsTimeStamp = 7,
 };
 
-enum : std::uint16_t {
+enum : std::uint16_t
+{
     tByte = 1,
     tAscii = 2,
     tShort = 3,
@@ -56,37 +58,43 @@ enum : std::uint16_t {
     tUtf8 = 129,
 };
 
-bool IsValidUtf8(const QByteArray &bytes)
+bool IsValidUtf8(const QByteArray &Bytes)
 {
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     // The decoded text itself is not needed, only whether decoding failed.
-    const QString text = decoder(bytes);
+    const QString text = decoder(Bytes);
     Q_UNUSED(text);
     return !decoder.hasError();
 }
 
-std::int64_t TypeSize(std::uint16_t type)
+std::int64_t TypeSize(std::uint16_t Type)
 {
-    switch (type) {
-    case tByte: case tAscii: case tUndefined: case tUtf8: return 1;
+    switch (Type) {
+    case tByte:
+    case tAscii:
+    case tUndefined:
+    case tUtf8: return 1;
     case tShort: return 2;
-    case tLong: case tSLong: return 4;
-    case tRational: case tSRational: return 8;
+    case tLong:
+    case tSLong: return 4;
+    case tRational:
+    case tSRational: return 8;
     default: return 0;
     }
 }
 
-} // namespace
+}  // namespace
 
-struct TExif::Entry {
-    std::uint16_t tag = 0;
-    std::uint16_t type = 0;          // as read, with XMP's BYTE taken as LONG
-    std::uint16_t declaredType = 0;  // as stored in the file
-    std::uint32_t count = 0;
-    unsigned char field[4] = {};
-    std::uint32_t fieldValue = 0;    // the value field as one 32-bit number
-    bool hasN = false;
-    std::uint32_t n = 0;
+struct TExif::Entry
+{
+    std::uint16_t Tag = 0;
+    std::uint16_t Type = 0;  // as read, with XMP's BYTE taken as LONG
+    std::uint16_t DeclaredType = 0;  // as stored in the file
+    std::uint32_t Count = 0;
+    unsigned char Field[4] = {};
+    std::uint32_t FieldValue = 0;  // the value field as one 32-bit number
+    bool HasN = false;
+    std::uint32_t N = 0;
 };
 
 void TExif::InitTagNames()
@@ -94,38 +102,37 @@ void TExif::InitTagNames()
     ExifInitTagTables();
 }
 
-std::uint16_t TExif::ReadWord(TByteReader &stream) const
+std::uint16_t TExif::ReadWord(TByteReader &Stream) const
 {
-    return BigEndian ? stream.ReadU16BE() : stream.ReadU16LE();
+    return BigEndian ? Stream.ReadU16BE() : Stream.ReadU16LE();
 }
 
-std::uint32_t TExif::ReadDWord(TByteReader &stream) const
+std::uint32_t TExif::ReadDWord(TByteReader &Stream) const
 {
-    return BigEndian ? stream.ReadU32BE() : stream.ReadU32LE();
+    return BigEndian ? Stream.ReadU32BE() : Stream.ReadU32LE();
 }
 
-std::uint16_t TExif::Word(const unsigned char *p) const
+std::uint16_t TExif::Word(const unsigned char *P) const
 {
-    return BigEndian ? std::uint16_t((p[0] << 8) | p[1]) : std::uint16_t((p[1] << 8) | p[0]);
+    return BigEndian ? std::uint16_t((P[0] << 8) | P[1]) : std::uint16_t((P[1] << 8) | P[0]);
 }
 
-std::uint32_t TExif::DWord(const unsigned char *p) const
+std::uint32_t TExif::DWord(const unsigned char *P) const
 {
-    return BigEndian
-        ? (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3]
-        : (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+    return BigEndian ? (std::uint32_t(P[0]) << 24) | (std::uint32_t(P[1]) << 16) | (std::uint32_t(P[2]) << 8) | P[3]
+                     : (std::uint32_t(P[3]) << 24) | (std::uint32_t(P[2]) << 16) | (std::uint32_t(P[1]) << 8) | P[0];
 }
 
-QString TExif::FormatFloat(double value)
+QString TExif::FormatFloat(double Value)
 {
-    if (!std::isfinite(value))
+    if (!std::isfinite(Value))
         return {};
-    if (value == 0)
+    if (Value == 0)
         return QStringLiteral("0");
     // 15 significant digits, rounded once; the exponent is that of the
     // rounded value.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", value);
+    std::snprintf(buf, sizeof buf, "%.14e", Value);
     const char *p = buf;
     QString sign;
     if (*p == '-') {
@@ -157,16 +164,16 @@ QString TExif::FormatFloat(double value)
 
 void TExif::ResetWalk()
 {
-    visited_.clear();
-    depth_ = 0;
-    ifdsRead_ = 0;
-    blocksRead_ = 0;
-    textBudget_ = kTextBudget;
-    pendingLatitude_.clear();
-    pendingLongitude_.clear();
+    FVisited.clear();
+    FDepth = 0;
+    FIfdsRead = 0;
+    FBlocksRead = 0;
+    FTextBudget = TextBudget;
+    FPendingLatitude.clear();
+    FPendingLongitude.clear();
 }
 
-void TExif::ReadFromStream(TByteReader &stream)
+void TExif::ReadFromStream(TByteReader &Stream)
 {
     BeginRead();
     InitTagNames();
@@ -177,20 +184,20 @@ void TExif::ReadFromStream(TByteReader &stream)
     // A thumbnail that does not lie inside the structure's stream is not one,
     // also when the walk ends early.
     auto checkThumbnail = [&] {
-        if (ThumbnailOffset < 0 || ThumbnailOffset >= stream.Size()
-            || ThumbnailLength > stream.Size() - ThumbnailOffset) {
+        if (ThumbnailOffset < 0 || ThumbnailOffset >= Stream.Size()
+            || ThumbnailLength > Stream.Size() - ThumbnailOffset) {
             ThumbnailOffset = 0;
             ThumbnailLength = 0;
         }
     };
-    if (!ReadTiffHeader(stream))
+    if (!ReadTiffHeader(Stream))
         return;
     try {
-        if (ReadIfd(stream, IfdKind)) {
-            const std::uint32_t next = ReadDWord(stream);
-            if (next != 0 && BaseOffset + next < stream.Size()) {
-                stream.Seek(BaseOffset + next);
-                ReadIfd(stream, IfdKind);
+        if (ReadIfd(Stream, IfdKind)) {
+            const std::uint32_t next = ReadDWord(Stream);
+            if (next != 0 && BaseOffset + next < Stream.Size()) {
+                Stream.Seek(BaseOffset + next);
+                ReadIfd(Stream, IfdKind);
             }
         }
     } catch (...) {
@@ -200,53 +207,53 @@ void TExif::ReadFromStream(TByteReader &stream)
     checkThumbnail();
 }
 
-bool TExif::ReadTiffHeader(TByteReader &stream)
+bool TExif::ReadTiffHeader(TByteReader &Stream)
 {
-    BaseOffset = stream.Position();
-    if (stream.Remaining() < 8)
+    BaseOffset = Stream.Position();
+    if (Stream.Remaining() < 8)
         return false;
-    const std::uint16_t order = stream.ReadU16LE();
+    const std::uint16_t order = Stream.ReadU16LE();
     if (order == 0x4949)
         BigEndian = false;
     else if (order == 0x4D4D)
         BigEndian = true;
     else
         return false;
-    const std::uint16_t magic = ReadWord(stream);
+    const std::uint16_t magic = ReadWord(Stream);
     if (magic != 42 && (ExpectedMagic == 0 || magic != ExpectedMagic))
         return false;
-    const std::uint32_t first = ReadDWord(stream);
+    const std::uint32_t first = ReadDWord(Stream);
     if (first < 8)
         return false;
-    stream.Seek(BaseOffset + first);
+    Stream.Seek(BaseOffset + first);
     return true;
 }
 
-bool TExif::ReadIfd(TByteReader &stream, std::uint8_t kind)
+bool TExif::ReadIfd(TByteReader &Stream, std::uint8_t Kind)
 {
-    const std::int64_t start = stream.Position();
-    if (visited_.contains(start) || ifdsRead_ >= kMaxIfds)
+    const std::int64_t start = Stream.Position();
+    if (FVisited.contains(start) || FIfdsRead >= MaxIfds)
         return false;
-    visited_.insert(start);
-    ++ifdsRead_;
+    FVisited.insert(start);
+    ++FIfdsRead;
 
-    const std::uint16_t count = ReadWord(stream);
+    const std::uint16_t count = ReadWord(Stream);
     if (count >= 255)
         return false;
-    if (kind == ifdGps) {
-        pendingLatitude_.clear();
-        pendingLongitude_.clear();
+    if (Kind == ifdGps) {
+        FPendingLatitude.clear();
+        FPendingLongitude.clear();
     }
     try {
         for (int i = 0; i < count; ++i)
-            ReadEntry(stream, kind);
+            ReadEntry(Stream, Kind);
     } catch (...) {
         // A directory cut short keeps the coordinates read before the cut.
-        if (kind == ifdGps)
+        if (Kind == ifdGps)
             StorePendingGps();
         throw;
     }
-    if (kind == ifdGps)
+    if (Kind == ifdGps)
         StorePendingGps();
     return true;
 }
@@ -254,128 +261,126 @@ bool TExif::ReadIfd(TByteReader &stream, std::uint8_t kind)
 void TExif::StorePendingGps()
 {
     // The coordinates carry their reference letters.
-    auto withRef = [this](const QString &text, const char *refKey) {
-        const QString ref = Values.Value(QString::fromLatin1(refKey));
-        return ref.isEmpty() ? text : text + QLatin1Char(' ') + ref;
+    auto withRef = [this](const QString &Text, const char *RefKey) {
+        const QString ref = Values.Value(QString::fromLatin1(RefKey));
+        return ref.isEmpty() ? Text : Text + QLatin1Char(' ') + ref;
     };
-    if (!pendingLatitude_.isEmpty())
-        AddValue(QStringLiteral("GPSLatitude"), withRef(pendingLatitude_, "GPSLatitudeRef"));
-    if (!pendingLongitude_.isEmpty())
-        AddValue(QStringLiteral("GPSLongitude"), withRef(pendingLongitude_, "GPSLongitudeRef"));
-    pendingLatitude_.clear();
-    pendingLongitude_.clear();
+    if (!FPendingLatitude.isEmpty())
+        AddValue(QStringLiteral("GPSLatitude"), withRef(FPendingLatitude, "GPSLatitudeRef"));
+    if (!FPendingLongitude.isEmpty())
+        AddValue(QStringLiteral("GPSLongitude"), withRef(FPendingLongitude, "GPSLongitudeRef"));
+    FPendingLatitude.clear();
+    FPendingLongitude.clear();
 }
 
-void TExif::ReadEntry(TByteReader &stream, std::uint8_t kind)
+void TExif::ReadEntry(TByteReader &Stream, std::uint8_t Kind)
 {
     Entry e;
-    e.tag = ReadWord(stream);
-    e.declaredType = e.type = ReadWord(stream);
-    e.count = ReadDWord(stream);
-    stream.ReadExact(e.field, 4);
-    const std::int64_t next = stream.Position();
-    e.fieldValue = DWord(e.field);
-    if (e.tag == tagXmp && e.type == tByte)
-        e.type = tLong;  // its value field holds the packet's offset
+    e.Tag = ReadWord(Stream);
+    e.DeclaredType = e.Type = ReadWord(Stream);
+    e.Count = ReadDWord(Stream);
+    Stream.ReadExact(e.Field, 4);
+    const std::int64_t next = Stream.Position();
+    e.FieldValue = DWord(e.Field);
+    if (e.Tag == tagXmp && e.Type == tByte)
+        e.Type = tLong;  // its value field holds the packet's offset
 
-    switch (e.type) {
+    switch (e.Type) {
     case tByte:
-        e.hasN = true;
-        e.n = e.field[0];
+        e.HasN = true;
+        e.N = e.Field[0];
         break;
     case tShort:
-        e.hasN = true;
-        e.n = Word(e.field);
+        e.HasN = true;
+        e.N = Word(e.Field);
         break;
     case tLong:
-        e.hasN = true;
-        e.n = e.fieldValue;
+        e.HasN = true;
+        e.N = e.FieldValue;
         break;
     case tUndefined:
-        if (e.tag == tagMakerNote && e.count > 4) {
-            e.hasN = true;
-            e.n = e.fieldValue;
-        } else if (e.count == 1) {
-            e.hasN = true;
-            e.n = e.field[0];
+        if (e.Tag == tagMakerNote && e.Count > 4) {
+            e.HasN = true;
+            e.N = e.FieldValue;
+        } else if (e.Count == 1) {
+            e.HasN = true;
+            e.N = e.Field[0];
         }
         break;
-    default:
-        break;
+    default: break;
     }
 
-    if (kind == ifdMain) {
-        switch (e.tag) {
+    if (Kind == ifdMain) {
+        switch (e.Tag) {
         case tagJpegOffset:
-            if (e.hasN)
-                ThumbnailOffset = BaseOffset + e.n;
+            if (e.HasN)
+                ThumbnailOffset = BaseOffset + e.N;
             break;
         case tagJpegLength:
-            if (e.hasN)
-                ThumbnailLength = e.n;
+            if (e.HasN)
+                ThumbnailLength = e.N;
             break;
         case tagXmp:
         case tagIptc:
         case tagExifIfd:
         case tagGpsIfd:
         case tagMakerNote:
-            if (e.hasN && BaseOffset + e.n < stream.Size())
-                ReadBlock(stream, e, BaseOffset + e.n);
-            stream.Seek(next);
+            if (e.HasN && BaseOffset + e.N < Stream.Size())
+                ReadBlock(Stream, e, BaseOffset + e.N);
+            Stream.Seek(next);
             return;
-        default:
-            break;
+        default: break;
         }
     }
 
-    const QString key = ExifTagName(kind, e.tag);
+    const QString key = ExifTagName(Kind, e.Tag);
     if (!key.isEmpty()) {
         QString text;
-        if (kind == ifdMain && ExifTagHasValueTexts(e.tag))
-            text = e.hasN ? ExifValueText(e.tag, e.n) : QString();
+        if (Kind == ifdMain && ExifTagHasValueTexts(e.Tag))
+            text = e.HasN ? ExifValueText(e.Tag, e.N) : QString();
         else
-            text = ValueText(stream, e, kind);
-        if (kind == ifdGps && e.tag == gpsLatitude) {
+            text = ValueText(Stream, e, Kind);
+        if (Kind == ifdGps && e.Tag == gpsLatitude) {
             if (!Values.Contains(key))
-                pendingLatitude_ = text;
-        } else if (kind == ifdGps && e.tag == gpsLongitude) {
+                FPendingLatitude = text;
+        } else if (Kind == ifdGps && e.Tag == gpsLongitude) {
             if (!Values.Contains(key))
-                pendingLongitude_ = text;
+                FPendingLongitude = text;
         } else {
             AddValue(key, text);
         }
     }
-    stream.Seek(next);
+    Stream.Seek(next);
 }
 
-bool TExif::ReadAt(TByteReader &stream, std::int64_t position, void *dest, std::int64_t count) const
+bool TExif::ReadAt(TByteReader &Stream, std::int64_t Position, void *Dest, std::int64_t Count) const
 {
-    if (position < 0 || count > stream.Size() || position > stream.Size() - count)
+    if (Position < 0 || Count > Stream.Size() || Position > Stream.Size() - Count)
         return false;
-    stream.Seek(position);
-    stream.ReadExact(dest, count);
+    Stream.Seek(Position);
+    Stream.ReadExact(Dest, Count);
     return true;
 }
 
-QString TExif::ValueText(TByteReader &stream, const Entry &e, std::uint8_t kind)
+QString TExif::ValueText(TByteReader &Stream, const Entry &E, std::uint8_t Kind)
 {
-    const std::int64_t size = TypeSize(e.type);
-    const std::int64_t total = std::int64_t(e.count) * size;  // cannot overflow: 2^32 * 8
-    const std::int64_t at = BaseOffset + e.fieldValue;
+    const std::int64_t size = TypeSize(E.Type);
+    const std::int64_t total = std::int64_t(E.Count) * size;  // cannot overflow: 2^32 * 8
+    const std::int64_t at = BaseOffset + E.FieldValue;
 
-    switch (e.type) {
+    switch (E.Type) {
     case tByte:
     case tShort:
     case tLong:
     case tSLong: {
         unsigned char buf[4];
-        const unsigned char *p = e.field;
+        const unsigned char *p = E.Field;
         if (total > 4) {
-            if (!ReadAt(stream, at, buf, size))
+            if (!ReadAt(Stream, at, buf, size))
                 return {};
             p = buf;
         }
-        switch (e.type) {
+        switch (E.Type) {
         case tByte: return QString::number(p[0]);
         case tShort: return QString::number(Word(p));
         case tLong: return QString::number(DWord(p));
@@ -385,112 +390,104 @@ QString TExif::ValueText(TByteReader &stream, const Entry &e, std::uint8_t kind)
     case tAscii:
     case tUndefined:
     case tUtf8: {
-        if (e.tag == tagMakerNote && e.count > 4)
+        if (E.Tag == tagMakerNote && E.Count > 4)
             return {};
         QByteArray bytes;
-        if (e.count <= 4) {
-            bytes = QByteArray(reinterpret_cast<const char *>(e.field), qsizetype(e.count));
+        if (E.Count <= 4) {
+            bytes = QByteArray(reinterpret_cast<const char *>(E.Field), qsizetype(E.Count));
         } else {
-            if (at >= stream.Size() || textBudget_ <= 0)
+            if (at >= Stream.Size() || FTextBudget <= 0)
                 return {};
-            stream.Seek(at);
-            const std::int64_t n = std::min({std::int64_t(e.count), stream.Remaining(), kMaxTextBytes, textBudget_});
-            bytes = stream.ReadBytes(n);
-            textBudget_ -= n;
+            Stream.Seek(at);
+            const std::int64_t n = std::min({std::int64_t(E.Count), Stream.Remaining(), MaxTextBytes, FTextBudget});
+            bytes = Stream.ReadBytes(n);
+            FTextBudget -= n;
         }
         // Phones and editors put UTF-8 into ASCII fields; a field that is
         // valid UTF-8 is read as such, anything else by the ASCII rule.
-        const bool utf8 = e.type == tUtf8 || (e.type == tAscii && IsValidUtf8(bytes));
+        const bool utf8 = E.Type == tUtf8 || (E.Type == tAscii && IsValidUtf8(bytes));
         return DecodeMetaText(bytes, utf8 ? TMetaTextEncoding::Utf8 : TMetaTextEncoding::Ascii);
     }
     case tRational:
     case tSRational: {
-        auto quotient = [&](const unsigned char *p, double &q) {
-            const std::uint32_t num = DWord(p);
-            const std::uint32_t den = DWord(p + 4);
+        auto quotient = [&](const unsigned char *P, double &Q) {
+            const std::uint32_t num = DWord(P);
+            const std::uint32_t den = DWord(P + 4);
             // A zero denominator has no value: no infinite or undefined
             // number may reach a position or a size.
             if (den == 0)
                 return false;
-            q = e.type == tRational ? double(num) / double(den)
-                                    : double(std::int32_t(num)) / double(std::int32_t(den));
+            Q = E.Type == tRational ? double(num) / double(den) : double(std::int32_t(num)) / double(std::int32_t(den));
             return true;
         };
-        const bool triple = kind == ifdGps && e.count == 3
-            && (e.tag == gpsLatitude || e.tag == gpsLongitude || e.tag == gpsTimeStamp);
+        const bool triple = Kind == ifdGps && E.Count == 3
+            && (E.Tag == gpsLatitude || E.Tag == gpsLongitude || E.Tag == gpsTimeStamp);
         if (triple) {
             unsigned char buf[24];
             double v[3];
-            if (!ReadAt(stream, at, buf, 24) || !quotient(buf, v[0]) || !quotient(buf + 8, v[1])
+            if (!ReadAt(Stream, at, buf, 24) || !quotient(buf, v[0]) || !quotient(buf + 8, v[1])
                 || !quotient(buf + 16, v[2]))
                 return {};
-            if (e.tag == gpsTimeStamp)
-                return FormatFloat(v[0]) + QLatin1Char(':') + FormatFloat(v[1]) + QLatin1Char(':')
-                    + FormatFloat(v[2]);
+            if (E.Tag == gpsTimeStamp)
+                return FormatFloat(v[0]) + QLatin1Char(':') + FormatFloat(v[1]) + QLatin1Char(':') + FormatFloat(v[2]);
             return FormatFloat(v[0]) + QStringLiteral(" deg ") + FormatFloat(v[1]) + QStringLiteral("' ")
                 + FormatFloat(v[2]) + QLatin1Char('"');
         }
         unsigned char buf[8];
         double q = 0;
-        if (!ReadAt(stream, at, buf, 8) || !quotient(buf, q))
+        if (!ReadAt(Stream, at, buf, 8) || !quotient(buf, q))
             return {};
         return FormatFloat(q);
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
-void TExif::ReadBlock(TByteReader &stream, const Entry &e, std::int64_t position)
+void TExif::ReadBlock(TByteReader &Stream, const Entry &E, std::int64_t Position)
 {
-    switch (e.tag) {
-    case tagExifIfd:
-        ReadSubIfd(stream, position, ifdMain);
-        return;
-    case tagGpsIfd:
-        ReadSubIfd(stream, position, ifdGps);
-        return;
-    default:
-        break;
+    switch (E.Tag) {
+    case tagExifIfd: ReadSubIfd(Stream, Position, ifdMain); return;
+    case tagGpsIfd: ReadSubIfd(Stream, Position, ifdGps); return;
+    default: break;
     }
-    if (blocksRead_ >= kMaxBlocks)
+    if (FBlocksRead >= MaxBlocks)
         return;
-    ++blocksRead_;
-    if (e.tag == tagMakerNote) {
-        ReadMakerNote(stream, position);
+    ++FBlocksRead;
+    if (E.Tag == tagMakerNote) {
+        ReadMakerNote(Stream, Position);
         return;
     }
     // The block's byte size: IPTC is often declared as a count of LONGs.
-    const std::int64_t unit = std::max<std::int64_t>(1, TypeSize(e.declaredType));
-    const std::int64_t bytes = std::min(std::int64_t(e.count) * unit, TByteReader::MaxBlockSize);
-    stream.Seek(position);
-    TByteReader block = stream.SubViewAvailable(bytes);
-    if (e.tag == tagXmp)
+    const std::int64_t unit = std::max<std::int64_t>(1, TypeSize(E.DeclaredType));
+    const std::int64_t bytes = std::min(std::int64_t(E.Count) * unit, TByteReader::MaxBlockSize);
+    Stream.Seek(Position);
+    TByteReader block = Stream.SubViewAvailable(bytes);
+    if (E.Tag == tagXmp)
         Children.GetOrAdd<TXmp>(2)->ReadFromStream(block);
     else
         Children.GetOrAdd<TIptc>(5)->ReadFromStream(block);
 }
 
-void TExif::ReadSubIfd(TByteReader &stream, std::int64_t position, std::uint8_t kind)
+void TExif::ReadSubIfd(TByteReader &Stream, std::int64_t Position, std::uint8_t Kind)
 {
-    if (depth_ >= kMaxDepth)
+    if (FDepth >= MaxDepth)
         return;
-    ++depth_;
-    stream.Seek(position);
-    ReadIfd(stream, kind);
-    --depth_;
+    ++FDepth;
+    Stream.Seek(Position);
+    ReadIfd(Stream, Kind);
+    --FDepth;
 }
 
-void TExif::ReadMakerNote(TByteReader &stream, std::int64_t position)
+void TExif::ReadMakerNote(TByteReader &Stream, std::int64_t Position)
 {
     if (!GetValue(QStringLiteral("make")).startsWith(QLatin1String("nikon"), Qt::CaseInsensitive))
         return;
     // The Nikon header ("Nikon", zero, version) precedes a TIFF header of
     // its own, from which the note's offsets count.
-    if (position > stream.Size() - 10)
+    if (Position > Stream.Size() - 10)
         return;
-    stream.Seek(position + 10);
+    Stream.Seek(Position + 10);
     TMakerNote *note = Children.GetOrAdd<TMakerNote>(6);
     note->IfdKind = ifdNikon;
-    note->ReadFromStream(stream);
+    note->ReadFromStream(Stream);
 }

@@ -6,84 +6,199 @@
 
 namespace {
 
-struct TagName {
-    uint16_t tag;
-    const char* name;
+struct TagName
+{
+    uint16_t Tag;
+    const char *Name;
 };
 
 // TIFF 6.0 and EXIF 2.3/3.0 tags of IFD0, IFD1 and the EXIF directory.
-const TagName kMainTags[] = {
-    {256, "ImageWidth"}, {257, "ImageLength"}, {258, "BitsPerSample"}, {259, "Compression"},
-    {262, "PhotometricInterpretation"}, {270, "ImageDescription"}, {271, "Make"}, {272, "Model"},
-    {274, "Orientation"}, {277, "SamplesPerPixel"}, {282, "XResolution"}, {283, "YResolution"},
-    {284, "PlanarConfiguration"}, {296, "ResolutionUnit"}, {305, "Software"}, {306, "DateTime"},
-    {315, "Artist"}, {530, "YCbCrSubSampling"}, {531, "YCbCrPositioning"}, {33432, "Copyright"},
-    {33434, "ExposureTime"}, {33437, "FNumber"}, {34850, "ExposureProgram"},
-    {34852, "SpectralSensitivity"}, {34855, "PhotographicSensitivity"}, {34856, "OECF"},
-    {34864, "SensitivityType"}, {34865, "StandardOutputSensitivity"},
-    {34866, "RecommendedExposureIndex"}, {34867, "ISOSpeed"}, {34868, "ISOSpeedLatitudeyyy"},
-    {34869, "ISOSpeedLatitudezzz"}, {36864, "ExifVersion"}, {36867, "DateTimeOriginal"},
-    {36868, "DateTimeDigitized"}, {36880, "OffsetTime"}, {36881, "OffsetTimeOriginal"},
-    {36882, "OffsetTimeDigitized"}, {37122, "CompressedBitsPerPixel"},
-    {37377, "ShutterSpeedValue"}, {37378, "ApertureValue"}, {37379, "BrightnessValue"},
-    {37380, "ExposureBiasValue"}, {37381, "MaxApertureValue"}, {37382, "SubjectDistance"},
-    {37383, "MeteringMode"}, {37384, "LightSource"}, {37385, "Flash"}, {37386, "FocalLength"},
-    {37396, "SubjectArea"}, {37510, "UserComment"}, {37520, "SubSecTime"},
-    {37521, "SubSecTimeOriginal"}, {37522, "SubSecTimeDigitized"}, {37888, "Temperature"},
-    {37889, "Humidity"}, {37890, "Pressure"}, {37891, "WaterDepth"}, {37892, "Acceleration"},
-    {37893, "CameraElevationAngle"}, {40960, "FlashpixVersion"}, {40961, "ColorSpace"},
-    {40962, "PixelXDimension"}, {40963, "PixelYDimension"}, {40964, "RelatedSoundFile"},
-    {41483, "FlashEnergy"}, {41484, "SpatialFrequencyResponse"}, {41486, "FocalPlaneXResolution"},
-    {41487, "FocalPlaneYResolution"}, {41488, "FocalPlaneResolutionUnit"},
-    {41492, "SubjectLocation"}, {41493, "ExposureIndex"}, {41495, "SensingMethod"},
-    {41728, "FileSource"}, {41985, "CustomRendered"}, {41986, "ExposureMode"},
-    {41987, "WhiteBalance"}, {41988, "DigitalZoomRatio"}, {41989, "FocalLengthIn35mmFilm"},
-    {41990, "SceneCaptureType"}, {41991, "GainControl"}, {41992, "Contrast"},
-    {41993, "Saturation"}, {41994, "Sharpness"}, {41995, "DeviceSettingDescription"},
-    {41996, "SubjectDistanceRange"}, {42016, "ImageUniqueID"}, {42032, "CameraOwnerName"},
-    {42033, "BodySerialNumber"}, {42034, "LensSpecification"}, {42035, "LensMake"},
-    {42036, "LensModel"}, {42037, "LensSerialNumber"}, {42038, "ImageTitle"},
-    {42039, "Photographer"}, {42040, "ImageEditor"}, {42041, "CameraFirmware"},
-    {42042, "RAWDevelopingSoftware"}, {42043, "ImageEditingSoftware"},
-    {42044, "MetadataEditingSoftware"}, {42080, "CompositeImage"},
-    {42081, "SourceImageNumberOfCompositeImage"}, {42082, "SourceExposureTimesOfCompositeImage"},
+const TagName MainTags[] = {
+    {256, "ImageWidth"},
+    {257, "ImageLength"},
+    {258, "BitsPerSample"},
+    {259, "Compression"},
+    {262, "PhotometricInterpretation"},
+    {270, "ImageDescription"},
+    {271, "Make"},
+    {272, "Model"},
+    {274, "Orientation"},
+    {277, "SamplesPerPixel"},
+    {282, "XResolution"},
+    {283, "YResolution"},
+    {284, "PlanarConfiguration"},
+    {296, "ResolutionUnit"},
+    {305, "Software"},
+    {306, "DateTime"},
+    {315, "Artist"},
+    {530, "YCbCrSubSampling"},
+    {531, "YCbCrPositioning"},
+    {33432, "Copyright"},
+    {33434, "ExposureTime"},
+    {33437, "FNumber"},
+    {34850, "ExposureProgram"},
+    {34852, "SpectralSensitivity"},
+    {34855, "PhotographicSensitivity"},
+    {34856, "OECF"},
+    {34864, "SensitivityType"},
+    {34865, "StandardOutputSensitivity"},
+    {34866, "RecommendedExposureIndex"},
+    {34867, "ISOSpeed"},
+    {34868, "ISOSpeedLatitudeyyy"},
+    {34869, "ISOSpeedLatitudezzz"},
+    {36864, "ExifVersion"},
+    {36867, "DateTimeOriginal"},
+    {36868, "DateTimeDigitized"},
+    {36880, "OffsetTime"},
+    {36881, "OffsetTimeOriginal"},
+    {36882, "OffsetTimeDigitized"},
+    {37122, "CompressedBitsPerPixel"},
+    {37377, "ShutterSpeedValue"},
+    {37378, "ApertureValue"},
+    {37379, "BrightnessValue"},
+    {37380, "ExposureBiasValue"},
+    {37381, "MaxApertureValue"},
+    {37382, "SubjectDistance"},
+    {37383, "MeteringMode"},
+    {37384, "LightSource"},
+    {37385, "Flash"},
+    {37386, "FocalLength"},
+    {37396, "SubjectArea"},
+    {37510, "UserComment"},
+    {37520, "SubSecTime"},
+    {37521, "SubSecTimeOriginal"},
+    {37522, "SubSecTimeDigitized"},
+    {37888, "Temperature"},
+    {37889, "Humidity"},
+    {37890, "Pressure"},
+    {37891, "WaterDepth"},
+    {37892, "Acceleration"},
+    {37893, "CameraElevationAngle"},
+    {40960, "FlashpixVersion"},
+    {40961, "ColorSpace"},
+    {40962, "PixelXDimension"},
+    {40963, "PixelYDimension"},
+    {40964, "RelatedSoundFile"},
+    {41483, "FlashEnergy"},
+    {41484, "SpatialFrequencyResponse"},
+    {41486, "FocalPlaneXResolution"},
+    {41487, "FocalPlaneYResolution"},
+    {41488, "FocalPlaneResolutionUnit"},
+    {41492, "SubjectLocation"},
+    {41493, "ExposureIndex"},
+    {41495, "SensingMethod"},
+    {41728, "FileSource"},
+    {41985, "CustomRendered"},
+    {41986, "ExposureMode"},
+    {41987, "WhiteBalance"},
+    {41988, "DigitalZoomRatio"},
+    {41989, "FocalLengthIn35mmFilm"},
+    {41990, "SceneCaptureType"},
+    {41991, "GainControl"},
+    {41992, "Contrast"},
+    {41993, "Saturation"},
+    {41994, "Sharpness"},
+    {41995, "DeviceSettingDescription"},
+    {41996, "SubjectDistanceRange"},
+    {42016, "ImageUniqueID"},
+    {42032, "CameraOwnerName"},
+    {42033, "BodySerialNumber"},
+    {42034, "LensSpecification"},
+    {42035, "LensMake"},
+    {42036, "LensModel"},
+    {42037, "LensSerialNumber"},
+    {42038, "ImageTitle"},
+    {42039, "Photographer"},
+    {42040, "ImageEditor"},
+    {42041, "CameraFirmware"},
+    {42042, "RAWDevelopingSoftware"},
+    {42043, "ImageEditingSoftware"},
+    {42044, "MetadataEditingSoftware"},
+    {42080, "CompositeImage"},
+    {42081, "SourceImageNumberOfCompositeImage"},
+    {42082, "SourceExposureTimesOfCompositeImage"},
     {42240, "Gamma"},
 };
 
 // EXIF GPS directory.
-const TagName kGpsTags[] = {
-    {0, "GPSVersionID"}, {1, "GPSLatitudeRef"}, {2, "GPSLatitude"}, {3, "GPSLongitudeRef"},
-    {4, "GPSLongitude"}, {5, "GPSAltitudeRef"}, {6, "GPSAltitude"}, {7, "GPSTimeStamp"},
-    {8, "GPSSatellites"}, {9, "GPSStatus"}, {10, "GPSMeasureMode"}, {11, "GPSDOP"},
-    {12, "GPSSpeedRef"}, {13, "GPSSpeed"}, {14, "GPSTrackRef"}, {15, "GPSTrack"},
-    {16, "GPSImgDirectionRef"}, {17, "GPSImgDirection"}, {18, "GPSMapDatum"},
-    {19, "GPSDestLatitudeRef"}, {20, "GPSDestLatitude"}, {21, "GPSDestLongitudeRef"},
-    {22, "GPSDestLongitude"}, {23, "GPSDestBearingRef"}, {24, "GPSDestBearing"},
-    {25, "GPSDestDistanceRef"}, {26, "GPSDestDistance"}, {27, "GPSProcessingMethod"},
-    {28, "GPSAreaInformation"}, {29, "GPSDateStamp"}, {30, "GPSDifferential"},
+const TagName GpsTags[] = {
+    {0, "GPSVersionID"},
+    {1, "GPSLatitudeRef"},
+    {2, "GPSLatitude"},
+    {3, "GPSLongitudeRef"},
+    {4, "GPSLongitude"},
+    {5, "GPSAltitudeRef"},
+    {6, "GPSAltitude"},
+    {7, "GPSTimeStamp"},
+    {8, "GPSSatellites"},
+    {9, "GPSStatus"},
+    {10, "GPSMeasureMode"},
+    {11, "GPSDOP"},
+    {12, "GPSSpeedRef"},
+    {13, "GPSSpeed"},
+    {14, "GPSTrackRef"},
+    {15, "GPSTrack"},
+    {16, "GPSImgDirectionRef"},
+    {17, "GPSImgDirection"},
+    {18, "GPSMapDatum"},
+    {19, "GPSDestLatitudeRef"},
+    {20, "GPSDestLatitude"},
+    {21, "GPSDestLongitudeRef"},
+    {22, "GPSDestLongitude"},
+    {23, "GPSDestBearingRef"},
+    {24, "GPSDestBearing"},
+    {25, "GPSDestDistanceRef"},
+    {26, "GPSDestDistance"},
+    {27, "GPSProcessingMethod"},
+    {28, "GPSAreaInformation"},
+    {29, "GPSDateStamp"},
+    {30, "GPSDifferential"},
     {31, "GPSHPositioningError"},
 };
 
 // Nikon maker-note directory, numbered as the camera maker numbers it.
-const TagName kNikonTags[] = {
-    {3, "ColorMode"}, {4, "Quality"}, {5, "WhiteBalance"}, {6, "Sharpness"}, {7, "FocusMode"},
-    {8, "FlashSetting"}, {9, "FlashType"}, {15, "ISOSelection"}, {26, "ImageProcessing"},
-    {55, "MechanicalShutterCount"}, {128, "ImageAdjustment"}, {129, "ToneComp"},
-    {130, "AuxiliaryLens"}, {133, "ManualFocusDistance"}, {134, "DigitalZoom"}, {141, "ColorHue"},
-    {143, "SceneMode"}, {144, "LightSource"}, {149, "NoiseReduction"}, {156, "SceneAssist"},
-    {162, "ImageDataSize"}, {165, "ImageCount"}, {166, "DeletedImageCount"}, {167, "ShutterCount"},
-    {169, "ImageOptimization"}, {170, "Saturation"}, {171, "VariProgram"},
-    {172, "ImageStabilization"}, {173, "AFResponse"}, {179, "ToningEffect"},
+const TagName NikonTags[] = {
+    {3, "ColorMode"},
+    {4, "Quality"},
+    {5, "WhiteBalance"},
+    {6, "Sharpness"},
+    {7, "FocusMode"},
+    {8, "FlashSetting"},
+    {9, "FlashType"},
+    {15, "ISOSelection"},
+    {26, "ImageProcessing"},
+    {55, "MechanicalShutterCount"},
+    {128, "ImageAdjustment"},
+    {129, "ToneComp"},
+    {130, "AuxiliaryLens"},
+    {133, "ManualFocusDistance"},
+    {134, "DigitalZoom"},
+    {141, "ColorHue"},
+    {143, "SceneMode"},
+    {144, "LightSource"},
+    {149, "NoiseReduction"},
+    {156, "SceneAssist"},
+    {162, "ImageDataSize"},
+    {165, "ImageCount"},
+    {166, "DeletedImageCount"},
+    {167, "ShutterCount"},
+    {169, "ImageOptimization"},
+    {170, "Saturation"},
+    {171, "VariProgram"},
+    {172, "ImageStabilization"},
+    {173, "AFResponse"},
+    {179, "ToningEffect"},
 };
 
-struct ValueText {
-    uint16_t tag;
-    uint32_t n;
-    const char* text;
+struct ValueText
+{
+    uint16_t Tag;
+    uint32_t N;
+    const char *Text;
 };
 
 // Main-directory tags whose numbers are shown as texts.
-const ValueText kValueTexts[] = {
+const ValueText ValueTexts[] = {
     {259, 1, "uncompressed"},
     {259, 6, "JPEG"},
     {274, 1, "Horizontal (normal)"},
@@ -225,55 +340,56 @@ const ValueText kValueTexts[] = {
     {42080, 3, "Composite image captured when shooting"},
 };
 
-struct Tables {
-    QHash<uint16_t, QString> names[3];
-    QHash<uint16_t, QHash<uint32_t, QString>> texts;
+struct TTables
+{
+    QHash<uint16_t, QString> Names[3];
+    QHash<uint16_t, QHash<uint32_t, QString>> Texts;
 
-    Tables()
+    TTables()
     {
-        auto fill = [](QHash<uint16_t, QString>& into, const TagName* begin, const TagName* end) {
-            into.reserve(int(end - begin));
-            for (const TagName* t = begin; t != end; ++t)
-                into.insert(t->tag, QString::fromLatin1(t->name));
+        auto fill = [](QHash<uint16_t, QString> &Into, const TagName *Begin, const TagName *End) {
+            Into.reserve(int(End - Begin));
+            for (const TagName *t = Begin; t != End; ++t)
+                Into.insert(t->Tag, QString::fromLatin1(t->Name));
         };
-        fill(names[ifdMain], std::begin(kMainTags), std::end(kMainTags));
-        fill(names[ifdGps], std::begin(kGpsTags), std::end(kGpsTags));
-        fill(names[ifdNikon], std::begin(kNikonTags), std::end(kNikonTags));
-        for (const ValueText& v : kValueTexts)
-            texts[v.tag].insert(v.n, QString::fromLatin1(v.text));
+        fill(Names[ifdMain], std::begin(MainTags), std::end(MainTags));
+        fill(Names[ifdGps], std::begin(GpsTags), std::end(GpsTags));
+        fill(Names[ifdNikon], std::begin(NikonTags), std::end(NikonTags));
+        for (const ValueText &v : ValueTexts)
+            Texts[v.Tag].insert(v.N, QString::fromLatin1(v.Text));
     }
 };
 
-const Tables& tables()
+const TTables &Tables()
 {
-    static const Tables t;
+    static const TTables t;
     return t;
 }
 
-} // namespace
+}  // namespace
 
 void ExifInitTagTables()
 {
-    tables();
+    Tables();
 }
 
-QString ExifTagName(uint8_t kind, uint16_t tag)
+QString ExifTagName(uint8_t Kind, uint16_t Tag)
 {
-    if (kind > ifdNikon)
+    if (Kind > ifdNikon)
         return {};
-    return tables().names[kind].value(tag);
+    return Tables().Names[Kind].value(Tag);
 }
 
-bool ExifTagHasValueTexts(uint16_t tag)
+bool ExifTagHasValueTexts(uint16_t Tag)
 {
-    return tables().texts.contains(tag);
+    return Tables().Texts.contains(Tag);
 }
 
-QString ExifValueText(uint16_t tag, uint32_t n)
+QString ExifValueText(uint16_t Tag, uint32_t N)
 {
-    const auto& texts = tables().texts;
-    auto it = texts.constFind(tag);
+    const auto &texts = Tables().Texts;
+    auto it = texts.constFind(Tag);
     if (it == texts.constEnd())
         return {};
-    return it->value(n);
+    return it->value(N);
 }

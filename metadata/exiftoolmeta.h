@@ -4,5 +4,6 @@
 
 // The store of a file whose metadata only ExifTool reads: it reads nothing
 // itself; the ExifTool bridge fills its Values.
-class TExifToolMeta : public TMetaData {
+class TExifToolMeta : public TMetaData
+{
 };

@@ -2,21 +2,21 @@
 
 #include "metadata/ByteReader.h"
 
-void TIcoMeta::ReadFromStream(TByteReader &stream)
+void TIcoMeta::ReadFromStream(TByteReader &Stream)
 {
     BeginRead();
-    if (stream.Remaining() < 4)
+    if (Stream.Remaining() < 4)
         return;
-    const std::uint16_t reserved = stream.ReadU16LE();
-    const std::uint16_t type = stream.ReadU16LE();
+    const std::uint16_t reserved = Stream.ReadU16LE();
+    const std::uint16_t type = Stream.ReadU16LE();
     if (reserved != 0 || (type != 1 && type != 2))
         return;
-    const std::uint16_t count = stream.ReadU16LE();
+    const std::uint16_t count = Stream.ReadU16LE();
     int largeW = 0, largeH = 0, smallW = 0, smallH = 0;
     for (int i = 0; i < count; ++i) {
-        int w = stream.ReadU8();
-        int h = stream.ReadU8();
-        stream.Skip(14);
+        int w = Stream.ReadU8();
+        int h = Stream.ReadU8();
+        Stream.Skip(14);
         if (w == 0)
             w = 256;
         if (h == 0)

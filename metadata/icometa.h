@@ -4,7 +4,8 @@
 
 // Reader of Windows icons and cursors: the number of images and the sizes
 // of the largest and the smallest.
-class TIcoMeta : public TMetaData {
+class TIcoMeta : public TMetaData
+{
 public:
-    void ReadFromStream(TByteReader &stream) override;
+    void ReadFromStream(TByteReader &Stream) override;
 };

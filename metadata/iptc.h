@@ -9,36 +9,36 @@
 // are US-ASCII unless the block declares UTF-8 (CodedCharacterSet 1:90 =
 // ESC % G), in which case they are read as UTF-8.
 
+#include "metadata/metadata.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
-
 #include <utility>
 
-#include "metadata/metadata.h"
-
-class TIptc : public TMetaData {
+class TIptc : public TMetaData
+{
 public:
     TIptc() = default;
     // The stream stands at the first dataset or at the resource header; the
     // rest of the stream is the block.
-    void ReadFromStream(TByteReader &stream) override;
+    void ReadFromStream(TByteReader &Stream) override;
 
     // The name of a dataset, empty when it has none.
-    static QString DataSetName(int record, int dataset);
+    static QString DataSetName(int Record, int Dataset);
     // Reads the dataset's data (exactly size bytes, fewer at the end of the
     // stream) and returns its value text; empty when there is none.
-    QString FormatValue(int record, int dataset, int size, TByteReader &stream);
+    QString FormatValue(int Record, int Dataset, int Size, TByteReader &Stream);
     // One dataset, during ReadFromStream.
-    void ReadDataSet(int size, int dataset, int record, TByteReader &stream);
+    void ReadDataSet(int Size, int Dataset, int Record, TByteReader &Stream);
 
 private:
     // Values of the block being read, in file order; merged into Values at
     // the end of the read, so repeated datasets append in linear time.
     void FlushPending();
-    void ReadDataSets(TByteReader &stream);
+    void ReadDataSets(TByteReader &Stream);
 
-    QList<std::pair<QString, QString>> pending_;
-    QHash<QString, qsizetype> pendingIndex_;  // lower-cased name -> index
-    bool utf8_ = false;
+    QList<std::pair<QString, QString>> FPending;
+    QHash<QString, qsizetype> FPendingIndex;  // lower-cased name -> index
+    bool FUtf8 = false;
 };

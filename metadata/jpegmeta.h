@@ -1,21 +1,22 @@
 #pragma once
 
-#include <cstdint>
-
 #include "metadata/metadata.h"
+
+#include <cstdint>
 
 // Reader of JPEG files (also .mpo and .jps): walks the marker segments up to
 // the image data, stores the frame facts and hands the application segments
 // to child readers (JFIF, XMP, EXIF, IPTC, JPS).
-class TJpegMeta : public TMetaData {
+class TJpegMeta : public TMetaData
+{
 public:
-    void ReadFromStream(TByteReader &stream) override;
+    void ReadFromStream(TByteReader &Stream) override;
 
-    bool CheckHeader(TByteReader &stream);
-    void ReadMarkers(TByteReader &stream);
-    void ReadFrameHeader(TByteReader &stream, std::uint8_t marker);
-    void ReadTrailerIptc(TByteReader &stream);
+    bool CheckHeader(TByteReader &Stream);
+    void ReadMarkers(TByteReader &Stream);
+    void ReadFrameHeader(TByteReader &Stream, std::uint8_t Marker);
+    void ReadTrailerIptc(TByteReader &Stream);
 
 private:
-    void ReadAppSegment(TByteReader &block, std::int64_t segmentEnd);
+    void ReadAppSegment(TByteReader &Block, std::int64_t SegmentEnd);
 };

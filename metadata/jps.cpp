@@ -3,14 +3,14 @@
 #include "metadata/ByteReader.h"
 #include "metadata/ReaderHelpers.h"
 
-void TJPS::ReadFromStream(TByteReader &stream)
+void TJPS::ReadFromStream(TByteReader &Stream)
 {
     BeginRead();
-    const std::uint16_t len = stream.ReadU16LE();
-    const std::uint8_t b0 = stream.ReadU8();
-    const std::uint8_t b1 = stream.ReadU8();
-    const std::uint8_t b2 = stream.ReadU8();
-    stream.ReadU8();
+    const std::uint16_t len = Stream.ReadU16LE();
+    const std::uint8_t b0 = Stream.ReadU8();
+    const std::uint8_t b1 = Stream.ReadU8();
+    const std::uint8_t b2 = Stream.ReadU8();
+    Stream.ReadU8();
 
     static const char *const monoLayouts[] = {"Both Eyes", "Left Eye", "Right Eye"};
     static const char *const stereoLayouts[] = {"Interleaved", "Side By Side", "Over Under", "Anaglyph"};
@@ -23,14 +23,12 @@ void TJPS::ReadFromStream(TByteReader &stream)
         if (b1 >= 1 && b1 <= 4)
             AddValue(QStringLiteral("JPSLayout"), QString::fromLatin1(stereoLayouts[b1 - 1]));
     }
-    AddValue(QStringLiteral("JPSHeightFlag"),
-             (b0 & 1) ? QStringLiteral("Half height") : QStringLiteral("Full height"));
-    AddValue(QStringLiteral("JPSWidthFlag"),
-             (b0 & 2) ? QStringLiteral("Half width") : QStringLiteral("Full width"));
+    AddValue(QStringLiteral("JPSHeightFlag"), (b0 & 1) ? QStringLiteral("Half height") : QStringLiteral("Full height"));
+    AddValue(QStringLiteral("JPSWidthFlag"), (b0 & 2) ? QStringLiteral("Half width") : QStringLiteral("Full width"));
 
     if (len > 4)
-        stream.Skip(len - 4);
-    const std::uint8_t n = stream.ReadU8();
+        Stream.Skip(len - 4);
+    const std::uint8_t n = Stream.ReadU8();
     if (n > 0)
-        AddValue(QStringLiteral("JPSComment"), ReadSysCPString(stream, n));
+        AddValue(QStringLiteral("JPSComment"), ReadSysCPString(Stream, n));
 }

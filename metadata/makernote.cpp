@@ -2,12 +2,12 @@
 
 #include "metadata/ByteReader.h"
 
-void TMakerNote::ReadFromStream(TByteReader &stream)
+void TMakerNote::ReadFromStream(TByteReader &Stream)
 {
     BeginRead();
     InitTagNames();
     ResetWalk();
-    if (!ReadTiffHeader(stream))
+    if (!ReadTiffHeader(Stream))
         return;
-    ReadIfd(stream, IfdKind);
+    ReadIfd(Stream, IfdKind);
 }

@@ -6,8 +6,9 @@
 
 #include "metadata/exif.h"
 
-class TMakerNote : public TExif {
+class TMakerNote : public TExif
+{
 public:
     // The stream stands at the note's TIFF header.
-    void ReadFromStream(TByteReader &stream) override;
+    void ReadFromStream(TByteReader &Stream) override;
 };

@@ -1,17 +1,18 @@
 #include "metadata/matroskameta.h"
 
+#include "metadata/ByteReader.h"
+#include "metadata/ReaderHelpers.h"
+#include "metadata/exif.h"
+
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "metadata/ByteReader.h"
-#include "metadata/ReaderHelpers.h"
-#include "metadata/exif.h"
-
 namespace {
 
-enum : std::uint64_t {
+enum : std::uint64_t
+{
     idEbml = 0x1A45DFA3,
     idSegment = 0x18538067,
     idTracks = 0x1654AE6B,
@@ -46,85 +47,85 @@ enum : std::uint64_t {
     idTagString = 0x4487,
 };
 
-std::uint64_t readVint(TByteReader &stream, bool keepMarker, bool *unknown)
+std::uint64_t ReadVint(TByteReader &Stream, bool KeepMarker, bool *Unknown)
 {
-    const std::uint8_t first = stream.ReadU8();
+    const std::uint8_t first = Stream.ReadU8();
     if (first == 0)
         throw EMetaDataError("EBML variable-length integer too long");
     const int length = std::countl_zero(first) + 1;
     if (length > 8)
         throw EMetaDataError("Invalid EBML variable-length integer");
     const std::uint8_t marker = std::uint8_t(0x80u >> (length - 1));
-    std::uint64_t v = keepMarker ? first : (first & ~marker);
+    std::uint64_t v = KeepMarker ? first : (first & ~marker);
     bool allOnes = (first & (marker - 1)) == marker - 1;
     for (int i = 1; i < length; ++i) {
-        const std::uint8_t b = stream.ReadU8();
+        const std::uint8_t b = Stream.ReadU8();
         allOnes = allOnes && b == 0xFF;
         v = (v << 8) | b;
     }
-    if (unknown)
-        *unknown = allOnes;
+    if (Unknown)
+        *Unknown = allOnes;
     return v;
 }
 
 // An element's bytes big-endian; more than 8 bytes hold no integer.
-std::uint64_t readUInt(TByteReader &stream, std::uint64_t size)
+std::uint64_t ReadUInt(TByteReader &Stream, std::uint64_t Size)
 {
-    if (size > 8)
+    if (Size > 8)
         throw EMetaReadError("Integer element too long");
     std::uint64_t v = 0;
-    for (std::uint64_t i = 0; i < size; ++i)
-        v = (v << 8) | stream.ReadU8();
+    for (std::uint64_t i = 0; i < Size; ++i)
+        v = (v << 8) | Stream.ReadU8();
     return v;
 }
 
-double readFloat(TByteReader &stream, std::uint64_t size)
+double ReadFloat(TByteReader &Stream, std::uint64_t Size)
 {
-    if (size == 4) {
-        const std::uint32_t bits = stream.ReadU32BE();
+    if (Size == 4) {
+        const std::uint32_t bits = Stream.ReadU32BE();
         float f;
         std::memcpy(&f, &bits, 4);
         return f;
     }
-    if (size == 8) {
-        const std::uint64_t bits = stream.ReadU64BE();
+    if (Size == 8) {
+        const std::uint64_t bits = Stream.ReadU64BE();
         double d;
         std::memcpy(&d, &bits, 8);
         return d;
     }
-    throw EMetaDataError(QStringLiteral("Invalid ElementSize: %1").arg(size));
+    throw EMetaDataError(QStringLiteral("Invalid ElementSize: %1").arg(Size));
 }
 
-QString readText(TByteReader &stream, std::uint64_t size)
+QString ReadText(TByteReader &Stream, std::uint64_t Size)
 {
-    if (size > std::uint64_t(stream.Remaining()))
+    if (Size > std::uint64_t(Stream.Remaining()))
         throw EMetaReadError();
-    return QString::fromUtf8(stream.ReadBytes(std::int64_t(size)));
+    return QString::fromUtf8(Stream.ReadBytes(std::int64_t(Size)));
 }
 
 // Civil date of a day count from 1970-01-01.
-void civilFromDays(std::int64_t z, std::int64_t &y, unsigned &m, unsigned &d)
+void CivilFromDays(std::int64_t Z, std::int64_t &Y, unsigned &M, unsigned &D)
 {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = unsigned(z - era * 146097);
+    Z += 719468;
+    const std::int64_t era = (Z >= 0 ? Z : Z - 146096) / 146097;
+    const unsigned doe = unsigned(Z - era * 146097);
     const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = std::int64_t(yoe) + era * 400;
+    Y = std::int64_t(yoe) + era * 400;
     const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
     const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2)
-        ++y;
+    D = doy - (153 * mp + 2) / 5 + 1;
+    M = mp < 10 ? mp + 3 : mp - 9;
+    if (M <= 2)
+        ++Y;
 }
 
 // A Matroska date (signed nanoseconds since 2001-01-01 00:00:00 UTC) as
 // "yyyy-mm-dd hh:nn:ss": the whole seconds plus the rest to the nearest
 // millisecond, the shown second being the one that moment falls in.
-QString formatMatroskaDate(std::int64_t ns)
+QString FormatMatroskaDate(std::int64_t Ns)
 {
-    const std::int64_t whole = ns / 1'000'000'000;
-    const std::int64_t rest = ns % 1'000'000'000;
+    const std::int64_t whole = Ns / 1'000'000'000;
+    const std::int64_t rest = Ns % 1'000'000'000;
     const std::int64_t ms = whole * 1000 + std::int64_t(std::nearbyint(double(rest) / 1e6));
     std::int64_t secs = ms / 1000;
     if (ms % 1000 < 0)
@@ -139,31 +140,31 @@ QString formatMatroskaDate(std::int64_t ns)
     }
     std::int64_t y;
     unsigned m, d;
-    civilFromDays(days, y, m, d);
-    return QString::asprintf("%04d-%02u-%02u %02d:%02d:%02d", int(y), m, d, int(sod / 3600),
-                             int(sod / 60 % 60), int(sod % 60));
+    CivilFromDays(days, y, m, d);
+    return QString::asprintf(
+        "%04d-%02u-%02u %02d:%02d:%02d", int(y), m, d, int(sod / 3600), int(sod / 60 % 60), int(sod % 60));
 }
 
-QString toText(std::uint64_t v)
+QString ToText(std::uint64_t V)
 {
-    return v == 0 ? QString() : QString::number(v);
+    return V == 0 ? QString() : QString::number(V);
 }
 
-} // namespace
+}  // namespace
 
-std::uint64_t TMatroskaMeta::ReadElementId(TByteReader &stream)
+std::uint64_t TMatroskaMeta::ReadElementId(TByteReader &Stream)
 {
-    return readVint(stream, true, nullptr);
+    return ReadVint(Stream, true, nullptr);
 }
 
-std::uint64_t TMatroskaMeta::ReadElementSize(TByteReader &stream, bool *unknown)
+std::uint64_t TMatroskaMeta::ReadElementSize(TByteReader &Stream, bool *Unknown)
 {
-    return readVint(stream, false, unknown);
+    return ReadVint(Stream, false, Unknown);
 }
 
-QString TMatroskaMeta::TrackTypeName(std::uint64_t type)
+QString TMatroskaMeta::TrackTypeName(std::uint64_t Type)
 {
-    switch (type) {
+    switch (Type) {
     case 1: return QStringLiteral("Video");
     case 2: return QStringLiteral("Audio");
     case 3: return QStringLiteral("Complex");
@@ -172,36 +173,36 @@ QString TMatroskaMeta::TrackTypeName(std::uint64_t type)
     case 18: return QStringLiteral("Buttons");
     case 32: return QStringLiteral("Control");
     case 33: return QStringLiteral("Metadata");
-    default: return QString::number(type);
+    default: return QString::number(Type);
     }
 }
 
-QString TMatroskaMeta::DisplayUnitName(std::uint64_t unit)
+QString TMatroskaMeta::DisplayUnitName(std::uint64_t Unit)
 {
-    switch (unit) {
+    switch (Unit) {
     case 0: return QStringLiteral("Pixels");
     case 1: return QStringLiteral("Centimeters");
     case 2: return QStringLiteral("Inches");
     case 3: return QStringLiteral("Display aspect ratio");
     case 4: return QStringLiteral("Unknown");
-    default: return QString::number(unit);
+    default: return QString::number(Unit);
     }
 }
 
-void TMatroskaMeta::ReadFromStream(TByteReader &stream)
+void TMatroskaMeta::ReadFromStream(TByteReader &Stream)
 {
     BeginRead();
-    ReadElements(stream);
+    ReadElements(Stream);
 }
 
-void TMatroskaMeta::ReadElements(TByteReader &stream)
+void TMatroskaMeta::ReadElements(TByteReader &Stream)
 {
-    while (!stream.AtEnd() && CountElement()) {
-        const std::uint64_t id = ReadElementId(stream);
+    while (!Stream.AtEnd() && CountElement()) {
+        const std::uint64_t id = ReadElementId(Stream);
         bool unknown = false;
-        const std::uint64_t size = ReadElementSize(stream, &unknown);
+        const std::uint64_t size = ReadElementSize(Stream, &unknown);
         // An open-ended element reaches to the end of what the file holds.
-        const std::uint64_t left = std::uint64_t(stream.Remaining());
+        const std::uint64_t left = std::uint64_t(Stream.Remaining());
         const std::int64_t bounded = std::int64_t(unknown || size > left ? left : size);
 
         switch (id) {
@@ -212,73 +213,66 @@ void TMatroskaMeta::ReadElements(TByteReader &stream)
         case idVideo:
         case idAudio:
         case idTags:
-        case idTag:
-            break;
-        case idCluster:
-            stream.Seek(stream.Size());
-            return;
-        case idInfo:
-            ReadInfo(stream, stream.Position() + bounded);
-            break;
-        case idSimpleTag:
-            ReadSimpleTag(stream, stream.Position() + bounded);
-            break;
-        case idDocType: AddValue(QStringLiteral("DocType"), readText(stream, size)); break;
-        case idPixelWidth: AddValue(QStringLiteral("ImageWidth"), toText(readUInt(stream, size))); break;
-        case idPixelHeight: AddValue(QStringLiteral("ImageHeight"), toText(readUInt(stream, size))); break;
-        case idDisplayWidth: AddValue(QStringLiteral("DisplayWidth"), toText(readUInt(stream, size))); break;
-        case idDisplayHeight: AddValue(QStringLiteral("DisplayHeight"), toText(readUInt(stream, size))); break;
-        case idDisplayUnit: AddValue(QStringLiteral("DisplayUnit"), DisplayUnitName(readUInt(stream, size))); break;
-        case idTrackType: AddValue(QStringLiteral("TrackType"), TrackTypeName(readUInt(stream, size))); break;
-        case idLanguage: AddValue(QStringLiteral("Language"), readText(stream, size)); break;
+        case idTag: break;
+        case idCluster: Stream.Seek(Stream.Size()); return;
+        case idInfo: ReadInfo(Stream, Stream.Position() + bounded); break;
+        case idSimpleTag: ReadSimpleTag(Stream, Stream.Position() + bounded); break;
+        case idDocType: AddValue(QStringLiteral("DocType"), ReadText(Stream, size)); break;
+        case idPixelWidth: AddValue(QStringLiteral("ImageWidth"), ToText(ReadUInt(Stream, size))); break;
+        case idPixelHeight: AddValue(QStringLiteral("ImageHeight"), ToText(ReadUInt(Stream, size))); break;
+        case idDisplayWidth: AddValue(QStringLiteral("DisplayWidth"), ToText(ReadUInt(Stream, size))); break;
+        case idDisplayHeight: AddValue(QStringLiteral("DisplayHeight"), ToText(ReadUInt(Stream, size))); break;
+        case idDisplayUnit: AddValue(QStringLiteral("DisplayUnit"), DisplayUnitName(ReadUInt(Stream, size))); break;
+        case idTrackType: AddValue(QStringLiteral("TrackType"), TrackTypeName(ReadUInt(Stream, size))); break;
+        case idLanguage: AddValue(QStringLiteral("Language"), ReadText(Stream, size)); break;
         case idSamplingFrequency: {
-            const double rate = readFloat(stream, size);
+            const double rate = ReadFloat(Stream, size);
             if (std::isfinite(rate) && rate != 0)
                 AddValue(QStringLiteral("AudioSampleRate"), TExif::FormatFloat(rate));
             break;
         }
-        case idChannels: AddValue(QStringLiteral("AudioChannels"), toText(readUInt(stream, size))); break;
-        case idBitDepth: AddValue(QStringLiteral("AudioBitDepth"), toText(readUInt(stream, size))); break;
-        case idCodecId: AddValue(QStringLiteral("CodecID"), readText(stream, size)); break;
-        case idCodecName: AddValue(QStringLiteral("CodecName"), readText(stream, size)); break;
+        case idChannels: AddValue(QStringLiteral("AudioChannels"), ToText(ReadUInt(Stream, size))); break;
+        case idBitDepth: AddValue(QStringLiteral("AudioBitDepth"), ToText(ReadUInt(Stream, size))); break;
+        case idCodecId: AddValue(QStringLiteral("CodecID"), ReadText(Stream, size)); break;
+        case idCodecName: AddValue(QStringLiteral("CodecName"), ReadText(Stream, size)); break;
         default:
             // An element that runs past the file, or has no known end, cannot
             // be stepped over: nothing after it can be found.
             if (unknown || size > left) {
-                stream.Seek(stream.Size());
+                Stream.Seek(Stream.Size());
                 return;
             }
-            stream.Skip(std::int64_t(size));
+            Stream.Skip(std::int64_t(size));
             break;
         }
     }
 }
 
-void TMatroskaMeta::ReadInfo(TByteReader &stream, std::int64_t end)
+void TMatroskaMeta::ReadInfo(TByteReader &Stream, std::int64_t End)
 {
     double duration = 0;
     std::uint64_t scale = 1'000'000;
-    while (stream.Position() < end && CountElement()) {
-        const std::uint64_t id = ReadElementId(stream);
-        const std::uint64_t size = ReadElementSize(stream);
-        if (stream.Position() > end || size > std::uint64_t(end - stream.Position()))
+    while (Stream.Position() < End && CountElement()) {
+        const std::uint64_t id = ReadElementId(Stream);
+        const std::uint64_t size = ReadElementSize(Stream);
+        if (Stream.Position() > End || size > std::uint64_t(End - Stream.Position()))
             throw EMetaReadError();
         switch (id) {
         case idDateUtc: {
-            const std::uint64_t raw = readUInt(stream, size);
+            const std::uint64_t raw = ReadUInt(Stream, size);
             // A shorter element is a smaller signed number: extend its sign.
             std::int64_t ns = std::int64_t(raw);
             if (size > 0 && size < 8 && (raw >> (size * 8 - 1)) != 0)
                 ns = std::int64_t(raw | (~std::uint64_t(0) << (size * 8)));
-            AddValue(QStringLiteral("DateUTC"), formatMatroskaDate(ns));
+            AddValue(QStringLiteral("DateUTC"), FormatMatroskaDate(ns));
             break;
         }
-        case idDuration: duration = readFloat(stream, size); break;
-        case idTimecodeScale: scale = readUInt(stream, size); break;
-        case idMuxingApp: AddValue(QStringLiteral("MuxingApp"), readText(stream, size)); break;
-        case idWritingApp: AddValue(QStringLiteral("WritingApp"), readText(stream, size)); break;
-        case idTitle: AddValue(QStringLiteral("Title"), readText(stream, size)); break;
-        default: stream.Skip(std::int64_t(size)); break;
+        case idDuration: duration = ReadFloat(Stream, size); break;
+        case idTimecodeScale: scale = ReadUInt(Stream, size); break;
+        case idMuxingApp: AddValue(QStringLiteral("MuxingApp"), ReadText(Stream, size)); break;
+        case idWritingApp: AddValue(QStringLiteral("WritingApp"), ReadText(Stream, size)); break;
+        case idTitle: AddValue(QStringLiteral("Title"), ReadText(Stream, size)); break;
+        default: Stream.Skip(std::int64_t(size)); break;
         }
     }
     if (duration > 0) {
@@ -289,20 +283,20 @@ void TMatroskaMeta::ReadInfo(TByteReader &stream, std::int64_t end)
     }
 }
 
-void TMatroskaMeta::ReadSimpleTag(TByteReader &stream, std::int64_t end)
+void TMatroskaMeta::ReadSimpleTag(TByteReader &Stream, std::int64_t End)
 {
     QString name, value;
-    while (stream.Position() < end && CountElement()) {
-        const std::uint64_t id = ReadElementId(stream);
-        const std::uint64_t size = ReadElementSize(stream);
-        if (stream.Position() > end || size > std::uint64_t(end - stream.Position()))
+    while (Stream.Position() < End && CountElement()) {
+        const std::uint64_t id = ReadElementId(Stream);
+        const std::uint64_t size = ReadElementSize(Stream);
+        if (Stream.Position() > End || size > std::uint64_t(End - Stream.Position()))
             throw EMetaReadError();
         if (id == idTagName)
-            name = readText(stream, size);
+            name = ReadText(Stream, size);
         else if (id == idTagString)
-            value = readText(stream, size);
+            value = ReadText(Stream, size);
         else
-            stream.Skip(std::int64_t(size));
+            Stream.Skip(std::int64_t(size));
     }
     if (name.isEmpty())
         return;

@@ -1,11 +1,11 @@
 #include "metadata/metadata.h"
 
+#include "metadata/ByteReader.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
 #include <QTimeZone>
-
-#include "metadata/ByteReader.h"
 
 QHash<QString, TMetaKey> &MetaKeys()
 {
@@ -18,9 +18,9 @@ void MetadataUnitInit()
     (void)MetaKeys();
 }
 
-QString MetaAsciiLower(const QString &s)
+QString MetaAsciiLower(const QString &S)
 {
-    QString r = s;
+    QString r = S;
     for (QChar &c : r) {
         const char16_t u = c.unicode();
         if (u >= u'A' && u <= u'Z')
@@ -31,59 +31,59 @@ QString MetaAsciiLower(const QString &s)
 
 // ---- TMetaDataDictionary ----
 
-void TMetaDataDictionary::AddValue(const QString &key, const QString &value)
+void TMetaDataDictionary::AddValue(const QString &Key, const QString &Value)
 {
-    const QString lower = MetaAsciiLower(key);
-    if (index_.contains(lower))
+    const QString lower = MetaAsciiLower(Key);
+    if (FIndex.contains(lower))
         return;
-    index_.insert(lower, pairs_.size());
-    pairs_.append({lower, value});
+    FIndex.insert(lower, FPairs.size());
+    FPairs.append({lower, Value});
 
     auto &reg = MetaKeys();
     auto it = reg.find(lower);
     if (it == reg.end())
-        reg.insert(lower, TMetaKey{key, FileTypes});
+        reg.insert(lower, TMetaKey {Key, FileTypes});
     else
         it->FileTypes |= FileTypes;
 }
 
-bool TMetaDataDictionary::Contains(const QString &key) const
+bool TMetaDataDictionary::Contains(const QString &Key) const
 {
-    return index_.contains(MetaAsciiLower(key));
+    return FIndex.contains(MetaAsciiLower(Key));
 }
 
-bool TMetaDataDictionary::TryGetValue(const QString &key, QString &value) const
+bool TMetaDataDictionary::TryGetValue(const QString &Key, QString &Value) const
 {
-    const auto it = index_.constFind(MetaAsciiLower(key));
-    if (it == index_.constEnd())
+    const auto it = FIndex.constFind(MetaAsciiLower(Key));
+    if (it == FIndex.constEnd())
         return false;
-    value = pairs_[*it].second;
+    Value = FPairs[*it].second;
     return true;
 }
 
-QString TMetaDataDictionary::Value(const QString &key) const
+QString TMetaDataDictionary::Value(const QString &Key) const
 {
     QString v;
-    TryGetValue(key, v);
+    TryGetValue(Key, v);
     return v;
 }
 
 // ---- TMetaDataList ----
 
-void TMetaDataList::AddSorted(std::unique_ptr<TMetaData> child, std::int32_t priority)
+void TMetaDataList::AddSorted(std::unique_ptr<TMetaData> Child, std::int32_t Priority)
 {
-    child->Priority = priority;
-    child->SetFileTypes(FileTypes);
-    items_.push_back(std::move(child));
-    std::stable_sort(items_.begin(), items_.end(),
-                     [](const auto &a, const auto &b) { return a->Priority < b->Priority; });
+    Child->Priority = Priority;
+    Child->SetFileTypes(FileTypes);
+    FItems.push_back(std::move(Child));
+    std::stable_sort(
+        FItems.begin(), FItems.end(), [](const auto &A, const auto &B) { return A->Priority < B->Priority; });
 }
 
 // ---- TMetaData ----
 
-QString TMetaData::NormalizeKey(const QString &name) const
+QString TMetaData::NormalizeKey(const QString &Name) const
 {
-    QString rest = name;
+    QString rest = Name;
     const qsizetype colon = rest.indexOf(u':');
     if (colon >= 0)
         rest = rest.mid(colon + 1);
@@ -106,71 +106,73 @@ QString TMetaData::NormalizeKey(const QString &name) const
     return out;
 }
 
-void TMetaData::AddValue(const QString &key, const QString &value)
+void TMetaData::AddValue(const QString &Key, const QString &Value)
 {
-    qsizetype n = value.size();
-    while (n > 0 && value.at(n - 1).unicode() <= 32)
+    qsizetype n = Value.size();
+    while (n > 0 && Value.at(n - 1).unicode() <= 32)
         --n;
-    if (key.isEmpty() || n == 0)
+    if (Key.isEmpty() || n == 0)
         return;
-    Values.AddValue(key, value.left(n));
+    Values.AddValue(Key, Value.left(n));
 }
 
-void TMetaData::AddIntValue(const QString &key, std::int32_t value)
+void TMetaData::AddIntValue(const QString &Key, std::int32_t Value)
 {
-    if (key.isEmpty() || value == 0)
+    if (Key.isEmpty() || Value == 0)
         return;
-    Values.AddValue(key, QString::number(value));
+    Values.AddValue(Key, QString::number(Value));
 }
 
-void TMetaData::ReadFromStream(TByteReader &) {}
-
-void TMetaData::LoadFromFile(const QString &fileName)
+void TMetaData::ReadFromStream(TByteReader &)
 {
-    TByteReader stream = TByteReader::FromFile(fileName);
+}
+
+void TMetaData::LoadFromFile(const QString &FileName)
+{
+    TByteReader stream = TByteReader::FromFile(FileName);
     ReadFromStream(stream);
 }
 
-void TMetaData::SetFileTypes(TMetaFileTypes types)
+void TMetaData::SetFileTypes(TMetaFileTypes Types)
 {
-    FileTypes = types;
-    Values.FileTypes = types;
-    Children.FileTypes = types;
+    FileTypes = Types;
+    Values.FileTypes = Types;
+    Children.FileTypes = Types;
 }
 
-QString TMetaData::GetValue(const QString &key) const
+QString TMetaData::GetValue(const QString &Key) const
 {
     QString v;
-    if (Values.TryGetValue(key, v))
+    if (Values.TryGetValue(Key, v))
         return v;
     for (const auto &child : Children) {
-        v = child->GetValue(key);
+        v = child->GetValue(Key);
         if (!v.isEmpty())
             return v;
     }
     return {};
 }
 
-std::int32_t MetaStrToInt(const QString &s)
+std::int32_t MetaStrToInt(const QString &S)
 {
     bool ok = false;
-    const int v = s.trimmed().toInt(&ok, 10);
+    const int v = S.trimmed().toInt(&ok, 10);
     return ok ? std::int32_t(v) : 0;
 }
 
-std::int32_t TMetaData::GetIntValue(const QString &key) const
+std::int32_t TMetaData::GetIntValue(const QString &Key) const
 {
-    return MetaStrToInt(GetValue(key));
+    return MetaStrToInt(GetValue(Key));
 }
 
-TDateTime TMetaData::GetDateValue(const QString &key) const
+TDateTime TMetaData::GetDateValue(const QString &Key) const
 {
-    return MetaStrToDateTime(GetValue(key));
+    return MetaStrToDateTime(GetValue(Key));
 }
 
-QString TMetaData::GetFirstValue(const QStringList &keys) const
+QString TMetaData::GetFirstValue(const QStringList &Keys) const
 {
-    for (const QString &k : keys) {
+    for (const QString &k : Keys) {
         QString v = GetValue(k);
         if (!v.isEmpty())
             return v;
@@ -178,9 +180,9 @@ QString TMetaData::GetFirstValue(const QStringList &keys) const
     return {};
 }
 
-std::int32_t TMetaData::GetFirstIntValue(const QStringList &keys) const
+std::int32_t TMetaData::GetFirstIntValue(const QStringList &Keys) const
 {
-    return MetaStrToInt(GetFirstValue(keys));
+    return MetaStrToInt(GetFirstValue(Keys));
 }
 
 // ---- dates ----
@@ -188,51 +190,51 @@ std::int32_t TMetaData::GetFirstIntValue(const QStringList &keys) const
 namespace {
 
 // A date part: optional leading blanks, then digits only.
-bool datePart(const QString &s, qsizetype from, qsizetype len, int &out)
+bool DatePart(const QString &S, qsizetype From, qsizetype Len, int &Out)
 {
-    if (from + len > s.size())
+    if (From + Len > S.size())
         return false;
-    qsizetype i = from;
-    const qsizetype end = from + len;
-    while (i < end && s.at(i) == u' ')
+    qsizetype i = From;
+    const qsizetype end = From + Len;
+    while (i < end && S.at(i) == u' ')
         ++i;
     if (i == end)
         return false;
     int v = 0;
     for (; i < end; ++i) {
-        const char16_t u = s.at(i).unicode();
+        const char16_t u = S.at(i).unicode();
         if (u < u'0' || u > u'9')
             return false;
         v = v * 10 + int(u - u'0');
     }
-    out = v;
+    Out = v;
     return true;
 }
 
-const QDate kDayZero(1899, 12, 30);
+const QDate DayZero(1899, 12, 30);
 
-TDateTime toDayCount(const QDate &d, const QTime &t)
+TDateTime ToDayCount(const QDate &D, const QTime &T)
 {
-    const double days = double(kDayZero.daysTo(d));
-    const double frac = t.msecsSinceStartOfDay() / 86400000.0;
+    const double days = double(DayZero.daysTo(D));
+    const double frac = T.msecsSinceStartOfDay() / 86400000.0;
     // Before day zero the fraction still counts forward in time from the
     // day's start, so it is subtracted from the negative day number.
     return days < 0 ? days - frac : days + frac;
 }
 
-} // namespace
+}  // namespace
 
-TDateTime MetaStrToDateTime(const QString &text)
+TDateTime MetaStrToDateTime(const QString &Text)
 {
-    QString s = text;
+    QString s = Text;
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
     if (s.size() == 10) {
-        if (!datePart(s, 0, 4, y) || !datePart(s, 5, 2, mo) || !datePart(s, 8, 2, d))
+        if (!DatePart(s, 0, 4, y) || !DatePart(s, 5, 2, mo) || !DatePart(s, 8, 2, d))
             return 0;
         const QDate date(y, mo, d);
         if (!date.isValid() || y < 1)
             return 0;
-        return toDayCount(date, QTime(0, 0));
+        return ToDayCount(date, QTime(0, 0));
     }
     if (s.size() < 19)
         return 0;
@@ -249,64 +251,63 @@ TDateTime MetaStrToDateTime(const QString &text)
         --b;
     s = s.mid(a, b - a);
 
-    if (!datePart(s, 0, 4, y) || !datePart(s, 5, 2, mo) || !datePart(s, 8, 2, d)
-        || !datePart(s, 11, 2, h) || !datePart(s, 14, 2, mi) || !datePart(s, 17, 2, se))
+    if (!DatePart(s, 0, 4, y) || !DatePart(s, 5, 2, mo) || !DatePart(s, 8, 2, d) || !DatePart(s, 11, 2, h)
+        || !DatePart(s, 14, 2, mi) || !DatePart(s, 17, 2, se))
         return 0;
     const QDate date(y, mo, d);
     const QTime time(h, mi, se);
     if (y < 1 || !date.isValid() || !time.isValid())
         return 0;
     if (!utc)
-        return toDayCount(date, time);
+        return ToDayCount(date, time);
     const QDateTime local = QDateTime(date, time, QTimeZone::utc()).toLocalTime();
     if (!local.isValid())
         return 0;
-    return toDayCount(local.date(), local.time());
+    return ToDayCount(local.date(), local.time());
 }
 
 // ---- key lists ----
 
 namespace {
 
-void sortCaseInsensitive(QStringList &list)
+void SortCaseInsensitive(QStringList &List)
 {
-    std::stable_sort(list.begin(), list.end(), [](const QString &a, const QString &b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
+    std::stable_sort(List.begin(), List.end(),
+        [](const QString &A, const QString &B) { return QString::compare(A, B, Qt::CaseInsensitive) < 0; });
 }
 
-} // namespace
+}  // namespace
 
-QStringList MetaDataToStringList(const TMetaDataDictionary &dict)
+QStringList MetaDataToStringList(const TMetaDataDictionary &Dict)
 {
     const auto &reg = MetaKeys();
     QStringList lines;
-    lines.reserve(dict.Count());
-    for (const auto &[key, value] : dict) {
+    lines.reserve(Dict.Count());
+    for (const auto &[key, value] : Dict) {
         const auto it = reg.constFind(key);
         lines.append((it != reg.constEnd() ? it->Name : key) + u'=' + value);
     }
-    sortCaseInsensitive(lines);
+    SortCaseInsensitive(lines);
     return lines;
 }
 
 QStringList GetKnownMetaKeys()
 {
-    const TMetaFileTypes onlyExifTool{mftExifTool};
+    const TMetaFileTypes onlyExifTool {mftExifTool};
     QStringList names;
     for (const TMetaKey &k : MetaKeys())
         if (!(k.FileTypes == onlyExifTool))
             names.append(k.Name);
-    sortCaseInsensitive(names);
+    SortCaseInsensitive(names);
     return names;
 }
 
-QStringList GetKnownMetaKeysEx(TMetaFileType kind)
+QStringList GetKnownMetaKeysEx(TMetaFileType Kind)
 {
     QStringList names;
     for (const TMetaKey &k : MetaKeys())
-        if (k.FileTypes.Contains(kind))
+        if (k.FileTypes.Contains(Kind))
             names.append(k.Name);
-    sortCaseInsensitive(names);
+    SortCaseInsensitive(names);
     return names;
 }

@@ -1,8 +1,5 @@
 #include "metadata/metafilefactory.h"
 
-#include <QMimeDatabase>
-#include <QMimeType>
-
 #include "metadata/ByteReader.h"
 #include "metadata/aiffmeta.h"
 #include "metadata/asfmeta.h"
@@ -32,79 +29,86 @@
 #include "metadata/tiffmeta.h"
 #include "metadata/xcfmeta.h"
 
+#include <QMimeDatabase>
+#include <QMimeType>
+
 namespace {
 
-struct Tables {
-    QHash<QString, const TMetaFileFactoryEntry *> byExt;
-    QStringList order;
-    std::vector<std::unique_ptr<TMetaFileFactoryEntry>> entries;
-    QHash<QString, QString> descriptions;
-    bool built = false;
+struct TTables
+{
+    QHash<QString, const TMetaFileFactoryEntry *> ByExt;
+    QStringList Order;
+    std::vector<std::unique_ptr<TMetaFileFactoryEntry>> Entries;
+    QHash<QString, QString> Descriptions;
+    bool Built = false;
 };
 
-Tables &rawTables()
+TTables &RawTables()
 {
-    static Tables t;
+    static TTables t;
     return t;
 }
 
-Tables &tables()
+TTables &Tables()
 {
-    Tables &t = rawTables();
-    if (!t.built) {
-        t.built = true;
-        t.byExt.reserve(117);
+    TTables &t = RawTables();
+    if (!t.Built) {
+        t.Built = true;
+        t.ByExt.reserve(117);
         TMetaFileFactory::RegisterReaders();
         TMetaFileFactory::RegisterDescriptions();
     }
     return t;
 }
 
-
-} // namespace
+}  // namespace
 
 void MetaFileFactoryInit()
 {
-    (void)tables();
+    (void)Tables();
 }
 
-void TMetaFileFactory::Register(const QString &readerName, TMetaDataClass readerClass,
-                                const QStringList &extensions, TMetaFileTypes fileTypes)
+void TMetaFileFactory::Register(
+    const QString &ReaderName, TMetaDataClass ReaderClass, const QStringList &Extensions, TMetaFileTypes FileTypes)
 {
     // A registration from outside comes after the built-in table, so that a
     // clash is found whichever comes first.
-    Tables &t = tables();
+    TTables &t = Tables();
     auto entry = std::make_unique<TMetaFileFactoryEntry>();
-    entry->ReaderName = readerName;
-    entry->ReaderClass = readerClass;
-    entry->FileTypes = fileTypes;
-    for (const QString &ext : extensions) {
+    entry->ReaderName = ReaderName;
+    entry->ReaderClass = ReaderClass;
+    entry->FileTypes = FileTypes;
+    for (const QString &ext : Extensions) {
         const QString key = MetaAsciiLower(ext);
-        if (t.byExt.contains(key))
+        if (t.ByExt.contains(key))
             throw EMetaDataError(QStringLiteral("Extension registered twice: %1").arg(key));
-        t.byExt.insert(key, entry.get());
-        t.order.append(key);
+        t.ByExt.insert(key, entry.get());
+        t.Order.append(key);
     }
-    t.entries.push_back(std::move(entry));
+    t.Entries.push_back(std::move(entry));
 }
 
 void TMetaFileFactory::RegisterReaders()
 {
-    const TMetaFileTypes I{mftImage}, V{mftVideo}, A{mftAudio}, D{mftDocument}, O{mftOther};
-    const auto reg = [](const char *name, TMetaDataClass cls, std::initializer_list<const char *> exts,
-                        TMetaFileTypes kinds) {
-        QStringList list;
-        for (const char *e : exts)
-            list.append(QString::fromLatin1(e));
-        Register(QString::fromLatin1(name), cls, list, kinds);
-    };
+    const TMetaFileTypes I {mftImage}, V {mftVideo}, A {mftAudio}, D {mftDocument}, O {mftOther};
+    const auto reg
+        = [](const char *Name, TMetaDataClass Cls, std::initializer_list<const char *> Exts, TMetaFileTypes Kinds) {
+              QStringList list;
+              for (const char *e : Exts)
+                  list.append(QString::fromLatin1(e));
+              Register(QString::fromLatin1(Name), Cls, list, Kinds);
+          };
 
     // reader, class (or its stand-in), extensions, kinds
-    reg("TJpegMeta", &CreateMetaReader<TJpegMeta>, {".jpg", ".jpeg", ".jpe", ".jif", ".jfif", ".jfi", ".mpo", ".jps"}, I);
+    reg("TJpegMeta", &CreateMetaReader<TJpegMeta>, {".jpg", ".jpeg", ".jpe", ".jif", ".jfif", ".jfi", ".mpo", ".jps"},
+        I);
     reg("TPngMeta", &CreateMetaReader<TPngMeta>, {".png", ".apng"}, I);
     reg("TGifMeta", &CreateMetaReader<TGifMeta>, {".gif"}, I);
     reg("TBmpMeta", &CreateMetaReader<TBmpMeta>, {".bmp"}, I);
-    reg("TTiffMeta", &CreateMetaReader<TTiffMeta>, {".tiff", ".tif", ".dng", ".cr2", ".3fr", ".arw", ".srf", ".sr2", ".pef", ".dcr", ".kdc", ".erf", ".nrw", ".nef", ".fff", ".srw"}, I);
+    reg("TTiffMeta", &CreateMetaReader<TTiffMeta>,
+        {".tiff", ".tif", ".dng", ".cr2", ".3fr", ".arw", ".srf", ".sr2", ".pef", ".dcr", ".kdc", ".erf", ".nrw",
+            ".nef", ".fff", ".srw"},
+        I);
     reg("TOrfMeta", &CreateMetaReader<TOrfMeta>, {".orf"}, I);
     reg("TRW2Meta", &CreateMetaReader<TRW2Meta>, {".rw2", ".rwl"}, I);
     reg("TAsfMeta", &CreateMetaReader<TAsfMeta>, {".wmv", ".asf"}, V);
@@ -135,7 +139,10 @@ void TMetaFileFactory::RegisterReaders()
     reg("TMatroskaMeta", &CreateMetaReader<TMatroskaMeta>, {".mka"}, A);
     reg("TMpegMeta", &CreateMetaReader<TMpegMeta>, {".mpg", ".mpeg", ".m2v"}, V);
     reg("TIvfMeta", &CreateMetaReader<TIvfMeta>, {".ivf"}, V);
-    reg("TExifToolMeta", &CreateMetaReader<TExifToolMeta>, {".ai", ".arq", ".bpg", ".ciff", ".crw", ".flif", ".k25", ".lif", ".mrw", ".pcd", ".pct", ".pcx", ".psp", ".raf", ".rwz"}, I);
+    reg("TExifToolMeta", &CreateMetaReader<TExifToolMeta>,
+        {".ai", ".arq", ".bpg", ".ciff", ".crw", ".flif", ".k25", ".lif", ".mrw", ".pcd", ".pct", ".pcx", ".psp",
+            ".raf", ".rwz"},
+        I);
     reg("TExifToolMeta", &CreateMetaReader<TExifToolMeta>, {".aa", ".ape", ".wv"}, A);
     reg("TExifToolMeta", &CreateMetaReader<TExifToolMeta>, {".crm", ".mts", ".m2ts"}, V);
     reg("TExifToolMeta", &CreateMetaReader<TExifToolMeta>, {".pdf", ".doc", ".xls", ".ppt", ".dot", ".rtf"}, D);
@@ -144,22 +151,22 @@ void TMetaFileFactory::RegisterReaders()
 
 void TMetaFileFactory::RegisterDescriptions()
 {
-    rawTables().descriptions.insert(QStringLiteral(".jps"), QStringLiteral("JPEG Stereo image"));
+    RawTables().Descriptions.insert(QStringLiteral(".jps"), QStringLiteral("JPEG Stereo image"));
 }
 
-const TMetaFileFactoryEntry *TMetaFileFactory::FindEntry(const QString &ext)
+const TMetaFileFactoryEntry *TMetaFileFactory::FindEntry(const QString &Ext)
 {
-    return tables().byExt.value(MetaAsciiLower(ext), nullptr);
+    return Tables().ByExt.value(MetaAsciiLower(Ext), nullptr);
 }
 
 QStringList TMetaFileFactory::Extensions()
 {
-    return tables().order;
+    return Tables().Order;
 }
 
-std::unique_ptr<TMetaData> TMetaFileFactory::CreateReaderForExt(const QString &ext)
+std::unique_ptr<TMetaData> TMetaFileFactory::CreateReaderForExt(const QString &Ext)
 {
-    const TMetaFileFactoryEntry *e = FindEntry(ext);
+    const TMetaFileFactoryEntry *e = FindEntry(Ext);
     if (!e || !e->ReaderClass)
         return nullptr;
     std::unique_ptr<TMetaData> reader = e->ReaderClass();
@@ -167,36 +174,36 @@ std::unique_ptr<TMetaData> TMetaFileFactory::CreateReaderForExt(const QString &e
     return reader;
 }
 
-QString TMetaFileFactory::ExtractExt(const QString &fileName)
+QString TMetaFileFactory::ExtractExt(const QString &FileName)
 {
-    const qsizetype slash = fileName.lastIndexOf(u'/');
-    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const qsizetype slash = FileName.lastIndexOf(u'/');
+    const qsizetype dot = FileName.lastIndexOf(u'.');
     if (dot < 0 || dot < slash)
         return {};
-    return fileName.mid(dot);
+    return FileName.mid(dot);
 }
 
-std::unique_ptr<TMetaData> TMetaFileFactory::CreateReader(const QString &fileName)
+std::unique_ptr<TMetaData> TMetaFileFactory::CreateReader(const QString &FileName)
 {
-    return CreateReaderForExt(ExtractExt(fileName));
+    return CreateReaderForExt(ExtractExt(FileName));
 }
 
-TMetaFileTypes TMetaFileFactory::GetFileTypes(const QString &ext)
+TMetaFileTypes TMetaFileFactory::GetFileTypes(const QString &Ext)
 {
-    const TMetaFileFactoryEntry *e = FindEntry(ext);
-    return e ? e->FileTypes : TMetaFileTypes{mftUnknown};
+    const TMetaFileFactoryEntry *e = FindEntry(Ext);
+    return e ? e->FileTypes : TMetaFileTypes {mftUnknown};
 }
 
-QString TMetaFileFactory::GetFileTypeDescription(const QString &fileName)
+QString TMetaFileFactory::GetFileTypeDescription(const QString &FileName)
 {
     // Only the name counts; the file need not exist.
-    const QMimeType mime = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(FileName, QMimeDatabase::MatchExtension);
     if (mime.isValid() && !mime.isDefault() && !mime.comment().isEmpty())
         return mime.comment();
-    const QString ext = ExtractExt(fileName);
+    const QString ext = ExtractExt(FileName);
     if (ext.isEmpty())
         return {};
-    const QString fallback = tables().descriptions.value(MetaAsciiLower(ext));
+    const QString fallback = Tables().Descriptions.value(MetaAsciiLower(ext));
     if (!fallback.isEmpty())
         return fallback;
     return ext.toUpper();

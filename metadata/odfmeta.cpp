@@ -1,20 +1,20 @@
 #include "metadata/odfmeta.h"
 
+#include "metadata/ooxmlmeta.h"
+
 #include <QDomElement>
 #include <QDomNamedNodeMap>
 #include <QDomNode>
 
-#include "metadata/ooxmlmeta.h"
-
-void TOdfMeta::LoadFromFile(const QString &fileName)
+void TOdfMeta::LoadFromFile(const QString &FileName)
 {
-    TZipPackage package(fileName);
+    TZipPackage package(FileName);
     ReadMetaPart(package.Extract(QStringLiteral("meta.xml")));
 }
 
-void TOdfMeta::ReadMetaPart(const QByteArray &bytes)
+void TOdfMeta::ReadMetaPart(const QByteArray &Bytes)
 {
-    const QDomDocument doc = ParseMetaXml(bytes);
+    const QDomDocument doc = ParseMetaXml(Bytes);
     for (QDomNode root = doc.firstChild(); !root.isNull(); root = root.nextSibling()) {
         if (!root.hasChildNodes())
             continue;

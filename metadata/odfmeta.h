@@ -8,9 +8,10 @@
 // .ods, .odp): the meta elements by normalised name and the document
 // statistics by normalised attribute name. Of repeated elements only the
 // first value is kept.
-class TOdfMeta : public TMetaData {
+class TOdfMeta : public TMetaData
+{
 public:
-    void LoadFromFile(const QString &fileName) override;
+    void LoadFromFile(const QString &FileName) override;
     // Stores the values of a meta part. Throws EMetaDataError on bad XML.
-    void ReadMetaPart(const QByteArray &bytes);
+    void ReadMetaPart(const QByteArray &Bytes);
 };

@@ -1,61 +1,60 @@
 #include "metadata/oggmeta.h"
 
-#include <cmath>
-#include <limits>
-
 #include "metadata/ByteReader.h"
 #include "metadata/flacmeta.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
-bool startsWith(const QByteArray &b, const char *sig, qsizetype n)
+bool StartsWith(const QByteArray &B, const char *Sig, qsizetype N)
 {
-    return b.size() >= n && QByteArrayView(b).first(n) == QByteArrayView(sig, n);
+    return B.size() >= N && QByteArrayView(B).first(N) == QByteArrayView(Sig, N);
 }
 
 // Could a buffer starting with these bytes be one the reader identifies?
 // Buffers that cannot are not collected, only walked over.
-bool mayIdentify(const QByteArray &start)
+bool MayIdentify(const QByteArray &Start)
 {
-    static const char *const sigs[] = {"\x01vorbis", "\x03vorbis", "\x81theora", "\x80theora",
-                                       "OpusTags", "OpusHead"};
+    static const char *const sigs[] = {"\x01vorbis", "\x03vorbis", "\x81theora", "\x80theora", "OpusTags", "OpusHead"};
     for (const char *s : sigs) {
         const qsizetype n = qsizetype(qstrlen(s));
-        const qsizetype m = std::min(n, start.size());
-        if (QByteArrayView(start).first(m) == QByteArrayView(s, m))
+        const qsizetype m = std::min(n, Start.size());
+        if (QByteArrayView(Start).first(m) == QByteArrayView(s, m))
             return true;
     }
     return false;
 }
 
-bool isCoverArt(const QString &key)
+bool IsCoverArt(const QString &Key)
 {
-    return key.compare(u"Coverart", Qt::CaseInsensitive) == 0;
+    return Key.compare(u"Coverart", Qt::CaseInsensitive) == 0;
 }
 
-std::int32_t asInt32(std::uint32_t v)
+std::int32_t AsInt32(std::uint32_t V)
 {
-    return v > std::uint32_t(std::numeric_limits<std::int32_t>::max()) ? 0 : std::int32_t(v);
+    return V > std::uint32_t(std::numeric_limits<std::int32_t>::max()) ? 0 : std::int32_t(V);
 }
 
-std::uint32_t readU24BE(TByteReader &r)
+std::uint32_t ReadU24Be(TByteReader &R)
 {
-    const std::uint32_t hi = r.ReadU8();
-    return hi << 16 | r.ReadU16BE();
+    const std::uint32_t hi = R.ReadU8();
+    return hi << 16 | R.ReadU16BE();
 }
 
-} // namespace
+}  // namespace
 
-QString OggNormalizeFieldName(const QString &name)
+QString OggNormalizeFieldName(const QString &Name)
 {
     QString out;
-    out.reserve(name.size());
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar c = name.at(i);
+    out.reserve(Name.size());
+    for (qsizetype i = 0; i < Name.size(); ++i) {
+        const QChar c = Name.at(i);
         if (i == 0) {
             out.append(c.toUpper());
-        } else if ((c == u' ' || c == u':' || c == u'_') && i + 1 < name.size()) {
-            out.append(name.at(++i).toUpper());
+        } else if ((c == u' ' || c == u':' || c == u'_') && i + 1 < Name.size()) {
+            out.append(Name.at(++i).toUpper());
         } else {
             out.append(c.toLower());
         }
@@ -63,40 +62,40 @@ QString OggNormalizeFieldName(const QString &name)
     return out;
 }
 
-bool TOggMeta::ReadPage(TByteReader &stream, TOggPage &page, bool continuationWanted)
+bool TOggMeta::ReadPage(TByteReader &Stream, TOggPage &Page, bool ContinuationWanted)
 {
-    page.Flags = 0;
-    page.Data.clear();
-    if (stream.Remaining() < 4)
+    Page.Flags = 0;
+    Page.Data.clear();
+    if (Stream.Remaining() < 4)
         return false;
     unsigned char capture[4];
-    stream.ReadExact(capture, 4);
+    Stream.ReadExact(capture, 4);
     if (capture[0] != 'O' || capture[1] != 'g' || capture[2] != 'g' || capture[3] != 'S')
         return true;
     // version, header type, granule 8, serial 4, sequence 4, checksum 4, segments
-    if (stream.Remaining() < 23)
+    if (Stream.Remaining() < 23)
         return false;
     unsigned char h[23];
-    stream.ReadExact(h, 23);
-    page.Flags = h[1] & 0x07;
+    Stream.ReadExact(h, 23);
+    Page.Flags = h[1] & 0x07;
     const int segments = h[22];
-    if (stream.Remaining() < segments)
+    if (Stream.Remaining() < segments)
         return false;
     unsigned char lacing[255];
-    stream.ReadExact(lacing, segments);
+    Stream.ReadExact(lacing, segments);
     std::int64_t bodyLength = 0;
     for (int i = 0; i < segments; ++i)
         bodyLength += lacing[i];
-    if (stream.Remaining() >= bodyLength) {
-        if (continuationWanted || !(page.Flags & TOggPage::Continued))
-            page.Data = stream.ReadBytes(bodyLength);
+    if (Stream.Remaining() >= bodyLength) {
+        if (ContinuationWanted || !(Page.Flags & TOggPage::Continued))
+            Page.Data = Stream.ReadBytes(bodyLength);
         else
-            stream.Skip(bodyLength);
+            Stream.Skip(bodyLength);
     }
     return true;
 }
 
-void TOggMeta::ReadFromStream(TByteReader &stream)
+void TOggMeta::ReadFromStream(TByteReader &Stream)
 {
     BeginRead();
     // The buffer being collected. A buffer that is too large, or whose start
@@ -105,7 +104,7 @@ void TOggMeta::ReadFromStream(TByteReader &stream)
     std::optional<QByteArray> packet;
     TOggPage page;
     for (std::int64_t n = 0; n < MaxPages; ++n) {
-        if (!ReadPage(stream, page, packet.has_value()))
+        if (!ReadPage(Stream, page, packet.has_value()))
             break;
         if (!(page.Flags & TOggPage::Continued)) {
             if (packet)
@@ -115,32 +114,32 @@ void TOggMeta::ReadFromStream(TByteReader &stream)
         if (!packet)
             continue;
         packet->append(page.Data);
-        if (packet->size() > PacketLimit || !mayIdentify(*packet))
+        if (packet->size() > PacketLimit || !MayIdentify(*packet))
             packet.reset();
     }
     if (packet)
         IdentifyPacket(*packet);
 }
 
-void TOggMeta::IdentifyPacket(const QByteArray &packet)
+void TOggMeta::IdentifyPacket(const QByteArray &Packet)
 {
-    if (packet.size() < 8)
+    if (Packet.size() < 8)
         return;
-    TByteReader r = TByteReader::FromBytes(packet);
-    if (startsWith(packet, "\x01vorbis", 7)) {
+    TByteReader r = TByteReader::FromBytes(Packet);
+    if (StartsWith(Packet, "\x01vorbis", 7)) {
         r.Skip(7 + 4);
         AddIntValue(QStringLiteral("AudioChannels"), r.ReadU8());
-        AddIntValue(QStringLiteral("AudioSampleRate"), asInt32(r.ReadU32LE()));
-    } else if (startsWith(packet, "\x03vorbis", 7) || startsWith(packet, "\x81theora", 7)) {
+        AddIntValue(QStringLiteral("AudioSampleRate"), AsInt32(r.ReadU32LE()));
+    } else if (StartsWith(Packet, "\x03vorbis", 7) || StartsWith(Packet, "\x81theora", 7)) {
         r.Skip(7);
-        ReadVorbisCommentList(*this, r, &OggNormalizeFieldName, &isCoverArt);
-    } else if (startsWith(packet, "OpusTags", 8)) {
+        ReadVorbisCommentList(*this, r, &OggNormalizeFieldName, &IsCoverArt);
+    } else if (StartsWith(Packet, "OpusTags", 8)) {
         r.Skip(8);
-        ReadVorbisCommentList(*this, r, &OggNormalizeFieldName, &isCoverArt);
-    } else if (startsWith(packet, "\x80theora", 7)) {
+        ReadVorbisCommentList(*this, r, &OggNormalizeFieldName, &IsCoverArt);
+    } else if (StartsWith(Packet, "\x80theora", 7)) {
         r.Skip(7 + 7);
-        AddIntValue(QStringLiteral("ImageWidth"), std::int32_t(readU24BE(r)));
-        AddIntValue(QStringLiteral("ImageHeight"), std::int32_t(readU24BE(r)));
+        AddIntValue(QStringLiteral("ImageWidth"), std::int32_t(ReadU24Be(r)));
+        AddIntValue(QStringLiteral("ImageHeight"), std::int32_t(ReadU24Be(r)));
         r.Skip(2);
         const std::uint32_t num = r.ReadU32BE();
         const std::uint32_t den = r.ReadU32BE();
@@ -149,10 +148,10 @@ void TOggMeta::IdentifyPacket(const QByteArray &packet)
             if (rate <= double(std::numeric_limits<std::int32_t>::max()))
                 AddIntValue(QStringLiteral("FrameRate"), std::int32_t(rate));
         }
-    } else if (startsWith(packet, "OpusHead", 8)) {
+    } else if (StartsWith(Packet, "OpusHead", 8)) {
         r.Skip(8 + 1);
         AddIntValue(QStringLiteral("AudioChannels"), r.ReadU8());
         r.Skip(2);
-        AddIntValue(QStringLiteral("AudioSampleRate"), asInt32(r.ReadU32LE()));
+        AddIntValue(QStringLiteral("AudioSampleRate"), AsInt32(r.ReadU32LE()));
     }
 }

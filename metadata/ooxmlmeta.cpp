@@ -1,34 +1,33 @@
 #include "metadata/ooxmlmeta.h"
 
+#include "metadata/ByteReader.h"
+
 #include <QDomElement>
 #include <QDomNode>
 #include <QFile>
 #include <QXmlStreamReader>
-
 #include <zip.h>
-
-#include "metadata/ByteReader.h"
 
 namespace {
 
 // The text content of any node: an element's descendants' text, a text
 // node's own text.
-QString nodeText(const QDomNode &node)
+QString NodeText(const QDomNode &Node)
 {
-    if (node.isElement())
-        return node.toElement().text();
-    if (node.isText() || node.isCDATASection())
-        return node.nodeValue();
+    if (Node.isElement())
+        return Node.toElement().text();
+    if (Node.isText() || Node.isCDATASection())
+        return Node.nodeValue();
     return {};
 }
 
-} // namespace
+}  // namespace
 
-TZipPackage::TZipPackage(const QString &fileName)
+TZipPackage::TZipPackage(const QString &FileName)
 {
     int error = 0;
-    zip_ = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &error);
-    if (!zip_) {
+    FZip = zip_open(QFile::encodeName(FileName).constData(), ZIP_RDONLY, &error);
+    if (!FZip) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, error);
         const QString why = QString::fromUtf8(zip_error_strerror(&ze));
@@ -39,30 +38,30 @@ TZipPackage::TZipPackage(const QString &fileName)
 
 TZipPackage::~TZipPackage()
 {
-    if (zip_)
-        zip_discard(zip_);
+    if (FZip)
+        zip_discard(FZip);
 }
 
-bool TZipPackage::HasEntry(const QString &name) const
+bool TZipPackage::HasEntry(const QString &Name) const
 {
-    return zip_name_locate(zip_, name.toUtf8().constData(), 0) >= 0;
+    return zip_name_locate(FZip, Name.toUtf8().constData(), 0) >= 0;
 }
 
-QByteArray TZipPackage::Extract(const QString &name) const
+QByteArray TZipPackage::Extract(const QString &Name) const
 {
-    const zip_int64_t index = zip_name_locate(zip_, name.toUtf8().constData(), 0);
+    const zip_int64_t index = zip_name_locate(FZip, Name.toUtf8().constData(), 0);
     if (index < 0)
-        throw EMetaDataError(QStringLiteral("Package entry missing: %1").arg(name));
+        throw EMetaDataError(QStringLiteral("Package entry missing: %1").arg(Name));
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(zip_, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        throw EMetaDataError(QStringLiteral("Package entry unreadable: %1").arg(name));
-    if (st.size > zip_uint64_t(kMaxPackagePartSize))
-        throw EMetaDataError(QStringLiteral("Package entry too large: %1").arg(name));
+    if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        throw EMetaDataError(QStringLiteral("Package entry unreadable: %1").arg(Name));
+    if (st.size > zip_uint64_t(MaxPackagePartSize))
+        throw EMetaDataError(QStringLiteral("Package entry too large: %1").arg(Name));
 
-    zip_file_t *f = zip_fopen_index(zip_, zip_uint64_t(index), 0);
+    zip_file_t *f = zip_fopen_index(FZip, zip_uint64_t(index), 0);
     if (!f)
-        throw EMetaDataError(QStringLiteral("Package entry unreadable: %1").arg(name));
+        throw EMetaDataError(QStringLiteral("Package entry unreadable: %1").arg(Name));
     QByteArray out;
     out.reserve(qsizetype(st.size));
     char chunk[65536];
@@ -76,7 +75,7 @@ QByteArray TZipPackage::Extract(const QString &name) const
         if (n == 0)
             break;
         // The declared size can lie; the cap holds on what actually inflates.
-        if (out.size() + n > kMaxPackagePartSize) {
+        if (out.size() + n > MaxPackagePartSize) {
             failed = true;
             break;
         }
@@ -84,47 +83,42 @@ QByteArray TZipPackage::Extract(const QString &name) const
     }
     zip_fclose(f);
     if (failed)
-        throw EMetaDataError(QStringLiteral("Package entry damaged or too large: %1").arg(name));
+        throw EMetaDataError(QStringLiteral("Package entry damaged or too large: %1").arg(Name));
     return out;
 }
 
-QDomDocument ParseMetaXml(const QByteArray &bytes)
+QDomDocument ParseMetaXml(const QByteArray &Bytes)
 {
     // A first pass with the stream reader refuses what the DOM reader would
     // accept but must not: entity declarations and unbounded nesting.
-    QXmlStreamReader xml(bytes);
+    QXmlStreamReader xml(Bytes);
     xml.setNamespaceProcessing(false);
     int depth = 0;
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
-            if (++depth > kMaxXmlDepth)
+            if (++depth > MaxXmlDepth)
                 throw EMetaDataError("XML elements nested too deeply");
             break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        case QXmlStreamReader::DTD:
-            throw EMetaDataError("XML document type declarations are not accepted");
-        default:
-            break;
+        case QXmlStreamReader::EndElement: --depth; break;
+        case QXmlStreamReader::DTD: throw EMetaDataError("XML document type declarations are not accepted");
+        default: break;
         }
     }
     if (xml.hasError())
-        throw EMetaDataError(QStringLiteral("Malformed XML (line %1): %2")
-                                 .arg(xml.lineNumber())
-                                 .arg(xml.errorString()));
+        throw EMetaDataError(
+            QStringLiteral("Malformed XML (line %1): %2").arg(xml.lineNumber()).arg(xml.errorString()));
     QDomDocument doc;
     QString error;
     int line = 0;
-    if (!doc.setContent(bytes, false, &error, &line))
+    if (!doc.setContent(Bytes, false, &error, &line))
         throw EMetaDataError(QStringLiteral("Malformed XML (line %1): %2").arg(line).arg(error));
     return doc;
 }
 
-void TOOXmlMeta::LoadFromFile(const QString &fileName)
+void TOOXmlMeta::LoadFromFile(const QString &FileName)
 {
-    TZipPackage package(fileName);
+    TZipPackage package(FileName);
     static const char *const parts[] = {"docProps/core.xml", "docProps/app.xml", "docProps/custom.xml"};
     for (const char *part : parts) {
         const QString name = QString::fromLatin1(part);
@@ -134,14 +128,14 @@ void TOOXmlMeta::LoadFromFile(const QString &fileName)
     }
 }
 
-void TOOXmlMeta::ReadPropertiesPart(const QByteArray &bytes, bool custom)
+void TOOXmlMeta::ReadPropertiesPart(const QByteArray &Bytes, bool Custom)
 {
-    const QDomDocument doc = ParseMetaXml(bytes);
+    const QDomDocument doc = ParseMetaXml(Bytes);
     for (QDomNode top = doc.firstChild(); !top.isNull(); top = top.nextSibling()) {
         if (!top.hasChildNodes())
             continue;
         for (QDomElement e = top.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-            if (!custom) {
+            if (!Custom) {
                 const QString text = e.text();
                 if (!text.isEmpty())
                     AddValue(NormalizeKey(e.tagName()), text);
@@ -150,7 +144,7 @@ void TOOXmlMeta::ReadPropertiesPart(const QByteArray &bytes, bool custom)
             if (!e.hasAttribute(QStringLiteral("name")))
                 continue;
             const QString key = e.attribute(QStringLiteral("name"));
-            const QString text = e.hasChildNodes() ? nodeText(e.firstChild()) : e.text();
+            const QString text = e.hasChildNodes() ? NodeText(e.firstChild()) : e.text();
             AddValue(key, text);
         }
     }

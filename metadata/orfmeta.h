@@ -4,7 +4,8 @@
 
 #include "metadata/tiffmeta.h"
 
-class TOrfMeta : public TTiffMeta {
+class TOrfMeta : public TTiffMeta
+{
 public:
     std::uint16_t GetTiffMagic() const override;
 };

@@ -6,15 +6,16 @@
 // Font collections are not read. For each name ID with a key the first
 // record giving a non-empty text keeps it (records are sorted by platform,
 // so Unicode and Macintosh names come before Windows ones).
-class TOtfMeta : public TMetaData {
+class TOtfMeta : public TMetaData
+{
 public:
-    void ReadFromStream(TByteReader &stream) override;
+    void ReadFromStream(TByteReader &Stream) override;
 
     // True for "OTTO", "true" or 00 01 00 00.
-    bool CheckHeader(TByteReader &stream);
+    bool CheckHeader(TByteReader &Stream);
     // The key of a name ID; empty for IDs without one (15, above 22).
-    static QString NameIdKey(int nameId);
+    static QString NameIdKey(int NameId);
 
 private:
-    void ReadNameTable(TByteReader &table);
+    void ReadNameTable(TByteReader &Table);
 };

@@ -1,100 +1,98 @@
 #include "metadata/pngmeta.h"
 
-#include <cmath>
-#include <limits>
-
 #include "metadata/ByteReader.h"
 #include "metadata/ReaderHelpers.h"
 #include "metadata/exif.h"
 #include "metadata/xmp.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
-QString colorTypeText(int v)
+QString ColorTypeText(int V)
 {
-    switch (v) {
+    switch (V) {
     case 0: return QStringLiteral("Grayscale");
     case 2: return QStringLiteral("RGB");
     case 3: return QStringLiteral("Palette");
     case 4: return QStringLiteral("Grayscale with Alpha");
     case 6: return QStringLiteral("RGB with Alpha");
-    default: return QString::number(v);
+    default: return QString::number(V);
     }
 }
 
-QString namedOrNumber(int v, int named, const char *text)
+QString NamedOrNumber(int V, int Named, const char *Text)
 {
-    return v == named ? QString::fromLatin1(text) : QString::number(v);
+    return V == Named ? QString::fromLatin1(Text) : QString::number(V);
 }
 
-const QByteArray kXmpKeyword = "XML:com.adobe.xmp";
+const QByteArray XmpKeyword = "XML:com.adobe.xmp";
 
-} // namespace
+}  // namespace
 
-void TPngMeta::ReadFromStream(TByteReader &stream)
+void TPngMeta::ReadFromStream(TByteReader &Stream)
 {
     BeginRead();
     AnimationTime = 0;
-    if (stream.Remaining() < 8)
+    if (Stream.Remaining() < 8)
         return;
-    const QByteArray sig = ReadRawString(stream, 8);
+    const QByteArray sig = ReadRawString(Stream, 8);
     if (!sig.startsWith("\x89PNG"))
         return;
-    for (std::int64_t n = 0; n < MaxChunks && ReadChunk(stream); ++n) {
-    }
+    for (std::int64_t n = 0; n < MaxChunks && ReadChunk(Stream); ++n) { }
     if (AnimationTime > 0)
         AddValue(QStringLiteral("Duration"), TExif::FormatFloat(AnimationTime / 1000.0));
 }
 
-bool TPngMeta::ReadChunk(TByteReader &stream)
+bool TPngMeta::ReadChunk(TByteReader &Stream)
 {
-    const std::uint32_t length = stream.ReadU32BE();
-    const QByteArray type = ReadRawString(stream, 4);
+    const std::uint32_t length = Stream.ReadU32BE();
+    const QByteArray type = ReadRawString(Stream, 4);
     if (type.size() != 4)
         throw EMetaReadError();
-    const std::int64_t dataStart = stream.Position();
+    const std::int64_t dataStart = Stream.Position();
     // Every chunk ends where its length says, whatever the fields read from
     // it: a length that lies can then neither move the walk backwards nor
     // make it read the next chunk's bytes as this one's.
     const std::int64_t chunkEnd = dataStart + std::int64_t(length) + 4;
 
     if (type == "IHDR") {
-        Values.AddValue(QStringLiteral("ImageWidth"), QString::number(stream.ReadU32BE()));
-        Values.AddValue(QStringLiteral("ImageHeight"), QString::number(stream.ReadU32BE()));
-        const int depth = stream.ReadU8();
-        const int color = stream.ReadU8();
-        const int compression = stream.ReadU8();
-        const int filter = stream.ReadU8();
-        const int interlace = stream.ReadU8();
+        Values.AddValue(QStringLiteral("ImageWidth"), QString::number(Stream.ReadU32BE()));
+        Values.AddValue(QStringLiteral("ImageHeight"), QString::number(Stream.ReadU32BE()));
+        const int depth = Stream.ReadU8();
+        const int color = Stream.ReadU8();
+        const int compression = Stream.ReadU8();
+        const int filter = Stream.ReadU8();
+        const int interlace = Stream.ReadU8();
         Values.AddValue(QStringLiteral("BitDepth"), QString::number(depth));
-        Values.AddValue(QStringLiteral("ColorType"), colorTypeText(color));
-        Values.AddValue(QStringLiteral("Compression"), namedOrNumber(compression, 0, "Deflate/Inflate"));
-        Values.AddValue(QStringLiteral("Filter"), namedOrNumber(filter, 0, "Adaptive"));
+        Values.AddValue(QStringLiteral("ColorType"), ColorTypeText(color));
+        Values.AddValue(QStringLiteral("Compression"), NamedOrNumber(compression, 0, "Deflate/Inflate"));
+        Values.AddValue(QStringLiteral("Filter"), NamedOrNumber(filter, 0, "Adaptive"));
         Values.AddValue(QStringLiteral("Interlace"),
-                        interlace == 1 ? QStringLiteral("Adam7 Interlace")
-                                       : namedOrNumber(interlace, 0, "Noninterlaced"));
-    } else if (type == "iTXt" && stream.Remaining() > 26) {
+            interlace == 1 ? QStringLiteral("Adam7 Interlace") : NamedOrNumber(interlace, 0, "Noninterlaced"));
+    } else if (type == "iTXt" && Stream.Remaining() > 26) {
         // Only an uncompressed chunk without language tag or translated
         // keyword holds the packet as plain text at this position.
-        const QByteArray keyword = ReadRawString(stream, 17);
-        if (keyword == kXmpKeyword && length >= 22) {
-            StreamSkip(stream, 5);
-            TByteReader block = stream.SubView(std::int64_t(length) - 22);
+        const QByteArray keyword = ReadRawString(Stream, 17);
+        if (keyword == XmpKeyword && length >= 22) {
+            StreamSkip(Stream, 5);
+            TByteReader block = Stream.SubView(std::int64_t(length) - 22);
             Children.GetOrAdd<TXmp>(2)->ReadFromStream(block);
         }
     } else if (type == "eXIf") {
-        TByteReader block = stream.SubView(length);
+        TByteReader block = Stream.SubView(length);
         Children.GetOrAdd<TExif>(4)->ReadFromStream(block);
     } else if (type == "acTL") {
-        const std::uint32_t frames = stream.ReadU32BE();
-        const std::uint32_t plays = stream.ReadU32BE();
+        const std::uint32_t frames = Stream.ReadU32BE();
+        const std::uint32_t plays = Stream.ReadU32BE();
         Values.AddValue(QStringLiteral("FrameCount"), QString::number(frames));
         Values.AddValue(QStringLiteral("Plays"), plays == 0 ? QStringLiteral("infinite") : QString::number(plays));
     } else if (type == "fcTL") {
-        stream.Skip(20);
-        const std::uint16_t num = stream.ReadU16BE();
-        std::uint16_t den = stream.ReadU16BE();
-        stream.Skip(2);
+        Stream.Skip(20);
+        const std::uint16_t num = Stream.ReadU16BE();
+        std::uint16_t den = Stream.ReadU16BE();
+        Stream.Skip(2);
         if (num != 0) {
             if (den == 0)
                 den = 100;
@@ -108,6 +106,6 @@ bool TPngMeta::ReadChunk(TByteReader &stream)
     } else if (type == "IEND") {
         return false;
     }
-    stream.Seek(chunkEnd);
-    return stream.Position() <= stream.Size() - 12;
+    Stream.Seek(chunkEnd);
+    return Stream.Position() <= Stream.Size() - 12;
 }

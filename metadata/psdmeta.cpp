@@ -8,9 +8,9 @@
 
 namespace {
 
-const char *colorModeText(int mode)
+const char *ColorModeText(int Mode)
 {
-    switch (mode) {
+    switch (Mode) {
     case 0: return "Bitmap";
     case 1: return "Grayscale";
     case 2: return "Indexed";
@@ -23,74 +23,72 @@ const char *colorModeText(int mode)
     }
 }
 
-} // namespace
+}  // namespace
 
-void TPsdMeta::ReadFromStream(TByteReader &stream)
+void TPsdMeta::ReadFromStream(TByteReader &Stream)
 {
     BeginRead();
-    if (!ReadHeader(stream))
+    if (!ReadHeader(Stream))
         return;
-    stream.Skip(stream.ReadU32BE());  // colour mode data
-    ReadImageResources(stream);
+    Stream.Skip(Stream.ReadU32BE());  // colour mode data
+    ReadImageResources(Stream);
 }
 
-bool TPsdMeta::ReadHeader(TByteReader &stream)
+bool TPsdMeta::ReadHeader(TByteReader &Stream)
 {
-    if (ReadRawString(stream, 4) != "8BPS")
+    if (ReadRawString(Stream, 4) != "8BPS")
         return false;
-    if (stream.ReadU16BE() != 1)
+    if (Stream.ReadU16BE() != 1)
         return false;
-    stream.Skip(8);
-    const std::uint32_t rows = stream.ReadU32BE();
-    const std::uint32_t columns = stream.ReadU32BE();
-    stream.Skip(2);
-    const std::uint16_t mode = stream.ReadU16BE();
+    Stream.Skip(8);
+    const std::uint32_t rows = Stream.ReadU32BE();
+    const std::uint32_t columns = Stream.ReadU32BE();
+    Stream.Skip(2);
+    const std::uint16_t mode = Stream.ReadU16BE();
     AddIntValue(QStringLiteral("ImageWidth"), std::int32_t(columns));
     AddIntValue(QStringLiteral("ImageHeight"), std::int32_t(rows));
-    AddValue(QStringLiteral("ColorMode"), QString::fromLatin1(colorModeText(mode)));
+    AddValue(QStringLiteral("ColorMode"), QString::fromLatin1(ColorModeText(mode)));
     return true;
 }
 
-void TPsdMeta::ReadImageResources(TByteReader &stream)
+void TPsdMeta::ReadImageResources(TByteReader &Stream)
 {
-    const std::uint32_t length = stream.ReadU32BE();
+    const std::uint32_t length = Stream.ReadU32BE();
     if (length == 0)
         return;
-    const std::int64_t start = stream.Position();
+    const std::int64_t start = Stream.Position();
     // A short read at the end of the file simply fails the signature test.
-    QByteArray sig = ReadRawString(stream, 4);
-    for (int n = 0; n < MaxResources && stream.Position() - start < std::int64_t(length); ++n) {
-        if (stream.Remaining() <= 10 || sig != "8BIM")
+    QByteArray sig = ReadRawString(Stream, 4);
+    for (int n = 0; n < MaxResources && Stream.Position() - start < std::int64_t(length); ++n) {
+        if (Stream.Remaining() <= 10 || sig != "8BIM")
             break;
-        const std::uint16_t id = stream.ReadU16BE();
+        const std::uint16_t id = Stream.ReadU16BE();
         // The name is a Pascal string (length byte, text), padded to an even
         // size; an empty name is two zero bytes.
-        const std::uint8_t nameLength = stream.ReadU8();
-        stream.Skip(nameLength + ((1 + nameLength) & 1));
-        const std::uint32_t size = stream.ReadU32BE();
+        const std::uint8_t nameLength = Stream.ReadU8();
+        Stream.Skip(nameLength + ((1 + nameLength) & 1));
+        const std::uint32_t size = Stream.ReadU32BE();
         switch (id) {
         case 1028: {
-            TByteReader block = stream.SubView(size);
+            TByteReader block = Stream.SubView(size);
             Children.GetOrAdd<TIptc>(5)->ReadFromStream(block);
             break;
         }
         case 1058:
         case 1059: {
-            TByteReader block = stream.SubView(size);
+            TByteReader block = Stream.SubView(size);
             Children.GetOrAdd<TExif>(4)->ReadFromStream(block);
             break;
         }
         case 1060: {
-            TByteReader block = stream.SubView(size);
+            TByteReader block = Stream.SubView(size);
             Children.GetOrAdd<TXmp>(2)->ReadFromStream(block);
             break;
         }
-        default:
-            stream.Skip(size);
-            break;
+        default: Stream.Skip(size); break;
         }
         if (size & 1)
-            stream.Skip(1);
-        sig = ReadRawString(stream, 4);
+            Stream.Skip(1);
+        sig = ReadRawString(Stream, 4);
     }
 }

@@ -21,20 +21,20 @@
 // Items stored in an "idat" atom (construction method 1) are read from that
 // atom; items built from other items (method 2) are not read.
 
+#include "metadata/metadata.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "metadata/metadata.h"
-
 class TByteReader;
 
 // One "infe" entry of an item-information atom.
-struct TQtffInformation {
+struct TQtffInformation
+{
     std::uint8_t Version = 0;
     std::uint32_t ItemID = 0;
     std::uint16_t ProtectionIndex = 0;
@@ -45,14 +45,16 @@ struct TQtffInformation {
     QString ItemUriType;
 };
 
-struct TQtffItemLocationExtent {
+struct TQtffItemLocationExtent
+{
     std::uint64_t Index = 0;
     std::uint64_t Offset = 0;
     std::uint64_t Length = 0;
 };
 
 // One item of an item-location atom.
-struct TQtffItemLocation {
+struct TQtffItemLocation
+{
     std::uint64_t BaseOffset = 0;
     std::uint32_t Version = 0;
     std::uint32_t ItemID = 0;
@@ -61,7 +63,8 @@ struct TQtffItemLocation {
     std::vector<TQtffItemLocationExtent> Extents;
 };
 
-class TQtffMeta : public TMetaData {
+class TQtffMeta : public TMetaData
+{
 public:
     static constexpr int MaxDepth = 16;
     static constexpr std::int64_t MaxSteps = std::int64_t(1) << 20;
@@ -71,22 +74,22 @@ public:
     // "vide" or empty; empty outside a media atom.
     QString HandlerType;
 
-    void ReadFromStream(TByteReader &stream) override;
+    void ReadFromStream(TByteReader &Stream) override;
     // "LocationISO6709" and "GPSCoordinates" (exact case) are turned into
     // GPSLatitude, GPSLongitude and GPSAltitude and not stored themselves.
-    void AddValue(const QString &key, const QString &value) override;
+    void AddValue(const QString &Key, const QString &Value) override;
 
     // The first atom must be "moov", "ftyp" or "pnot"; false stores nothing.
-    bool CheckHeader(TByteReader &stream);
+    bool CheckHeader(TByteReader &Stream);
     // Reads an atom header at the position; the atom must end at or before
     // limit. On failure the stream moves to limit.
-    bool ReadAtomHeader(TByteReader &stream, std::int64_t limit, QByteArray &type, std::int64_t &dataSize);
+    bool ReadAtomHeader(TByteReader &Stream, std::int64_t Limit, QByteArray &Type, std::int64_t &DataSize);
     // Reads one atom that must end at or before limit, and leaves the stream
     // at its end ("moov": at its first child).
-    void ReadAtom(TByteReader &stream, std::int64_t limit);
+    void ReadAtom(TByteReader &Stream, std::int64_t Limit);
     // Keeps the larger of the frames seen (a taller or wider one replaces
     // both values); zeros are never stored.
-    void SetImageSize(std::int64_t width, std::int64_t height);
+    void SetImageSize(std::int64_t Width, std::int64_t Height);
 
     // The map from four raw bytes of an atom or item name to a key name.
     static const QHash<QByteArray, QString> &TagMap();
@@ -94,37 +97,37 @@ public:
 private:
     struct MetaLists;
 
-    bool Step(std::int64_t count = 1);
-    void ReadContainer(TByteReader &stream, std::int64_t start, std::int64_t size);
-    void ReadMovieHeader(TByteReader &stream, std::int64_t start, std::int64_t size);
-    void ReadTrackHeader(TByteReader &stream, std::int64_t start, std::int64_t size);
-    void ReadMedia(TByteReader &stream, std::int64_t start, std::int64_t size);
-    void ReadHandler(TByteReader &stream, std::int64_t start, std::int64_t size);
-    void ReadSampleDescription(TByteReader &stream, std::int64_t start, std::int64_t size);
-    void ReadUserData(TByteReader &stream, std::int64_t start, std::int64_t size);
-    void ReadMeta(TByteReader &stream, std::int64_t start, std::int64_t size);
-    void ReadKeys(TByteReader &stream, std::int64_t start, std::int64_t size, MetaLists &lists);
-    void ReadItemList(TByteReader &stream, std::int64_t start, std::int64_t size, MetaLists &lists);
-    void ReadItemInfo(TByteReader &stream, std::int64_t start, std::int64_t size, MetaLists &lists);
-    void ReadItemLocations(TByteReader &stream, std::int64_t start, std::int64_t size, MetaLists &lists);
-    void ReadItemProperties(TByteReader &stream, std::int64_t start, std::int64_t size, bool inIpco);
-    void ApplyItemList(const MetaLists &lists);
-    void ExtractItems(TByteReader &stream, const MetaLists &lists);
-    void ReadXmpData(TByteReader &stream, std::int64_t start, std::int64_t size);
-    void ReadUuid(TByteReader &stream, std::int64_t start, std::int64_t size);
-    void ReadExifItem(const QByteArray &data);
+    bool Step(std::int64_t Count = 1);
+    void ReadContainer(TByteReader &Stream, std::int64_t Start, std::int64_t Size);
+    void ReadMovieHeader(TByteReader &Stream, std::int64_t Start, std::int64_t Size);
+    void ReadTrackHeader(TByteReader &Stream, std::int64_t Start, std::int64_t Size);
+    void ReadMedia(TByteReader &Stream, std::int64_t Start, std::int64_t Size);
+    void ReadHandler(TByteReader &Stream, std::int64_t Start, std::int64_t Size);
+    void ReadSampleDescription(TByteReader &Stream, std::int64_t Start, std::int64_t Size);
+    void ReadUserData(TByteReader &Stream, std::int64_t Start, std::int64_t Size);
+    void ReadMeta(TByteReader &Stream, std::int64_t Start, std::int64_t Size);
+    void ReadKeys(TByteReader &Stream, std::int64_t Start, std::int64_t Size, MetaLists &Lists);
+    void ReadItemList(TByteReader &Stream, std::int64_t Start, std::int64_t Size, MetaLists &Lists);
+    void ReadItemInfo(TByteReader &Stream, std::int64_t Start, std::int64_t Size, MetaLists &Lists);
+    void ReadItemLocations(TByteReader &Stream, std::int64_t Start, std::int64_t Size, MetaLists &Lists);
+    void ReadItemProperties(TByteReader &Stream, std::int64_t Start, std::int64_t Size, bool InIpco);
+    void ApplyItemList(const MetaLists &Lists);
+    void ExtractItems(TByteReader &Stream, const MetaLists &Lists);
+    void ReadXmpData(TByteReader &Stream, std::int64_t Start, std::int64_t Size);
+    void ReadUuid(TByteReader &Stream, std::int64_t Start, std::int64_t Size);
+    void ReadExifItem(const QByteArray &Data);
     void StoreImageSize();
 
-    int depth_ = 0;
-    std::int64_t steps_ = 0;
-    std::int64_t copyBudget_ = 0;  // bytes of XMP and EXIF blocks still allowed
-    int itemsLeft_ = 0;            // items still allowed to be extracted
+    int FDepth = 0;
+    std::int64_t FSteps = 0;
+    std::int64_t FCopyBudget = 0;  // bytes of XMP and EXIF blocks still allowed
+    int FItemsLeft = 0;  // items still allowed to be extracted
     // The frame size kept by SetImageSize, stored when the read ends.
-    std::optional<std::int32_t> width_;
-    std::optional<std::int32_t> height_;
+    std::optional<std::int32_t> FWidth;
+    std::optional<std::int32_t> FHeight;
 };
 
 // Turns an ISO 6709 position text ("+48.8577+002.2950+035.000/") into the
 // GPS texts "48 deg 51' 27.72\" N", "2 deg 17' 42.00\" E" and "35.000".
 // False when the text does not match; a part that cannot be read is empty.
-bool ParseISO6709(const QString &text, QString &latitude, QString &longitude, QString &altitude);
+bool ParseISO6709(const QString &Text, QString &Latitude, QString &Longitude, QString &Altitude);

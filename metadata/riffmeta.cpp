@@ -1,27 +1,32 @@
 #include "metadata/riffmeta.h"
 
-#include <QHash>
-
-#include <cmath>
-#include <limits>
-
 #include "metadata/ByteReader.h"
 #include "metadata/ReaderHelpers.h"
 #include "metadata/exif.h"
 #include "metadata/xmp.h"
 
+#include <QHash>
+#include <cmath>
+#include <limits>
+
 namespace {
 
 // Chunk identifier to key name of the INFO texts; built on first use.
-const QHash<QByteArray, QString> &infoTags()
+const QHash<QByteArray, QString> &InfoTags()
 {
     static const QHash<QByteArray, QString> map = {
-        {"IGNR", QStringLiteral("Genre")},       {"IART", QStringLiteral("Artist")},
-        {"ICOP", QStringLiteral("Copyright")},   {"etim", QStringLiteral("TimeCreated")},
-        {"ICRD", QStringLiteral("DateCreated")}, {"INAM", QStringLiteral("Title")},
-        {"IPRD", QStringLiteral("Product")},     {"ISBJ", QStringLiteral("Subject")},
-        {"ecor", QStringLiteral("Make")},        {"ISFT", QStringLiteral("Software")},
-        {"ISRC", QStringLiteral("Source")},      {"TITL", QStringLiteral("Title")},
+        {"IGNR", QStringLiteral("Genre")},
+        {"IART", QStringLiteral("Artist")},
+        {"ICOP", QStringLiteral("Copyright")},
+        {"etim", QStringLiteral("TimeCreated")},
+        {"ICRD", QStringLiteral("DateCreated")},
+        {"INAM", QStringLiteral("Title")},
+        {"IPRD", QStringLiteral("Product")},
+        {"ISBJ", QStringLiteral("Subject")},
+        {"ecor", QStringLiteral("Make")},
+        {"ISFT", QStringLiteral("Software")},
+        {"ISRC", QStringLiteral("Source")},
+        {"TITL", QStringLiteral("Title")},
         {"emdl", QStringLiteral("Model")},
     };
     return map;
@@ -29,36 +34,36 @@ const QHash<QByteArray, QString> &infoTags()
 
 // Removes characters up to 32 at both ends (zero bytes included, which
 // QString::trimmed keeps).
-QString trimControl(const QString &s)
+QString TrimControl(const QString &S)
 {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32)
+    qsizetype b = 0, e = S.size();
+    while (b < e && S[b].unicode() <= 32)
         ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
+    while (e > b && S[e - 1].unicode() <= 32)
         --e;
-    return s.mid(b, e - b);
+    return S.mid(b, e - b);
 }
 
 // Nearest whole number, a half to the even neighbour; -1 when the value is
 // not finite or out of range, so it never becomes a stored number.
-std::int64_t roundEven(double v)
+std::int64_t RoundEven(double V)
 {
-    if (!std::isfinite(v) || v < 0 || v > double(std::numeric_limits<std::int32_t>::max()))
+    if (!std::isfinite(V) || V < 0 || V > double(std::numeric_limits<std::int32_t>::max()))
         return -1;
-    return std::int64_t(std::nearbyint(v));
+    return std::int64_t(std::nearbyint(V));
 }
 
-std::uint32_t read24LE(TByteReader &s)
+std::uint32_t Read24Le(TByteReader &S)
 {
-    const std::uint32_t a = s.ReadU8(), b = s.ReadU8(), c = s.ReadU8();
+    const std::uint32_t a = S.ReadU8(), b = S.ReadU8(), c = S.ReadU8();
     return a | (b << 8) | (c << 16);
 }
 
-} // namespace
+}  // namespace
 
-QString TRiffMeta::AudioFormatName(std::uint16_t code)
+QString TRiffMeta::AudioFormatName(std::uint16_t Code)
 {
-    switch (code) {
+    switch (Code) {
     case 0x0001: return QStringLiteral("PCM");
     case 0x0003: return QStringLiteral("IEEE float");
     case 0x0006: return QStringLiteral("ALAW");
@@ -78,30 +83,30 @@ QString TRiffMeta::AudioFormatName(std::uint16_t code)
     }
 }
 
-void TRiffMeta::AddNumber(const QString &key, std::uint64_t value)
+void TRiffMeta::AddNumber(const QString &Key, std::uint64_t Value)
 {
     // Unsigned header numbers keep their value; a 32-bit signed store would
     // show large ones negative.
-    if (value != 0)
-        AddValue(key, QString::number(value));
+    if (Value != 0)
+        AddValue(Key, QString::number(Value));
 }
 
-void TRiffMeta::ReadFromStream(TByteReader &stream)
+void TRiffMeta::ReadFromStream(TByteReader &Stream)
 {
     BeginRead();
-    if (!CheckHeader(stream))
+    if (!CheckHeader(Stream))
         return;
-    infoTags();
-    const std::int64_t end = stream.Size();
-    while (end - stream.Position() >= 8)
-        if (!ReadChunk(stream, end, 0))
+    InfoTags();
+    const std::int64_t end = Stream.Size();
+    while (end - Stream.Position() >= 8)
+        if (!ReadChunk(Stream, end, 0))
             break;
 }
 
-bool TRiffMeta::CheckHeader(TByteReader &stream)
+bool TRiffMeta::CheckHeader(TByteReader &Stream)
 {
     unsigned char sig[12];
-    if (stream.Read(sig, 12) != 12)
+    if (Stream.Read(sig, 12) != 12)
         return false;
     if (QByteArrayView(reinterpret_cast<const char *>(sig), 4) != "RIFF")
         return false;
@@ -109,133 +114,133 @@ bool TRiffMeta::CheckHeader(TByteReader &stream)
     return form == "AVI" || form == "WAVE" || form == "WEBP";
 }
 
-bool TRiffMeta::ReadChunk(TByteReader &stream, std::int64_t end, int depth)
+bool TRiffMeta::ReadChunk(TByteReader &Stream, std::int64_t End, int Depth)
 {
-    if (++chunks_ > MaxChunks)
+    if (++FChunks > MaxChunks)
         return false;
-    const QByteArray id = ReadRawString(stream, 4);
-    const std::uint32_t size = stream.ReadU32LE();
-    const std::int64_t chunkEnd = stream.Position() + std::int64_t(size);
-    if (id.size() != 4 || chunkEnd > end)
+    const QByteArray id = ReadRawString(Stream, 4);
+    const std::uint32_t size = Stream.ReadU32LE();
+    const std::int64_t chunkEnd = Stream.Position() + std::int64_t(size);
+    if (id.size() != 4 || chunkEnd > End)
         return false;
 
-    const auto info = infoTags().constFind(id);
-    if (info != infoTags().cend()) {
-        AddValue(*info, trimControl(ReadSysCPString(stream, size)));
+    const auto info = InfoTags().constFind(id);
+    if (info != InfoTags().cend()) {
+        AddValue(*info, TrimControl(ReadSysCPString(Stream, size)));
     } else if (id == "LIST") {
-        ReadList(stream, size, chunkEnd, depth);
+        ReadList(Stream, size, chunkEnd, Depth);
     } else if (id == "avih") {
-        ReadAviHeader(stream, size);
+        ReadAviHeader(Stream, size);
     } else if (id == "strh") {
-        ReadStreamHeader(stream, size);
+        ReadStreamHeader(Stream, size);
     } else if (id == "strf") {
-        ReadStreamFormat(stream, size);
+        ReadStreamFormat(Stream, size);
     } else if (id == "fmt ") {
-        ReadWaveFormat(stream, size);
+        ReadWaveFormat(Stream, size);
     } else if (id == "fact") {
         if (size >= 4)
-            SampleCount = stream.ReadU32LE();
+            SampleCount = Stream.ReadU32LE();
     } else if (id == "data") {
         ReadData(size);
     } else if (id == "_PMX" || id == "XMP " || id == "XMP_" || id == "aXML" || id == "iXML") {
         // A block too large to hold is skipped; the rest of the file is still read.
         if (size <= TByteReader::MaxBlockSize) {
-            TByteReader block = stream.SubView(size);
+            TByteReader block = Stream.SubView(size);
             Children.GetOrAdd<TXmp>(2)->ReadFromStream(block);
         }
     } else if (id == "EXIF") {
         if (size <= TByteReader::MaxBlockSize) {
-            TByteReader block = stream.SubView(size);
+            TByteReader block = Stream.SubView(size);
             Children.GetOrAdd<TExif>(4)->ReadFromStream(block);
         }
     } else if (id == "VP8X") {
-        ReadVp8x(stream, size);
+        ReadVp8x(Stream, size);
     } else if (id == "VP8 ") {
-        ReadVp8(stream, size);
+        ReadVp8(Stream, size);
     } else if (id == "VP8L") {
-        ReadVp8l(stream, size);
+        ReadVp8l(Stream, size);
     }
 
-    stream.Seek(chunkEnd);
+    Stream.Seek(chunkEnd);
     // The pad byte after an odd size; it may be missing at the very end.
-    if ((size & 1) != 0 && chunkEnd < end)
-        stream.Skip(1);
+    if ((size & 1) != 0 && chunkEnd < End)
+        Stream.Skip(1);
     return true;
 }
 
-void TRiffMeta::ReadList(TByteReader &stream, std::uint32_t size, std::int64_t chunkEnd, int depth)
+void TRiffMeta::ReadList(TByteReader &Stream, std::uint32_t Size, std::int64_t ChunkEnd, int Depth)
 {
-    if (size <= 4)
+    if (Size <= 4)
         return;
-    const QByteArray type = ReadRawString(stream, 4);
+    const QByteArray type = ReadRawString(Stream, 4);
     // The media data is never read; too deep a nesting is no real file.
-    if (type == "movi" || depth + 1 >= MaxDepth)
+    if (type == "movi" || Depth + 1 >= MaxDepth)
         return;
-    while (chunkEnd - stream.Position() >= 8)
-        if (!ReadChunk(stream, chunkEnd, depth + 1))
+    while (ChunkEnd - Stream.Position() >= 8)
+        if (!ReadChunk(Stream, ChunkEnd, Depth + 1))
             break;
 }
 
-void TRiffMeta::ReadAviHeader(TByteReader &stream, std::uint32_t size)
+void TRiffMeta::ReadAviHeader(TByteReader &Stream, std::uint32_t Size)
 {
-    if (size < 40)
+    if (Size < 40)
         return;
-    stream.Skip(32);
-    AddNumber(QStringLiteral("ImageWidth"), stream.ReadU32LE());
-    AddNumber(QStringLiteral("ImageHeight"), stream.ReadU32LE());
+    Stream.Skip(32);
+    AddNumber(QStringLiteral("ImageWidth"), Stream.ReadU32LE());
+    AddNumber(QStringLiteral("ImageHeight"), Stream.ReadU32LE());
 }
 
-void TRiffMeta::ReadStreamHeader(TByteReader &stream, std::uint32_t size)
+void TRiffMeta::ReadStreamHeader(TByteReader &Stream, std::uint32_t Size)
 {
-    if (size < 4)
+    if (Size < 4)
         return;
-    StreamType = QString::fromLatin1(ReadRawString(stream, 4));
-    if (StreamType != u"vids" || size < 56)
+    StreamType = QString::fromLatin1(ReadRawString(Stream, 4));
+    if (StreamType != u"vids" || Size < 56)
         return;
-    const QByteArray handler = ReadRawString(stream, 4);
-    stream.Skip(12);
-    const std::uint32_t scale = stream.ReadU32LE();
-    const std::uint32_t rate = stream.ReadU32LE();
-    stream.Skip(4);
-    const std::uint32_t length = stream.ReadU32LE();
+    const QByteArray handler = ReadRawString(Stream, 4);
+    Stream.Skip(12);
+    const std::uint32_t scale = Stream.ReadU32LE();
+    const std::uint32_t rate = Stream.ReadU32LE();
+    Stream.Skip(4);
+    const std::uint32_t length = Stream.ReadU32LE();
     AddValue(QStringLiteral("Codec"), QString::fromLatin1(handler));
     if (scale == 0)
         return;
-    const std::int64_t fps = roundEven(double(rate) / double(scale));
+    const std::int64_t fps = RoundEven(double(rate) / double(scale));
     if (fps > 0) {
         AddNumber(QStringLiteral("FrameRate"), std::uint64_t(fps));
-        const std::int64_t duration = roundEven(double(length) / double(fps));
+        const std::int64_t duration = RoundEven(double(length) / double(fps));
         if (duration > 0)
             AddNumber(QStringLiteral("Duration"), std::uint64_t(duration));
     }
 }
 
-void TRiffMeta::ReadStreamFormat(TByteReader &stream, std::uint32_t size)
+void TRiffMeta::ReadStreamFormat(TByteReader &Stream, std::uint32_t Size)
 {
-    if (StreamType != u"auds" || size < 12)
+    if (StreamType != u"auds" || Size < 12)
         return;
-    AudioFormatCode = stream.ReadU16LE();
+    AudioFormatCode = Stream.ReadU16LE();
     AddValue(QStringLiteral("AudioFormat"), AudioFormatName(AudioFormatCode));
-    AddNumber(QStringLiteral("AudioChannels"), stream.ReadU16LE());
-    AddNumber(QStringLiteral("AudioSampleRate"), stream.ReadU32LE());
+    AddNumber(QStringLiteral("AudioChannels"), Stream.ReadU16LE());
+    AddNumber(QStringLiteral("AudioSampleRate"), Stream.ReadU32LE());
 }
 
-void TRiffMeta::ReadWaveFormat(TByteReader &stream, std::uint32_t size)
+void TRiffMeta::ReadWaveFormat(TByteReader &Stream, std::uint32_t Size)
 {
-    if (size < 16)
+    if (Size < 16)
         return;
     HasFormat = true;
-    AudioFormatCode = stream.ReadU16LE();
-    const std::uint16_t channels = stream.ReadU16LE();
-    SampleRate = stream.ReadU32LE();
-    stream.Skip(4);
-    BlockAlign = stream.ReadU16LE();
-    const std::uint16_t bits = stream.ReadU16LE();
+    AudioFormatCode = Stream.ReadU16LE();
+    const std::uint16_t channels = Stream.ReadU16LE();
+    SampleRate = Stream.ReadU32LE();
+    Stream.Skip(4);
+    BlockAlign = Stream.ReadU16LE();
+    const std::uint16_t bits = Stream.ReadU16LE();
     // Extension size, valid bits, channel mask, then the sub-format GUID,
     // whose first two bytes are the format code proper.
-    if (AudioFormatCode == 0xFFFE && size >= 40) {
-        stream.Skip(8);
-        SubFormatCode = stream.ReadU16LE();
+    if (AudioFormatCode == 0xFFFE && Size >= 40) {
+        Stream.Skip(8);
+        SubFormatCode = Stream.ReadU16LE();
     }
     AddValue(QStringLiteral("AudioFormat"), AudioFormatName(AudioFormatCode));
     AddNumber(QStringLiteral("AudioChannels"), channels);
@@ -243,7 +248,7 @@ void TRiffMeta::ReadWaveFormat(TByteReader &stream, std::uint32_t size)
     AddNumber(QStringLiteral("BitsPerSample"), bits);
 }
 
-void TRiffMeta::ReadData(std::uint32_t size)
+void TRiffMeta::ReadData(std::uint32_t Size)
 {
     if (!HasFormat || SampleRate == 0)
         return;
@@ -254,44 +259,44 @@ void TRiffMeta::ReadData(std::uint32_t size)
         = AudioFormatCode == 0xFFFE && (SubFormatCode == 0 || SubFormatCode == 1 || SubFormatCode == 3);
     if (AudioFormatCode == 1 || extensiblePcm) {
         if (BlockAlign > 0)
-            seconds = double(size / BlockAlign) / double(SampleRate);
+            seconds = double(Size / BlockAlign) / double(SampleRate);
     } else if (SampleCount > 0) {
         seconds = double(SampleCount) / double(SampleRate);
     }
-    const std::int64_t duration = roundEven(seconds);
+    const std::int64_t duration = RoundEven(seconds);
     if (duration > 0)
         AddNumber(QStringLiteral("Duration"), std::uint64_t(duration));
 }
 
-void TRiffMeta::ReadVp8x(TByteReader &stream, std::uint32_t size)
+void TRiffMeta::ReadVp8x(TByteReader &Stream, std::uint32_t Size)
 {
-    if (size < 10)
+    if (Size < 10)
         return;
-    stream.Skip(4);
-    const std::uint32_t w = read24LE(stream) + 1;
-    const std::uint32_t h = read24LE(stream) + 1;
+    Stream.Skip(4);
+    const std::uint32_t w = Read24Le(Stream) + 1;
+    const std::uint32_t h = Read24Le(Stream) + 1;
     AddNumber(QStringLiteral("ImageWidth"), w);
     AddNumber(QStringLiteral("ImageHeight"), h);
 }
 
-void TRiffMeta::ReadVp8(TByteReader &stream, std::uint32_t size)
+void TRiffMeta::ReadVp8(TByteReader &Stream, std::uint32_t Size)
 {
-    if (size < 10)
+    if (Size < 10)
         return;
-    stream.Skip(3);
+    Stream.Skip(3);
     unsigned char start[3];
-    stream.ReadExact(start, 3);
+    Stream.ReadExact(start, 3);
     if (start[0] != 0x9D || start[1] != 0x01 || start[2] != 0x2A)
         return;
-    AddNumber(QStringLiteral("ImageWidth"), stream.ReadU16LE() & 0x3FFF);
-    AddNumber(QStringLiteral("ImageHeight"), stream.ReadU16LE() & 0x3FFF);
+    AddNumber(QStringLiteral("ImageWidth"), Stream.ReadU16LE() & 0x3FFF);
+    AddNumber(QStringLiteral("ImageHeight"), Stream.ReadU16LE() & 0x3FFF);
 }
 
-void TRiffMeta::ReadVp8l(TByteReader &stream, std::uint32_t size)
+void TRiffMeta::ReadVp8l(TByteReader &Stream, std::uint32_t Size)
 {
-    if (size < 5 || stream.ReadU8() != 0x2F)
+    if (Size < 5 || Stream.ReadU8() != 0x2F)
         return;
-    const std::uint32_t v = stream.ReadU32LE();
+    const std::uint32_t v = Stream.ReadU32LE();
     AddNumber(QStringLiteral("ImageWidth"), (v & 0x3FFF) + 1);
     AddNumber(QStringLiteral("ImageHeight"), ((v >> 14) & 0x3FFF) + 1);
 }

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <cstdint>
+#include "metadata/metadata.h"
 
 #include <QString>
-
-#include "metadata/metadata.h"
+#include <cstdint>
 
 // Reader of RIFF files: AVI video, WAVE audio and WebP images. Walks the
 // chunk tree (lists nested to a bounded depth), stores stream facts,
@@ -14,7 +13,8 @@
 // Chunks are walked in place inside the bounds of their list, so nothing is
 // copied or read beyond what the list or the file holds. A chunk whose size
 // runs past its list ends the walk of that list.
-class TRiffMeta : public TMetaData {
+class TRiffMeta : public TMetaData
+{
 public:
     // Lists nested deeper than this are skipped whole.
     static constexpr int MaxDepth = 32;
@@ -32,28 +32,28 @@ public:
     std::uint32_t SampleCount = 0;
     bool HasFormat = false;
 
-    void ReadFromStream(TByteReader &stream) override;
+    void ReadFromStream(TByteReader &Stream) override;
 
     // RIFF signature and one of the form types AVI, WAVE, WEBP.
-    bool CheckHeader(TByteReader &stream);
+    bool CheckHeader(TByteReader &Stream);
     // Reads the chunk at the position; end is the bound of the enclosing
     // list. Returns false when the chunk runs past it (the list's walk ends).
-    bool ReadChunk(TByteReader &stream, std::int64_t end, int depth = 0);
+    bool ReadChunk(TByteReader &Stream, std::int64_t End, int Depth = 0);
 
     // The name of a WAVE format code; empty for codes without one.
-    static QString AudioFormatName(std::uint16_t code);
+    static QString AudioFormatName(std::uint16_t Code);
 
 private:
-    void ReadList(TByteReader &stream, std::uint32_t size, std::int64_t chunkEnd, int depth);
-    void ReadAviHeader(TByteReader &stream, std::uint32_t size);
-    void ReadStreamHeader(TByteReader &stream, std::uint32_t size);
-    void ReadStreamFormat(TByteReader &stream, std::uint32_t size);
-    void ReadWaveFormat(TByteReader &stream, std::uint32_t size);
-    void ReadData(std::uint32_t size);
-    void ReadVp8x(TByteReader &stream, std::uint32_t size);
-    void ReadVp8(TByteReader &stream, std::uint32_t size);
-    void ReadVp8l(TByteReader &stream, std::uint32_t size);
-    void AddNumber(const QString &key, std::uint64_t value);
+    void ReadList(TByteReader &Stream, std::uint32_t Size, std::int64_t ChunkEnd, int Depth);
+    void ReadAviHeader(TByteReader &Stream, std::uint32_t Size);
+    void ReadStreamHeader(TByteReader &Stream, std::uint32_t Size);
+    void ReadStreamFormat(TByteReader &Stream, std::uint32_t Size);
+    void ReadWaveFormat(TByteReader &Stream, std::uint32_t Size);
+    void ReadData(std::uint32_t Size);
+    void ReadVp8x(TByteReader &Stream, std::uint32_t Size);
+    void ReadVp8(TByteReader &Stream, std::uint32_t Size);
+    void ReadVp8l(TByteReader &Stream, std::uint32_t Size);
+    void AddNumber(const QString &Key, std::uint64_t Value);
 
-    int chunks_ = 0;
+    int FChunks = 0;
 };

@@ -4,7 +4,8 @@
 
 #include "metadata/tiffmeta.h"
 
-class TRW2Meta : public TTiffMeta {
+class TRW2Meta : public TTiffMeta
+{
 public:
     std::uint16_t GetTiffMagic() const override;
 };

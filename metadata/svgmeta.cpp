@@ -1,63 +1,67 @@
 #include "metadata/svgmeta.h"
 
+#include "metadata/ByteReader.h"
+#include "metadata/xmp.h"
+
 #include <QDomDocument>
 #include <QDomElement>
 #include <QIODevice>
 #include <QLocale>
 #include <QXmlStreamReader>
-
 #include <cmath>
 #include <limits>
-
-#include "metadata/ByteReader.h"
-#include "metadata/xmp.h"
 
 namespace {
 
 // The stream as a device the XML reader pulls from, a block at a time.
-class StreamDevice : public QIODevice {
+class StreamDevice : public QIODevice
+{
 public:
-    explicit StreamDevice(TByteReader &stream) : stream_(stream) { open(QIODevice::ReadOnly); }
+    explicit StreamDevice(TByteReader &Stream)
+        : FStream(Stream)
+    {
+        open(QIODevice::ReadOnly);
+    }
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return stream_.Remaining() + QIODevice::bytesAvailable(); }
+    qint64 bytesAvailable() const override { return FStream.Remaining() + QIODevice::bytesAvailable(); }
 
 protected:
-    qint64 readData(char *data, qint64 maxSize) override
+    qint64 readData(char *Data, qint64 MaxSize) override
     {
-        if (stream_.AtEnd())
+        if (FStream.AtEnd())
             return -1;
-        return stream_.Read(data, maxSize);
+        return FStream.Read(Data, MaxSize);
     }
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
-    TByteReader &stream_;
+    TByteReader &FStream;
 };
 
-[[noreturn]] void fail(const QXmlStreamReader &xml, const QString &why)
+[[noreturn]] void Fail(const QXmlStreamReader &Xml, const QString &Why)
 {
-    throw EMetaDataError(QStringLiteral("XML error (line %1): %2").arg(xml.lineNumber()).arg(why));
+    throw EMetaDataError(QStringLiteral("XML error (line %1): %2").arg(Xml.lineNumber()).arg(Why));
 }
 
 // Builds the element at the reader's position and everything in it into
-// doc; false (the rest of the element passed over) when it is too large or
+// Doc; false (the rest of the element passed over) when it is too large or
 // too deep to be an XMP block.
-bool buildTree(QXmlStreamReader &xml, QDomDocument &doc, QDomElement &root)
+bool BuildTree(QXmlStreamReader &Xml, QDomDocument &Doc, QDomElement &Root)
 {
     auto element = [&]() {
-        QDomElement e = doc.createElement(xml.qualifiedName().toString());
-        for (const QXmlStreamAttribute &a : xml.attributes())
+        QDomElement e = Doc.createElement(Xml.qualifiedName().toString());
+        for (const QXmlStreamAttribute &a : Xml.attributes())
             e.setAttribute(a.qualifiedName().toString(), a.value().toString());
         return e;
     };
-    root = element();
-    QList<QDomElement> open{root};
+    Root = element();
+    QList<QDomElement> open {Root};
     std::int64_t budget = TXmp::MaxPacketSize;
     bool ok = true;
     while (!open.isEmpty()) {
-        const QXmlStreamReader::TokenType t = xml.readNext();
+        const QXmlStreamReader::TokenType t = Xml.readNext();
         if (t == QXmlStreamReader::Invalid)
-            fail(xml, xml.errorString());
+            Fail(Xml, Xml.errorString());
         if (!ok) {
             if (t == QXmlStreamReader::StartElement)
                 open.append(QDomElement());
@@ -68,23 +72,20 @@ bool buildTree(QXmlStreamReader &xml, QDomDocument &doc, QDomElement &root)
         switch (t) {
         case QXmlStreamReader::StartElement: {
             QDomElement e = element();
-            budget -= xml.qualifiedName().size() + 16;
-            for (const QXmlStreamAttribute &a : xml.attributes())
+            budget -= Xml.qualifiedName().size() + 16;
+            for (const QXmlStreamAttribute &a : Xml.attributes())
                 budget -= a.qualifiedName().size() + a.value().size() + 4;
             open.last().appendChild(e);
             open.append(e);
             break;
         }
-        case QXmlStreamReader::EndElement:
-            open.removeLast();
-            break;
+        case QXmlStreamReader::EndElement: open.removeLast(); break;
         case QXmlStreamReader::Characters:
-            budget -= xml.text().size();
-            open.last().appendChild(xml.isCDATA() ? QDomNode(doc.createCDATASection(xml.text().toString()))
-                                                  : QDomNode(doc.createTextNode(xml.text().toString())));
+            budget -= Xml.text().size();
+            open.last().appendChild(Xml.isCDATA() ? QDomNode(Doc.createCDATASection(Xml.text().toString()))
+                                                  : QDomNode(Doc.createTextNode(Xml.text().toString())));
             break;
-        default:
-            break;
+        default: break;
         }
         if (budget < 0 || open.size() > TXmp::MaxDepth)
             ok = false;
@@ -94,42 +95,36 @@ bool buildTree(QXmlStreamReader &xml, QDomDocument &doc, QDomElement &root)
 
 // The text content of the element at the reader's position (child elements'
 // texts included), through its end tag.
-QString elementText(QXmlStreamReader &xml)
+QString ElementText(QXmlStreamReader &Xml)
 {
     QString text;
     int depth = 1;
     while (depth > 0) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::Invalid:
-            fail(xml, xml.errorString());
-        case QXmlStreamReader::StartElement:
-            ++depth;
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
+        switch (Xml.readNext()) {
+        case QXmlStreamReader::Invalid: Fail(Xml, Xml.errorString());
+        case QXmlStreamReader::StartElement: ++depth; break;
+        case QXmlStreamReader::EndElement: --depth; break;
         case QXmlStreamReader::Characters:
-            if (text.size() + xml.text().size() <= TXmp::MaxPacketSize)
-                text += xml.text();
+            if (text.size() + Xml.text().size() <= TXmp::MaxPacketSize)
+                text += Xml.text();
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return text;
 }
 
-} // namespace
+}  // namespace
 
-std::int32_t TSvgMeta::ParseLength(const QString &value)
+std::int32_t TSvgMeta::ParseLength(const QString &Value)
 {
-    if (value.endsWith(u"px")) {
+    if (Value.endsWith(u"px")) {
         bool ok = false;
-        const int v = value.chopped(2).toInt(&ok);
+        const int v = Value.chopped(2).toInt(&ok);
         return ok ? v : 0;
     }
     bool ok = false;
-    const double d = QLocale::c().toDouble(value.trimmed(), &ok);
+    const double d = QLocale::c().toDouble(Value.trimmed(), &ok);
     // nearbyint rounds halves to the even neighbour; values no size can
     // take (infinite, not a number, beyond 32 bits) give 0.
     if (!ok || !std::isfinite(d))
@@ -140,12 +135,12 @@ std::int32_t TSvgMeta::ParseLength(const QString &value)
     return std::int32_t(r);
 }
 
-void TSvgMeta::ReadFromStream(TByteReader &stream)
+void TSvgMeta::ReadFromStream(TByteReader &Stream)
 {
     BeginRead();
-    if (stream.Remaining() > MaxDocumentSize)
+    if (Stream.Remaining() > MaxDocumentSize)
         throw EMetaDataError("SVG document too large");
-    StreamDevice device(stream);
+    StreamDevice device(Stream);
     QXmlStreamReader xml(&device);
     xml.setNamespaceProcessing(false);
 
@@ -157,13 +152,12 @@ void TSvgMeta::ReadFromStream(TByteReader &stream)
         if (t == QXmlStreamReader::EndDocument)
             break;
         switch (t) {
-        case QXmlStreamReader::Invalid:
-            fail(xml, xml.errorString());
+        case QXmlStreamReader::Invalid: Fail(xml, xml.errorString());
         case QXmlStreamReader::DTD:
             // The usual external identifier line of SVG exports is harmless:
             // nothing is fetched. An internal subset could declare entities.
             if (!xml.entityDeclarations().isEmpty() || xml.text().contains(u'['))
-                fail(xml, QStringLiteral("document type declarations with an internal subset are not accepted"));
+                Fail(xml, QStringLiteral("document type declarations with an internal subset are not accepted"));
             break;
         case QXmlStreamReader::StartElement: {
             ++depth;
@@ -172,12 +166,13 @@ void TSvgMeta::ReadFromStream(TByteReader &stream)
                 if (inSvg) {
                     const QXmlStreamAttributes a = xml.attributes();
                     AddIntValue(QStringLiteral("ImageWidth"), ParseLength(a.value(QStringLiteral("width")).toString()));
-                    AddIntValue(QStringLiteral("ImageHeight"), ParseLength(a.value(QStringLiteral("height")).toString()));
+                    AddIntValue(
+                        QStringLiteral("ImageHeight"), ParseLength(a.value(QStringLiteral("height")).toString()));
                 }
             } else if (depth == 2 && inSvg) {
                 const QString key = NormalizeKey(xml.qualifiedName().toString());
                 if (key == u"Title" || key == u"Desc") {
-                    AddValue(key, elementText(xml));
+                    AddValue(key, ElementText(xml));
                     --depth;
                 } else {
                     inMetadata = key == u"Metadata";
@@ -185,7 +180,7 @@ void TSvgMeta::ReadFromStream(TByteReader &stream)
             } else if (depth == 3 && inMetadata && NormalizeKey(xml.qualifiedName().toString()) == u"RDF") {
                 QDomDocument doc;
                 QDomElement rdf;
-                const bool complete = buildTree(xml, doc, rdf);
+                const bool complete = BuildTree(xml, doc, rdf);
                 --depth;
                 if (complete) {
                     doc.appendChild(rdf);
@@ -199,8 +194,7 @@ void TSvgMeta::ReadFromStream(TByteReader &stream)
                 inMetadata = false;
             --depth;
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }

@@ -2,12 +2,12 @@
 
 #include "metadata/exif.h"
 
-void TTiffMeta::ReadFromStream(TByteReader &stream)
+void TTiffMeta::ReadFromStream(TByteReader &Stream)
 {
     BeginRead();
     TExif *exif = Children.GetOrAdd<TExif>(4);
     exif->ExpectedMagic = GetTiffMagic();
-    exif->ReadFromStream(stream);
+    exif->ReadFromStream(Stream);
 }
 
 std::uint16_t TTiffMeta::GetTiffMagic() const

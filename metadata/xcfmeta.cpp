@@ -1,21 +1,20 @@
 #include "metadata/xcfmeta.h"
 
-#include <QList>
-#include <QXmlStreamReader>
-
-#include <utility>
-
 #include "metadata/ByteReader.h"
 #include "metadata/ReaderHelpers.h"
 #include "metadata/exif.h"
 #include "metadata/iptc.h"
 #include "metadata/xmp.h"
 
+#include <QList>
+#include <QXmlStreamReader>
+#include <utility>
+
 namespace {
 
-const char *colorModeText(std::uint32_t v)
+const char *ColorModeText(std::uint32_t V)
 {
-    switch (v) {
+    switch (V) {
     case 0: return "RGB";
     case 1: return "Grayscale";
     case 2: return "Indexed";
@@ -23,9 +22,9 @@ const char *colorModeText(std::uint32_t v)
     }
 }
 
-const char *compressionText(std::uint8_t v)
+const char *CompressionText(std::uint8_t V)
 {
-    switch (v) {
+    switch (V) {
     case 0: return "None";
     case 1: return "RLE";
     case 2: return "Zlib";
@@ -38,28 +37,28 @@ constexpr std::uint32_t propEnd = 0;
 constexpr std::uint32_t propCompression = 17;
 constexpr std::uint32_t propParasites = 21;
 
-} // namespace
+}  // namespace
 
-void TXcfMeta::ReadFromStream(TByteReader &stream)
+void TXcfMeta::ReadFromStream(TByteReader &Stream)
 {
     BeginRead();
-    const int version = ReadHeader(stream);
+    const int version = ReadHeader(Stream);
     if (version < 0)
         return;
     // Version 4 and later put the image precision before the properties.
     if (version >= 4)
-        stream.Skip(4);
-    ReadProperties(stream);
+        Stream.Skip(4);
+    ReadProperties(Stream);
 }
 
-int TXcfMeta::ReadHeader(TByteReader &stream)
+int TXcfMeta::ReadHeader(TByteReader &Stream)
 {
-    if (ReadRawString(stream, 9) != "gimp xcf ")
+    if (ReadRawString(Stream, 9) != "gimp xcf ")
         return -1;
-    const QByteArray tag = ReadRawString(stream, 4);
+    const QByteArray tag = ReadRawString(Stream, 4);
     if (tag != "file" && !tag.startsWith("v0"))
         return -1;
-    if (tag.size() != 4 || stream.ReadU8() != 0)
+    if (tag.size() != 4 || Stream.ReadU8() != 0)
         return -1;
     int version = 0;
     if (tag != "file") {
@@ -69,51 +68,51 @@ int TXcfMeta::ReadHeader(TByteReader &stream)
         if (!ok)
             throw EMetaDataError(QStringLiteral("'%1' is not a valid integer value").arg(QString::fromLatin1(digits)));
     }
-    const std::uint32_t width = stream.ReadU32BE();
-    const std::uint32_t height = stream.ReadU32BE();
-    const std::uint32_t baseType = stream.ReadU32BE();
+    const std::uint32_t width = Stream.ReadU32BE();
+    const std::uint32_t height = Stream.ReadU32BE();
+    const std::uint32_t baseType = Stream.ReadU32BE();
     Values.AddValue(QStringLiteral("XCFVersion"), QString::number(version));
     Values.AddValue(QStringLiteral("ImageWidth"), QString::number(width));
     Values.AddValue(QStringLiteral("ImageHeight"), QString::number(height));
-    if (const char *mode = colorModeText(baseType))
+    if (const char *mode = ColorModeText(baseType))
         Values.AddValue(QStringLiteral("ColorMode"), QString::fromLatin1(mode));
     return version;
 }
 
-void TXcfMeta::ReadProperties(TByteReader &stream)
+void TXcfMeta::ReadProperties(TByteReader &Stream)
 {
     for (int n = 0; n < MaxEntries; ++n) {
-        const std::uint32_t type = stream.ReadU32BE();
+        const std::uint32_t type = Stream.ReadU32BE();
         if (type == propEnd)
             return;
-        const std::uint32_t length = stream.ReadU32BE();
+        const std::uint32_t length = Stream.ReadU32BE();
         if (type == propParasites) {
-            TByteReader payload = stream.SubView(length);
+            TByteReader payload = Stream.SubView(length);
             ReadParasites(payload);
         } else if (type == propCompression) {
             // Taken from a view so a length that lies cannot shift the walk.
-            TByteReader payload = stream.SubView(length);
-            if (const char *c = compressionText(payload.ReadU8()))
+            TByteReader payload = Stream.SubView(length);
+            if (const char *c = CompressionText(payload.ReadU8()))
                 Values.AddValue(QStringLiteral("Compression"), QString::fromLatin1(c));
         } else {
-            stream.Skip(length);
+            Stream.Skip(length);
         }
     }
 }
 
-void TXcfMeta::ReadParasites(TByteReader &stream)
+void TXcfMeta::ReadParasites(TByteReader &Stream)
 {
-    for (int n = 0; n < MaxEntries && !stream.AtEnd(); ++n) {
+    for (int n = 0; n < MaxEntries && !Stream.AtEnd(); ++n) {
         // An XCF string: its length counts the terminating zero byte.
-        const std::uint32_t nameLength = stream.ReadU32BE();
-        QByteArray name = stream.SubView(nameLength).ReadBytes(nameLength);
+        const std::uint32_t nameLength = Stream.ReadU32BE();
+        QByteArray name = Stream.SubView(nameLength).ReadBytes(nameLength);
         if (const qsizetype z = name.indexOf('\0'); z >= 0)
             name.truncate(z);
-        stream.Skip(4);  // flags
-        const std::uint32_t size = stream.ReadU32BE();
+        Stream.Skip(4);  // flags
+        const std::uint32_t size = Stream.ReadU32BE();
         if (size == 0)
             continue;
-        TByteReader data = stream.SubView(size);
+        TByteReader data = Stream.SubView(size);
         if (name == "exif-data") {
             if (ReadRawString(data, 4) != "Exif" || data.ReadU16BE() != 0)
                 continue;
@@ -134,9 +133,9 @@ void TXcfMeta::ReadParasites(TByteReader &stream)
     }
 }
 
-void TXcfMeta::ReadImageMetadata(const QByteArray &bytes)
+void TXcfMeta::ReadImageMetadata(const QByteArray &Bytes)
 {
-    QXmlStreamReader xml(bytes);
+    QXmlStreamReader xml(Bytes);
     xml.setNamespaceProcessing(false);
     // Stored only once the whole document has parsed.
     QList<std::pair<QString, QString>> tags;  // name attribute, text
@@ -153,7 +152,7 @@ void TXcfMeta::ReadImageMetadata(const QByteArray &bytes)
             if (depth == 1) {
                 isMetadata = xml.qualifiedName() == u"metadata";
             } else if (depth == 2 && isMetadata && xml.qualifiedName() == u"tag"
-                       && xml.attributes().hasAttribute(QStringLiteral("name"))) {
+                && xml.attributes().hasAttribute(QStringLiteral("name"))) {
                 const QString name = xml.attributes().value(QStringLiteral("name")).toString();
                 // Reads through the end tag.
                 const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
@@ -161,11 +160,8 @@ void TXcfMeta::ReadImageMetadata(const QByteArray &bytes)
                 tags.append({name, text});
             }
             break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
+        case QXmlStreamReader::EndElement: --depth; break;
+        default: break;
         }
     }
     if (xml.hasError())

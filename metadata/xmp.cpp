@@ -1,28 +1,28 @@
 #include "metadata/xmp.h"
 
+#include "metadata/ByteReader.h"
+#include "metadata/exif.h"
+
 #include <QDomNamedNodeMap>
 #include <QDomNode>
 #include <QList>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
-
 #include <cmath>
 #include <vector>
 
-#include "metadata/ByteReader.h"
-#include "metadata/exif.h"
-
 namespace {
 
-struct Attr {
-    QString name;
-    QString value;
+struct Attr
+{
+    QString Name;
+    QString Value;
 };
 
-bool isXmlSpace(QStringView s)
+bool IsXmlSpace(QStringView S)
 {
-    for (QChar c : s)
+    for (QChar c : S)
         if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n')
             return false;
     return true;
@@ -30,12 +30,12 @@ bool isXmlSpace(QStringView s)
 
 // Array items are joined with ", "; an empty text so far is replaced by the
 // next item, so leading empty items vanish and later ones leave ", " behind.
-void joinItem(QString &joined, const QString &item)
+void JoinItem(QString &Joined, const QString &Item)
 {
-    if (joined.isEmpty())
-        joined = item;
+    if (Joined.isEmpty())
+        Joined = Item;
     else
-        joined += QStringLiteral(", ") + item;
+        Joined += QStringLiteral(", ") + Item;
 }
 
 // Stores the properties of an XMP document fed to it element by element.
@@ -45,171 +45,177 @@ void joinItem(QString &joined, const QString &item)
 //
 // Levels: x:xmpmeta > rdf:RDF > rdf:Description > property > value (text
 // or a Bag/Seq/Alt) > array item > anything deeper (text only).
-class XmpWalker {
+class XmpWalker
+{
 public:
     // startAtRdf: the first element is the RDF element itself.
-    XmpWalker(TXmp &owner, bool startAtRdf) : owner_(owner), startAtRdf_(startAtRdf) {}
-
-    void StartElement(const QString &name, QList<Attr> attrs)
+    XmpWalker(TXmp &Owner, bool StartAtRdf)
+        : FOwner(Owner)
+        , FStartAtRdf(StartAtRdf)
     {
-        Frame f;
-        f.kind = childKind(name);
-        if (!stack_.empty()) {
-            Frame &parent = stack_.back();
-            parent.hasChildren = true;
-            parent.lastWasText = false;
-        }
-        if (f.kind == Property || f.kind == Description) {
-            f.name = name;
-            f.attrs = std::move(attrs);
-        }
-        stack_.push_back(std::move(f));
     }
 
-    void Text(QStringView text)
+    void StartElement(const QString &Name, QList<Attr> Attrs)
     {
-        if (stack_.empty() || isXmlSpace(text))
+        Frame f;
+        f.Kind = ChildKind(Name);
+        if (!FStack.empty()) {
+            Frame &parent = FStack.back();
+            parent.HasChildren = true;
+            parent.LastWasText = false;
+        }
+        if (f.Kind == Property || f.Kind == Description) {
+            f.Name = Name;
+            f.Attrs = std::move(Attrs);
+        }
+        FStack.push_back(std::move(f));
+    }
+
+    void Text(QStringView Text)
+    {
+        if (FStack.empty() || IsXmlSpace(Text))
             return;
-        Frame &top = stack_.back();
-        switch (top.kind) {
+        Frame &top = FStack.back();
+        switch (top.Kind) {
         case Property:
             // The text of the last child; adjacent text runs are one node.
-            if (top.lastWasText)
-                top.text += text;
+            if (top.LastWasText)
+                top.Text += Text;
             else
-                top.text = text.toString();
+                top.Text = Text.toString();
             break;
         case Value:
-            if (top.lastWasText)
-                top.text += text;
+            if (top.LastWasText)
+                top.Text += Text;
             else
-                joinItem(top.text, text.toString());
+                JoinItem(top.Text, Text.toString());
             break;
-        case Item:
-            top.text += text;
-            break;
+        case Item: top.Text += Text; break;
         case Deep:
-            for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
-                if (it->kind == Item) {
-                    it->text += text;
+            for (auto it = FStack.rbegin(); it != FStack.rend(); ++it)
+                if (it->Kind == Item) {
+                    it->Text += Text;
                     break;
                 }
             return;
-        default:
-            return;
+        default: return;
         }
-        top.hasChildren = true;
-        top.lastWasText = true;
+        top.HasChildren = true;
+        top.LastWasText = true;
     }
 
     void EndElement()
     {
-        if (stack_.empty())
+        if (FStack.empty())
             return;
-        Frame f = std::move(stack_.back());
-        stack_.pop_back();
-        Frame *parent = stack_.empty() ? nullptr : &stack_.back();
-        switch (f.kind) {
+        Frame f = std::move(FStack.back());
+        FStack.pop_back();
+        Frame *parent = FStack.empty() ? nullptr : &FStack.back();
+        switch (f.Kind) {
         case Item:
             if (parent)
-                joinItem(parent->text, f.text);
+                JoinItem(parent->Text, f.Text);
             break;
         case Value:
             if (parent)
-                parent->text = f.hasChildren ? f.text : QString();
+                parent->Text = f.HasChildren ? f.Text : QString();
             break;
         case Property: {
-            const QString key = owner_.NormalizeKey(f.name);
-            if (f.hasChildren) {
-                owner_.AddValue(key, f.text);
+            const QString key = FOwner.NormalizeKey(f.Name);
+            if (f.HasChildren) {
+                FOwner.AddValue(key, f.Text);
             } else {
                 // An empty element carries its fields as attributes
                 // (exif:Flash with Fired and Return gives FlashFired, FlashReturn).
-                for (const Attr &a : f.attrs)
-                    if (!a.name.startsWith(u"xmlns:"))
-                        owner_.AddValue(key + owner_.NormalizeKey(a.name), a.value);
+                for (const Attr &a : f.Attrs)
+                    if (!a.Name.startsWith(u"xmlns:"))
+                        FOwner.AddValue(key + FOwner.NormalizeKey(a.Name), a.Value);
             }
             break;
         }
         case Description:
-            for (const Attr &a : f.attrs)
-                if (!a.name.startsWith(u"xmlns:"))
-                    owner_.AddValue(owner_.NormalizeKey(a.name), a.value);
+            for (const Attr &a : f.Attrs)
+                if (!a.Name.startsWith(u"xmlns:"))
+                    FOwner.AddValue(FOwner.NormalizeKey(a.Name), a.Value);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
 private:
-    enum Kind { Ignored, XmpMeta, Rdf, Description, Property, Value, Item, Deep };
-
-    struct Frame {
-        Kind kind = Ignored;
-        QString name;
-        QList<Attr> attrs;
-        QString text;
-        bool hasChildren = false;
-        bool lastWasText = false;
+    enum TKind
+    {
+        Ignored,
+        XmpMeta,
+        Rdf,
+        Description,
+        Property,
+        Value,
+        Item,
+        Deep
     };
 
-    Kind childKind(const QString &name) const
+    struct Frame
     {
-        if (stack_.empty()) {
-            if (startAtRdf_)
+        TKind Kind = Ignored;
+        QString Name;
+        QList<Attr> Attrs;
+        QString Text;
+        bool HasChildren = false;
+        bool LastWasText = false;
+    };
+
+    TKind ChildKind(const QString &Name) const
+    {
+        if (FStack.empty()) {
+            if (FStartAtRdf)
                 return Rdf;
-            return name.contains(u"xmpmeta") || name.contains(u"xapmeta") ? XmpMeta : Ignored;
+            return Name.contains(u"xmpmeta") || Name.contains(u"xapmeta") ? XmpMeta : Ignored;
         }
-        switch (stack_.back().kind) {
-        case XmpMeta:
-            return name.contains(u"RDF") ? Rdf : Ignored;
+        switch (FStack.back().Kind) {
+        case XmpMeta: return Name.contains(u"RDF") ? Rdf : Ignored;
         case Rdf: {
-            const QString n = owner_.NormalizeKey(name);
+            const QString n = FOwner.NormalizeKey(Name);
             return n == u"Description" || n == u"Work" ? Description : Ignored;
         }
-        case Description:
-            return Property;
-        case Property:
-            return Value;
-        case Value:
-            return Item;
+        case Description: return Property;
+        case Property: return Value;
+        case Value: return Item;
         case Item:
-        case Deep:
-            return Deep;
-        default:
-            return Ignored;
+        case Deep: return Deep;
+        default: return Ignored;
         }
     }
 
-    TXmp &owner_;
-    bool startAtRdf_;
-    std::vector<Frame> stack_;
+    TXmp &FOwner;
+    bool FStartAtRdf;
+    std::vector<Frame> FStack;
 };
 
-void walkDom(const QDomNode &node, XmpWalker &walker, int depth)
+void WalkDom(const QDomNode &Node, XmpWalker &Walker, int Depth)
 {
-    if (node.isElement()) {
-        if (depth > TXmp::MaxDepth)
+    if (Node.isElement()) {
+        if (Depth > TXmp::MaxDepth)
             return;
         QList<Attr> attrs;
-        const QDomNamedNodeMap map = node.attributes();
+        const QDomNamedNodeMap map = Node.attributes();
         for (int i = 0; i < map.count(); ++i) {
             const QDomNode a = map.item(i);
             attrs.append({a.nodeName(), a.nodeValue()});
         }
-        walker.StartElement(node.nodeName(), std::move(attrs));
-        for (QDomNode c = node.firstChild(); !c.isNull(); c = c.nextSibling())
-            walkDom(c, walker, depth + 1);
-        walker.EndElement();
-    } else if (node.isText() || node.isCDATASection()) {
-        walker.Text(node.nodeValue());
+        Walker.StartElement(Node.nodeName(), std::move(attrs));
+        for (QDomNode c = Node.firstChild(); !c.isNull(); c = c.nextSibling())
+            WalkDom(c, Walker, Depth + 1);
+        Walker.EndElement();
+    } else if (Node.isText() || Node.isCDATASection()) {
+        Walker.Text(Node.nodeValue());
     }
 }
 
-QByteArray utf16le(const char *ascii)
+QByteArray Utf16le(const char *Ascii)
 {
     QByteArray out;
-    for (const char *p = ascii; *p; ++p) {
+    for (const char *p = Ascii; *p; ++p) {
         out += *p;
         out += '\0';
     }
@@ -218,44 +224,44 @@ QByteArray utf16le(const char *ascii)
 
 // One number of a GPS text: a decimal with either decimal mark, or a
 // rational. Negative, infinite and undefined values are refused.
-bool gpsNumber(QString text, double &value)
+bool GpsNumber(QString Text, double &Value)
 {
-    text = text.trimmed();
-    if (text.isEmpty())
+    Text = Text.trimmed();
+    if (Text.isEmpty())
         return false;
     bool ok = false;
-    const qsizetype slash = text.indexOf(u'/');
+    const qsizetype slash = Text.indexOf(u'/');
     if (slash >= 0) {
-        const double num = text.left(slash).trimmed().toDouble(&ok);
+        const double num = Text.left(slash).trimmed().toDouble(&ok);
         if (!ok)
             return false;
-        const double den = text.mid(slash + 1).trimmed().toDouble(&ok);
+        const double den = Text.mid(slash + 1).trimmed().toDouble(&ok);
         if (!ok || den == 0)
             return false;
-        value = num / den;
+        Value = num / den;
     } else {
-        if (text.contains(u',') && text.contains(u'.'))
+        if (Text.contains(u',') && Text.contains(u'.'))
             return false;
-        text.replace(u',', u'.');
-        value = text.toDouble(&ok);
+        Text.replace(u',', u'.');
+        Value = Text.toDouble(&ok);
         if (!ok)
             return false;
     }
-    return std::isfinite(value) && value >= 0;
+    return std::isfinite(Value) && Value >= 0;
 }
 
-} // namespace
+}  // namespace
 
-QString TXmp::GpsCoordinateText(const QString &text, bool latitude)
+QString TXmp::GpsCoordinateText(const QString &Text, bool Latitude)
 {
-    QString t = text.trimmed();
+    QString t = Text.trimmed();
     QChar ref;
     if (!t.isEmpty() && QStringLiteral("NSEWnsew").contains(t.back())) {
         ref = t.back().toUpper();
         t.chop(1);
         t = t.trimmed();
     }
-    if (!ref.isNull() && (ref == u'N' || ref == u'S') != latitude)
+    if (!ref.isNull() && (ref == u'N' || ref == u'S') != Latitude)
         return {};
     bool negative = false;
     if (t.startsWith(u'-') || t.startsWith(u'+')) {
@@ -285,13 +291,13 @@ QString TXmp::GpsCoordinateText(const QString &text, bool latitude)
         return {};
     double v[3] = {0, 0, 0};
     for (qsizetype i = 0; i < parts.size(); ++i)
-        if (!gpsNumber(parts[i], v[i]))
+        if (!GpsNumber(parts[i], v[i]))
             return {};
     // Minutes and seconds below 60; a fraction of a unit carries into the next.
     if ((parts.size() > 1 && v[1] >= 60) || (parts.size() > 2 && v[2] >= 60))
         return {};
     const double total = v[0] + v[1] / 60 + v[2] / 3600;
-    if (total > (latitude ? 90 : 180))
+    if (total > (Latitude ? 90 : 180))
         return {};
     double degrees = std::trunc(v[0]);
     const double minutesAll = (v[0] - degrees) * 60 + v[1];
@@ -306,16 +312,16 @@ QString TXmp::GpsCoordinateText(const QString &text, bool latitude)
         degrees += 1;
     }
     if (ref.isNull())
-        ref = latitude ? QChar(u'N') : QChar(u'E');
+        ref = Latitude ? QChar(u'N') : QChar(u'E');
     if (negative)
         ref = ref == u'N' ? u'S' : ref == u'S' ? u'N' : ref == u'E' ? u'W' : u'E';
     return TExif::FormatFloat(degrees) + QStringLiteral(" deg ") + TExif::FormatFloat(minutes) + QStringLiteral("' ")
         + TExif::FormatFloat(seconds) + QStringLiteral("\" ") + ref;
 }
 
-QString TXmp::GpsAltitudeText(const QString &text)
+QString TXmp::GpsAltitudeText(const QString &Text)
 {
-    QString t = text.trimmed();
+    QString t = Text.trimmed();
     if (t.endsWith(u'm'))
         t = t.chopped(1).trimmed();
     bool negative = false;
@@ -324,28 +330,28 @@ QString TXmp::GpsAltitudeText(const QString &text)
         t.remove(0, 1);
     }
     double v = 0;
-    if (!gpsNumber(t, v))
+    if (!GpsNumber(t, v))
         return {};
     return TExif::FormatFloat(negative ? -v : v);
 }
 
-void TXmp::AddValue(const QString &key, const QString &value)
+void TXmp::AddValue(const QString &Key, const QString &Value)
 {
-    if (key.compare(u"GPSLatitude", Qt::CaseInsensitive) == 0)
-        TMetaData::AddValue(key, GpsCoordinateText(value, true));
-    else if (key.compare(u"GPSLongitude", Qt::CaseInsensitive) == 0)
-        TMetaData::AddValue(key, GpsCoordinateText(value, false));
-    else if (key.compare(u"GPSAltitude", Qt::CaseInsensitive) == 0)
-        TMetaData::AddValue(key, GpsAltitudeText(value));
+    if (Key.compare(u"GPSLatitude", Qt::CaseInsensitive) == 0)
+        TMetaData::AddValue(Key, GpsCoordinateText(Value, true));
+    else if (Key.compare(u"GPSLongitude", Qt::CaseInsensitive) == 0)
+        TMetaData::AddValue(Key, GpsCoordinateText(Value, false));
+    else if (Key.compare(u"GPSAltitude", Qt::CaseInsensitive) == 0)
+        TMetaData::AddValue(Key, GpsAltitudeText(Value));
     else
-        TMetaData::AddValue(key, value);
+        TMetaData::AddValue(Key, Value);
 }
 
-TXmp::TXmpEncoding TXmp::DetectEncoding(TByteReader &stream)
+TXmp::TXmpEncoding TXmp::DetectEncoding(TByteReader &Stream)
 {
     static const QByteArray begin8 = "<?xpacket begin=";
-    static const QByteArray begin16 = utf16le("<?xpacket begin=");
-    const QByteArray head = stream.Peek(64).toByteArray();
+    static const QByteArray begin16 = Utf16le("<?xpacket begin=");
+    const QByteArray head = Stream.Peek(64).toByteArray();
 
     qsizetype at = 0;
     // A single leading zero byte is passed over for the test only.
@@ -373,15 +379,15 @@ TXmp::TXmpEncoding TXmp::DetectEncoding(TByteReader &stream)
     return TXmpEncoding::Utf8;
 }
 
-void TXmp::ReadFromStream(TByteReader &stream)
+void TXmp::ReadFromStream(TByteReader &Stream)
 {
     BeginRead();
-    const TXmpEncoding encoding = DetectEncoding(stream);
+    const TXmpEncoding encoding = DetectEncoding(Stream);
     if (encoding == TXmpEncoding::Refused)
         return;
-    if (stream.Remaining() > MaxPacketSize)
+    if (Stream.Remaining() > MaxPacketSize)
         return;
-    const QByteArray bytes = stream.ReadBytes(stream.Remaining());
+    const QByteArray bytes = Stream.ReadBytes(Stream.Remaining());
 
     QString t;
     switch (encoding) {
@@ -391,9 +397,7 @@ void TXmp::ReadFromStream(TByteReader &stream)
     case TXmpEncoding::Utf16BE:
         t = QStringDecoder(QStringConverter::Utf16BE, QStringConverter::Flag::ConvertInitialBom)(bytes);
         break;
-    default:
-        t = QString::fromUtf8(bytes);
-        break;
+    default: t = QString::fromUtf8(bytes); break;
     }
     if (t.startsWith(QChar(0xFEFF)))
         t.remove(0, 1);
@@ -422,16 +426,16 @@ void TXmp::ReadFromStream(TByteReader &stream)
         ParseXmp(t);
 }
 
-bool TXmp::ParseXmp(const QString &text, QString *error)
+bool TXmp::ParseXmp(const QString &Text, QString *Error)
 {
-    QXmlStreamReader xml(text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text);
+    QXmlStreamReader xml(Text.startsWith(QChar(0xFEFF)) ? Text.mid(1) : Text);
     // Names are taken as written ("dc:creator"); a packet that forgets to
     // declare a prefix is still read.
     xml.setNamespaceProcessing(false);
     XmpWalker walker(*this, false);
-    const auto fail = [&](const QString &why) {
-        if (error)
-            *error = QStringLiteral("Malformed XMP packet (line %1): %2").arg(xml.lineNumber()).arg(why);
+    const auto fail = [&](const QString &Why) {
+        if (Error)
+            *Error = QStringLiteral("Malformed XMP packet (line %1): %2").arg(xml.lineNumber()).arg(Why);
         return false;
     };
 
@@ -453,14 +457,11 @@ bool TXmp::ParseXmp(const QString &text, QString *error)
             --depth;
             walker.EndElement();
             break;
-        case QXmlStreamReader::Characters:
-            walker.Text(xml.text());
-            break;
+        case QXmlStreamReader::Characters: walker.Text(xml.text()); break;
         case QXmlStreamReader::DTD:
             // Entity declarations are how a small packet expands to gigabytes.
             return fail(QStringLiteral("document type declarations are not accepted"));
-        default:
-            break;
+        default: break;
         }
     }
     if (xml.hasError())
@@ -468,10 +469,10 @@ bool TXmp::ParseXmp(const QString &text, QString *error)
     return true;
 }
 
-void TXmp::ReadNode(const QDomNode &rdf)
+void TXmp::ReadNode(const QDomNode &Rdf)
 {
-    if (!rdf.isElement())
+    if (!Rdf.isElement())
         return;
     XmpWalker walker(*this, true);
-    walkDom(rdf, walker, 1);
+    WalkDom(Rdf, walker, 1);
 }

@@ -1,34 +1,33 @@
 #include "metadata/xmp_extended.h"
 
-#include <QCryptographicHash>
-
-#include <algorithm>
-#include <cstring>
-
 #include "metadata/ByteReader.h"
 #include "metadata/xmp.h"
 
-void TXmpExtended::ReadFromStream(TByteReader &stream)
+#include <QCryptographicHash>
+#include <algorithm>
+#include <cstring>
+
+void TXmpExtended::ReadFromStream(TByteReader &Stream)
 {
     BeginRead();
     // GUID (32), full length (4), offset (4).
-    if (stream.Remaining() < 40)
+    if (Stream.Remaining() < 40)
         return;
-    if (++chunks_ > MaxChunks) {
-        overflow_ = true;
+    if (++FChunks > MaxChunks) {
+        FOverflow = true;
         return;
     }
-    const QByteArray guid = stream.ReadBytes(32);
-    const std::int64_t fullLength = stream.ReadU32BE();
-    const std::int64_t offset = stream.ReadU32BE();
+    const QByteArray guid = Stream.ReadBytes(32);
+    const std::int64_t fullLength = Stream.ReadU32BE();
+    const std::int64_t offset = Stream.ReadU32BE();
     if (fullLength > MaxFullLength) {
-        overflow_ = true;
+        FOverflow = true;
         return;
     }
-    const std::int64_t size = stream.Remaining();
-    chunkBytes_ += size;
-    if (chunkBytes_ > MaxChunkBytes) {
-        overflow_ = true;
+    const std::int64_t size = Stream.Remaining();
+    FChunkBytes += size;
+    if (FChunkBytes > MaxChunkBytes) {
+        FOverflow = true;
         return;
     }
 
@@ -45,12 +44,12 @@ void TXmpExtended::ReadFromStream(TByteReader &stream)
         return;
     // Bytes that would fall beyond the full length are dropped.
     const std::int64_t n = std::min(size, fullLength - offset);
-    stream.ReadExact(Buffer.data() + offset, n);
+    Stream.ReadExact(Buffer.data() + offset, n);
 }
 
 void TXmpExtended::Finish()
 {
-    if (overflow_ || Guid.isEmpty())
+    if (FOverflow || Guid.isEmpty())
         return;
     const QByteArray digest = QCryptographicHash::hash(Buffer, QCryptographicHash::Md5).toHex();
     if (digest.compare(Guid, Qt::CaseInsensitive) != 0)

@@ -11,31 +11,31 @@
 // so a file made of chunks cannot make the reader hold or copy more than a
 // few times the largest packet.
 
-#include <QByteArray>
-
-#include <cstdint>
-
 #include "metadata/metadata.h"
 
-class TXmpExtended : public TMetaData {
+#include <QByteArray>
+#include <cstdint>
+
+class TXmpExtended : public TMetaData
+{
 public:
     static constexpr std::int64_t MaxFullLength = std::int64_t(16) * 1024 * 1024;
     static constexpr int MaxChunks = 1024;
     static constexpr std::int64_t MaxChunkBytes = 2 * MaxFullLength;
 
     QByteArray Buffer;  // the packet assembled so far
-    QByteArray Guid;    // the GUID field of the last chunk read
+    QByteArray Guid;  // the GUID field of the last chunk read
 
     TXmpExtended() = default;
     // The stream stands right after the extended-XMP identifier of an APP1
     // segment; the rest of the stream is one chunk.
-    void ReadFromStream(TByteReader &stream) override;
+    void ReadFromStream(TByteReader &Stream) override;
     // After the last segment: when the digest of Buffer matches Guid, the
     // packet's properties are stored. Never throws.
     void Finish();
 
 private:
-    int chunks_ = 0;
-    std::int64_t chunkBytes_ = 0;
-    bool overflow_ = false;  // chunks were dropped: the packet cannot be complete
+    int FChunks = 0;
+    std::int64_t FChunkBytes = 0;
+    bool FOverflow = false;  // chunks were dropped: the packet cannot be complete
 };
