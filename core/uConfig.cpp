@@ -469,104 +469,202 @@ bool TConfig::LoadFromFile(const QString &FileName, QString *Error)
     return true;
 }
 
+namespace {
+
+TConfigField BoolRow(const char *Key, bool TConfig::*Member)
+{
+    TConfigField F;
+    F.Key = Key;
+    F.Kind = TConfigKind::Bool;
+    F.Get = [Member](const TConfig &C) { return QVariant(C.*Member); };
+    F.Set = [Member](TConfig &C, const QVariant &V) { C.*Member = V.toBool(); };
+    return F;
+}
+
+TConfigField IntRow(const char *Key, int TConfig::*Member, int (*Fix)(int) = nullptr)
+{
+    TConfigField F;
+    F.Key = Key;
+    F.Kind = TConfigKind::Int;
+    F.Get = [Member](const TConfig &C) { return QVariant(C.*Member); };
+    F.Set = [Member, Fix](TConfig &C, const QVariant &V) { C.*Member = Fix ? Fix(V.toInt()) : V.toInt(); };
+    return F;
+}
+
+TConfigField TextRow(const char *Key, QString TConfig::*Member, QString (*Fix)(const QString &) = nullptr)
+{
+    TConfigField F;
+    F.Key = Key;
+    F.Kind = TConfigKind::Text;
+    F.Get = [Member](const TConfig &C) { return QVariant(C.*Member); };
+    F.Set = [Member, Fix](TConfig &C, const QVariant &V) { C.*Member = Fix ? Fix(V.toString()) : V.toString(); };
+    return F;
+}
+
+TConfigField TextRowVia(const char *Key, QString (*Get)(const TConfig &), void (*Set)(TConfig &, const QString &))
+{
+    TConfigField F;
+    F.Key = Key;
+    F.Kind = TConfigKind::Text;
+    F.Get = [Get](const TConfig &C) { return QVariant(Get(C)); };
+    F.Set = [Set](TConfig &C, const QVariant &V) { Set(C, V.toString()); };
+    return F;
+}
+
+} // namespace
+
+void TConfigField::Read(TConfig &C, const ordered_json &Doc) const
+{
+    const QVariant Held = MissingValue.isValid() ? MissingValue : Get(C);
+    switch (Kind) {
+    case TConfigKind::Bool: Set(C, GetBool(Doc, Key, Held.toBool())); break;
+    case TConfigKind::Int: Set(C, GetInt(Doc, Key, Held.toInt())); break;
+    case TConfigKind::Text: Set(C, GetStr(Doc, Key, Held.toString())); break;
+    }
+}
+
+void TConfigField::Write(const TConfig &C, ordered_json &Doc) const
+{
+    const QVariant V = Get(C);
+    switch (Kind) {
+    case TConfigKind::Bool: Doc[Key] = V.toBool(); break;
+    case TConfigKind::Int: Doc[Key] = V.toInt(); break;
+    case TConfigKind::Text: Doc[Key] = U8(V.toString()); break;
+    }
+}
+
+const TConfigField *FindConfigField(QStringView Key)
+{
+    for (const TConfigField &F : ConfigFields())
+        if (Key == QLatin1String(F.Key))
+            return &F;
+    return nullptr;
+}
+
+// One row per plain setting, in the order of the file. A value of another
+// JSON type than its row's counts as missing: the setting keeps what it holds,
+// or the row's missing value.
+const std::vector<TConfigField> &ConfigFields()
+{
+    static const std::vector<TConfigField> Fields = {
+        TextRow("language", &TConfig::Language).ReadsMissingAs(QStringLiteral("en")),
+        TextRow("rename.replacechar", &TConfig::RenameReplaceChar, [](const QString &V) {
+            // An empty text is no part of anything: it stays and removes the characters.
+            return !V.isEmpty() && ForbiddenFileNameChars.contains(V) ? QStringLiteral("_") : V;
+        }),
+        BoolRow("rename.incnr.zeropadding", &TConfig::RenameIncNrZeroPadding),
+        BoolRow("rename.incnr.skipunchecked", &TConfig::RenameIncNrSkipUnchecked),
+        TextRowVia("rename.wordseparator", [](const TConfig &C) { return C.RenameWordSeparator; },
+            [](TConfig &C, const QString &V) {
+                C.SetWordSeparator(V);
+                if (C.RenameWordSeparator.isEmpty())
+                    C.SetWordSeparator(QString::fromLatin1(DefaultWordSeparator));
+            }),
+        BoolRow("rename.pairrename", &TConfig::RenamePairRename),
+        TextRowVia("rename.titlecaseexceptions",
+            [](const TConfig &C) { return C.RenameTitleCaseExceptions.join(QLatin1Char(';')); },
+            [](TConfig &C, const QString &V) {
+                C.RenameTitleCaseExceptions = TitleCaseList(V);
+                if (C.RenameTitleCaseExceptions.isEmpty())
+                    C.RenameTitleCaseExceptions = TitleCaseList(QString::fromLatin1(DefaultTitleCaseExceptions));
+            }),
+        BoolRow("main.list.grid", &TConfig::MainListGrid),
+        BoolRow("main.list.stripes", &TConfig::MainListStripes),
+        IntRow("main.list.limit", &TConfig::MainListLimit, [](int V) { return std::max(25000, V); }),
+        BoolRow("main.helpgettingstarted", &TConfig::MainHelpGettingStarted),
+        BoolRow("main.checkforupdates", &TConfig::MainCheckForUpdates),
+        BoolRow("main.methodquickadd", &TConfig::MainMethodQuickAdd),
+        BoolRow("main.startbuttonleft", &TConfig::MainStartButtonLeft),
+        BoolRow("main.skipprerenaming", &TConfig::MainSkipPreRenaming),
+        IntRow("main.addfilesafterbatch", &TConfig::MainAddFilesAfterBatch),
+        BoolRow("main.dragdrop.sort", &TConfig::MainDragDropSort),
+        BoolRow("main.menu.groupnames", &TConfig::MainMenuGroupNames),
+        TextRow("main.menu.position", &TConfig::MainMenuPosition, [](const QString &V) {
+            const QString L = V.toLower();
+            return L == QLatin1String("top") || L == QLatin1String("list") ? L : QStringLiteral("auto");
+        }),
+        TextRowVia("main.menu.sizing", [](const TConfig &C) { return C.MainMenuSizing; },
+            [](TConfig &C, const QString &V) {
+                C.SetMenuSizing(V.toLower());
+                if (C.MainMenuSizing != QLatin1String("normal") && C.MainMenuSizing != QLatin1String("supercompact"))
+                    C.SetMenuSizing(QStringLiteral("compact"));
+            }),
+        TextRow("main.menu.sizing2", &TConfig::MainMenuSizing2, [](const QString &V) {
+            return V.toLower() == QLatin1String("normal") ? QStringLiteral("normal") : QStringLiteral("compact");
+        }),
+        IntRow("main.leftpanel.width", &TConfig::MainLeftPanelWidth),
+        BoolRow("main.foldermode", &TConfig::MainFolderMode),
+        TextRow("main.methods.folder", &TConfig::MainMethodsFolder),
+        TextRow("main.folderpanel.path", &TConfig::MainFolderPanelPath),
+        BoolRow("main.folderpanel.showfiles", &TConfig::MainFolderPanelShowFiles),
+        BoolRow("main.extensionchangewarning", &TConfig::MainExtensionChangeWarning),
+        TextRow("colormode", &TConfig::ColorMode).ReadsMissingAs(QStringLiteral("auto")),
+        TextRowVia("main.methoddescription",
+            [](const TConfig &C) { return MethodDescriptionToText(C.MainMethodDescription); },
+            [](TConfig &C, const QString &V) { C.MainMethodDescription = TextToMethodDescription(V.toLower()); })
+            .ReadsMissingAs(QStringLiteral("auto")),
+        IntRow("script.editor.tabsize", &TConfig::ScriptEditorTabSize),
+        IntRow("script.editor.fontsize", &TConfig::ScriptEditorFontSize),
+        BoolRow("script.editor.scrollpasteol", &TConfig::ScriptEditorScrollPastEol),
+        TextRowVia("image.datefield", [](const TConfig &C) { return ImageDateFieldToText(C.ImageDateField); },
+            [](TConfig &C, const QString &V) { C.ImageDateField = TextToImageDateField(V.toLower()); }),
+        BoolRow("image.dontanalyze", &TConfig::ImageDontAnalyze),
+        BoolRow("video.dontanalyze", &TConfig::VideoDontAnalyze),
+        BoolRow("music.dontanalyze", &TConfig::MusicDontAnalyze),
+        BoolRow("document.dontanalyze", &TConfig::DocumentDontAnalyze),
+        IntRow("image.gps.population.min", &TConfig::ImageGpsPopulationMin,
+            [](int V) { return std::clamp(V, 1000, 1000000); }),
+        BoolRow("adddir.subfolders", &TConfig::AddDirSubfolders),
+        TextRow("adddir.path", &TConfig::AddDirPath),
+        TextRow("adddir.mask", &TConfig::AddDirMask),
+        TextRow("adddir.regex", &TConfig::AddDirRegex),
+        BoolRow("adddir.notmatching", &TConfig::AddDirNotMatching),
+        IntRow("inserttag.pageindex", &TConfig::InsertTagPageIndex),
+        TextRow("undo.listview.columns.width", &TConfig::UndoListViewColumnsWidth),
+        TextRow("targetfileactions.listview.columns.width", &TConfig::TargetFileActionsListViewColumnsWidth),
+        TextRow("targetfileactions.move.folder", &TConfig::TargetFileActionsMoveFolder),
+        TextRow("targetfileactions.rename.option", &TConfig::TargetFileActionsRenameOption),
+        TextRow("targetfileactions.rename.pattern", &TConfig::TargetFileActionsRenamePattern),
+        TextRow("addfolderchoice.files", &TConfig::AddFolderChoiceFiles),
+        BoolRow("addfolderchoice.subfolders", &TConfig::AddFolderChoiceSubfolders),
+        TextRow("addfolderchoice.mask", &TConfig::AddFolderChoiceMask),
+        TextRow("addfolderchoice.regex", &TConfig::AddFolderChoiceRegex),
+        BoolRow("addfolderchoice.notmatching", &TConfig::AddFolderChoiceNotMatching),
+        BoolRow("addfolderchoice.addrootfolders", &TConfig::AddFolderChoiceAddRootFolders),
+        BoolRow("addfolderchoice.addsubfolders", &TConfig::AddFolderChoiceAddSubfolders),
+        TextRow("csvimport.basefolder", &TConfig::CsvImportBaseFolder),
+        TextRow("csvimport.separator", &TConfig::CsvImportSeparator),
+        BoolRow("csvimport.header", &TConfig::CsvImportHeader),
+        IntRow("csvimport.column.original", &TConfig::CsvImportColumnOriginal),
+        IntRow("csvimport.column.new", &TConfig::CsvImportColumnNew),
+        IntRow("csvimport.encoding", &TConfig::CsvImportEncoding),
+        IntRow("csvsettings.encoding", &TConfig::CsvSettingsEncoding),
+        TextRow("csvsettings.separator", &TConfig::CsvSettingsSeparator),
+        BoolRow("csvsettings.header", &TConfig::CsvSettingsHeader),
+        TextRow("csvsettings.quote", &TConfig::CsvSettingsQuote),
+        BoolRow("csvsettings.quoteall", &TConfig::CsvSettingsQuoteAll),
+        TextRow("export.format", &TConfig::ExportFormat),
+        TextRow("export.fields", &TConfig::ExportFields),
+        TextRow("export.fields.names", &TConfig::ExportFieldsNames),
+        TextRow("export.txt.encoding", &TConfig::ExportTxtEncoding),
+        TextRow("export.csv.encoding", &TConfig::ExportCsvEncoding),
+        TextRow("export.csv.separator", &TConfig::ExportCsvSeparator),
+        BoolRow("export.csv.header", &TConfig::ExportCsvHeader),
+        TextRow("export.csv.quote", &TConfig::ExportCsvQuote),
+        BoolRow("export.csv.quoteall", &TConfig::ExportCsvQuoteAll),
+        IntRow("export.json.indentation", &TConfig::ExportJsonIndentation),
+        BoolRow("export.json.compact", &TConfig::ExportJsonCompact),
+        IntRow("jsconsole.filter.index", &TConfig::JsConsoleFilterIndex),
+        TextRow("jsconsole.filter.match", &TConfig::JsConsoleFilterMatch),
+        IntRow("jsconsole.filter.matchindex", &TConfig::JsConsoleFilterMatchIndex),
+    };
+    return Fields;
+}
+
 void TConfig::ReadFrom(const ordered_json &Doc)
 {
-    Language = GetStr(Doc, "language", QStringLiteral("en"));
-
-    {
-        const QString V = GetStr(Doc, "rename.replacechar", RenameReplaceChar);
-        // An empty text is no part of anything: it stays and removes the characters.
-        RenameReplaceChar = !V.isEmpty() && ForbiddenFileNameChars.contains(V) ? QStringLiteral("_") : V;
-    }
-    RenameIncNrZeroPadding = GetBool(Doc, "rename.incnr.zeropadding", RenameIncNrZeroPadding);
-    RenameIncNrSkipUnchecked = GetBool(Doc, "rename.incnr.skipunchecked", RenameIncNrSkipUnchecked);
-    SetWordSeparator(GetStr(Doc, "rename.wordseparator", RenameWordSeparator));
-    if (RenameWordSeparator.isEmpty())
-        SetWordSeparator(QString::fromLatin1(DefaultWordSeparator));
-    RenamePairRename = GetBool(Doc, "rename.pairrename", RenamePairRename);
-    RenameTitleCaseExceptions = TitleCaseList(GetStr(Doc, "rename.titlecaseexceptions", RenameTitleCaseExceptions.join(QLatin1Char(';'))));
-    if (RenameTitleCaseExceptions.isEmpty())
-        RenameTitleCaseExceptions = TitleCaseList(QString::fromLatin1(DefaultTitleCaseExceptions));
-    MainListGrid = GetBool(Doc, "main.list.grid", MainListGrid);
-    MainListStripes = GetBool(Doc, "main.list.stripes", MainListStripes);
-    MainListLimit = std::max(25000, GetInt(Doc, "main.list.limit", MainListLimit));
-    MainHelpGettingStarted = GetBool(Doc, "main.helpgettingstarted", MainHelpGettingStarted);
-    MainCheckForUpdates = GetBool(Doc, "main.checkforupdates", MainCheckForUpdates);
-    MainMethodQuickAdd = GetBool(Doc, "main.methodquickadd", MainMethodQuickAdd);
-    MainStartButtonLeft = GetBool(Doc, "main.startbuttonleft", MainStartButtonLeft);
-    MainSkipPreRenaming = GetBool(Doc, "main.skipprerenaming", MainSkipPreRenaming);
-    MainAddFilesAfterBatch = GetInt(Doc, "main.addfilesafterbatch", MainAddFilesAfterBatch);
-    MainDragDropSort = GetBool(Doc, "main.dragdrop.sort", MainDragDropSort);
-    MainMenuGroupNames = GetBool(Doc, "main.menu.groupnames", MainMenuGroupNames);
-    MainMenuPosition = GetStr(Doc, "main.menu.position", MainMenuPosition).toLower();
-    if (MainMenuPosition != QLatin1String("top") && MainMenuPosition != QLatin1String("list"))
-        MainMenuPosition = QStringLiteral("auto");
-    SetMenuSizing(GetStr(Doc, "main.menu.sizing", MainMenuSizing).toLower());
-    if (MainMenuSizing != QLatin1String("normal") && MainMenuSizing != QLatin1String("supercompact"))
-        SetMenuSizing(QStringLiteral("compact"));
-    MainMenuSizing2 = GetStr(Doc, "main.menu.sizing2", MainMenuSizing2).toLower();
-    if (MainMenuSizing2 != QLatin1String("normal"))
-        MainMenuSizing2 = QStringLiteral("compact");
-    MainLeftPanelWidth = GetInt(Doc, "main.leftpanel.width", MainLeftPanelWidth);
-    MainFolderMode = GetBool(Doc, "main.foldermode", MainFolderMode);
-    MainMethodsFolder = GetStr(Doc, "main.methods.folder", MainMethodsFolder);
-    MainFolderPanelPath = GetStr(Doc, "main.folderpanel.path", MainFolderPanelPath);
-    MainFolderPanelShowFiles = GetBool(Doc, "main.folderpanel.showfiles", MainFolderPanelShowFiles);
-    MainExtensionChangeWarning = GetBool(Doc, "main.extensionchangewarning", MainExtensionChangeWarning);
-    ColorMode = GetStr(Doc, "colormode", QStringLiteral("auto"));
-    MainMethodDescription = TextToMethodDescription(GetStr(Doc, "main.methoddescription", QStringLiteral("auto")).toLower());
-    ScriptEditorTabSize = GetInt(Doc, "script.editor.tabsize", ScriptEditorTabSize);
-    ScriptEditorFontSize = GetInt(Doc, "script.editor.fontsize", ScriptEditorFontSize);
-    ScriptEditorScrollPastEol = GetBool(Doc, "script.editor.scrollpasteol", ScriptEditorScrollPastEol);
-    ImageDateField = TextToImageDateField(GetStr(Doc, "image.datefield", ImageDateFieldToText(ImageDateField)).toLower());
-    ImageDontAnalyze = GetBool(Doc, "image.dontanalyze", ImageDontAnalyze);
-    VideoDontAnalyze = GetBool(Doc, "video.dontanalyze", VideoDontAnalyze);
-    MusicDontAnalyze = GetBool(Doc, "music.dontanalyze", MusicDontAnalyze);
-    DocumentDontAnalyze = GetBool(Doc, "document.dontanalyze", DocumentDontAnalyze);
-    ImageGpsPopulationMin = std::clamp(GetInt(Doc, "image.gps.population.min", ImageGpsPopulationMin), 1000, 1000000);
-    AddDirSubfolders = GetBool(Doc, "adddir.subfolders", AddDirSubfolders);
-    AddDirPath = GetStr(Doc, "adddir.path", AddDirPath);
-    AddDirMask = GetStr(Doc, "adddir.mask", AddDirMask);
-    AddDirRegex = GetStr(Doc, "adddir.regex", AddDirRegex);
-    AddDirNotMatching = GetBool(Doc, "adddir.notmatching", AddDirNotMatching);
-    InsertTagPageIndex = GetInt(Doc, "inserttag.pageindex", InsertTagPageIndex);
-    UndoListViewColumnsWidth = GetStr(Doc, "undo.listview.columns.width", UndoListViewColumnsWidth);
-    TargetFileActionsListViewColumnsWidth = GetStr(Doc, "targetfileactions.listview.columns.width", TargetFileActionsListViewColumnsWidth);
-    TargetFileActionsMoveFolder = GetStr(Doc, "targetfileactions.move.folder", TargetFileActionsMoveFolder);
-    TargetFileActionsRenameOption = GetStr(Doc, "targetfileactions.rename.option", TargetFileActionsRenameOption);
-    TargetFileActionsRenamePattern = GetStr(Doc, "targetfileactions.rename.pattern", TargetFileActionsRenamePattern);
-    AddFolderChoiceFiles = GetStr(Doc, "addfolderchoice.files", AddFolderChoiceFiles);
-    AddFolderChoiceSubfolders = GetBool(Doc, "addfolderchoice.subfolders", AddFolderChoiceSubfolders);
-    AddFolderChoiceMask = GetStr(Doc, "addfolderchoice.mask", AddFolderChoiceMask);
-    AddFolderChoiceRegex = GetStr(Doc, "addfolderchoice.regex", AddFolderChoiceRegex);
-    AddFolderChoiceNotMatching = GetBool(Doc, "addfolderchoice.notmatching", AddFolderChoiceNotMatching);
-    AddFolderChoiceAddRootFolders = GetBool(Doc, "addfolderchoice.addrootfolders", AddFolderChoiceAddRootFolders);
-    AddFolderChoiceAddSubfolders = GetBool(Doc, "addfolderchoice.addsubfolders", AddFolderChoiceAddSubfolders);
-    CsvImportBaseFolder = GetStr(Doc, "csvimport.basefolder", CsvImportBaseFolder);
-    CsvImportSeparator = GetStr(Doc, "csvimport.separator", CsvImportSeparator);
-    CsvImportHeader = GetBool(Doc, "csvimport.header", CsvImportHeader);
-    CsvImportColumnOriginal = GetInt(Doc, "csvimport.column.original", CsvImportColumnOriginal);
-    CsvImportColumnNew = GetInt(Doc, "csvimport.column.new", CsvImportColumnNew);
-    CsvImportEncoding = GetInt(Doc, "csvimport.encoding", CsvImportEncoding);
-    CsvSettingsEncoding = GetInt(Doc, "csvsettings.encoding", CsvSettingsEncoding);
-    CsvSettingsSeparator = GetStr(Doc, "csvsettings.separator", CsvSettingsSeparator);
-    CsvSettingsHeader = GetBool(Doc, "csvsettings.header", CsvSettingsHeader);
-    CsvSettingsQuote = GetStr(Doc, "csvsettings.quote", CsvSettingsQuote);
-    CsvSettingsQuoteAll = GetBool(Doc, "csvsettings.quoteall", CsvSettingsQuoteAll);
-    ExportFormat = GetStr(Doc, "export.format", ExportFormat);
-    ExportFields = GetStr(Doc, "export.fields", ExportFields);
-    ExportFieldsNames = GetStr(Doc, "export.fields.names", ExportFieldsNames);
-    ExportTxtEncoding = GetStr(Doc, "export.txt.encoding", ExportTxtEncoding);
-    ExportCsvEncoding = GetStr(Doc, "export.csv.encoding", ExportCsvEncoding);
-    ExportCsvSeparator = GetStr(Doc, "export.csv.separator", ExportCsvSeparator);
-    ExportCsvHeader = GetBool(Doc, "export.csv.header", ExportCsvHeader);
-    ExportCsvQuote = GetStr(Doc, "export.csv.quote", ExportCsvQuote);
-    ExportCsvQuoteAll = GetBool(Doc, "export.csv.quoteall", ExportCsvQuoteAll);
-    ExportJsonIndentation = GetInt(Doc, "export.json.indentation", ExportJsonIndentation);
-    ExportJsonCompact = GetBool(Doc, "export.json.compact", ExportJsonCompact);
-    JsConsoleFilterIndex = GetInt(Doc, "jsconsole.filter.index", JsConsoleFilterIndex);
-    JsConsoleFilterMatch = GetStr(Doc, "jsconsole.filter.match", JsConsoleFilterMatch);
-    JsConsoleFilterMatchIndex = GetInt(Doc, "jsconsole.filter.matchindex", JsConsoleFilterMatchIndex);
+    for (const TConfigField &F : ConfigFields())
+        F.Read(*this, Doc);
 
     // The structured members: another type keeps what is held (the column
     // grid checks its own elements when it takes the set).
@@ -608,87 +706,8 @@ ordered_json TConfig::ToJson(ordered_json D) const
     // operator[] replaces a member in its place and appends a new one.
     D["program"] = "Nimbrel 4.13";
     D["version"] = 4130000;
-    D["language"] = U8(Language);
-    D["rename.replacechar"] = U8(RenameReplaceChar);
-    D["rename.incnr.zeropadding"] = RenameIncNrZeroPadding;
-    D["rename.incnr.skipunchecked"] = RenameIncNrSkipUnchecked;
-    D["rename.wordseparator"] = U8(RenameWordSeparator);
-    D["rename.pairrename"] = RenamePairRename;
-    D["rename.titlecaseexceptions"] = U8(RenameTitleCaseExceptions.join(QLatin1Char(';')));
-    D["main.list.grid"] = MainListGrid;
-    D["main.list.stripes"] = MainListStripes;
-    D["main.list.limit"] = MainListLimit;
-    D["main.helpgettingstarted"] = MainHelpGettingStarted;
-    D["main.checkforupdates"] = MainCheckForUpdates;
-    D["main.methodquickadd"] = MainMethodQuickAdd;
-    D["main.startbuttonleft"] = MainStartButtonLeft;
-    D["main.skipprerenaming"] = MainSkipPreRenaming;
-    D["main.addfilesafterbatch"] = MainAddFilesAfterBatch;
-    D["main.dragdrop.sort"] = MainDragDropSort;
-    D["main.menu.groupnames"] = MainMenuGroupNames;
-    D["main.menu.position"] = U8(MainMenuPosition);
-    D["main.menu.sizing"] = U8(MainMenuSizing);
-    D["main.menu.sizing2"] = U8(MainMenuSizing2);
-    D["main.leftpanel.width"] = MainLeftPanelWidth;
-    D["main.foldermode"] = MainFolderMode;
-    D["main.methods.folder"] = U8(MainMethodsFolder);
-    D["main.folderpanel.path"] = U8(MainFolderPanelPath);
-    D["main.folderpanel.showfiles"] = MainFolderPanelShowFiles;
-    D["main.extensionchangewarning"] = MainExtensionChangeWarning;
-    D["colormode"] = U8(ColorMode);
-    D["main.methoddescription"] = U8(MethodDescriptionToText(MainMethodDescription));
-    D["script.editor.tabsize"] = ScriptEditorTabSize;
-    D["script.editor.fontsize"] = ScriptEditorFontSize;
-    D["script.editor.scrollpasteol"] = ScriptEditorScrollPastEol;
-    D["image.datefield"] = U8(ImageDateFieldToText(ImageDateField));
-    D["image.dontanalyze"] = ImageDontAnalyze;
-    D["video.dontanalyze"] = VideoDontAnalyze;
-    D["music.dontanalyze"] = MusicDontAnalyze;
-    D["document.dontanalyze"] = DocumentDontAnalyze;
-    D["image.gps.population.min"] = ImageGpsPopulationMin;
-    D["adddir.subfolders"] = AddDirSubfolders;
-    D["adddir.path"] = U8(AddDirPath);
-    D["adddir.mask"] = U8(AddDirMask);
-    D["adddir.regex"] = U8(AddDirRegex);
-    D["adddir.notmatching"] = AddDirNotMatching;
-    D["inserttag.pageindex"] = InsertTagPageIndex;
-    D["undo.listview.columns.width"] = U8(UndoListViewColumnsWidth);
-    D["targetfileactions.listview.columns.width"] = U8(TargetFileActionsListViewColumnsWidth);
-    D["targetfileactions.move.folder"] = U8(TargetFileActionsMoveFolder);
-    D["targetfileactions.rename.option"] = U8(TargetFileActionsRenameOption);
-    D["targetfileactions.rename.pattern"] = U8(TargetFileActionsRenamePattern);
-    D["addfolderchoice.files"] = U8(AddFolderChoiceFiles);
-    D["addfolderchoice.subfolders"] = AddFolderChoiceSubfolders;
-    D["addfolderchoice.mask"] = U8(AddFolderChoiceMask);
-    D["addfolderchoice.regex"] = U8(AddFolderChoiceRegex);
-    D["addfolderchoice.notmatching"] = AddFolderChoiceNotMatching;
-    D["addfolderchoice.addrootfolders"] = AddFolderChoiceAddRootFolders;
-    D["addfolderchoice.addsubfolders"] = AddFolderChoiceAddSubfolders;
-    D["csvimport.basefolder"] = U8(CsvImportBaseFolder);
-    D["csvimport.separator"] = U8(CsvImportSeparator);
-    D["csvimport.header"] = CsvImportHeader;
-    D["csvimport.column.original"] = CsvImportColumnOriginal;
-    D["csvimport.column.new"] = CsvImportColumnNew;
-    D["csvimport.encoding"] = CsvImportEncoding;
-    D["csvsettings.encoding"] = CsvSettingsEncoding;
-    D["csvsettings.separator"] = U8(CsvSettingsSeparator);
-    D["csvsettings.header"] = CsvSettingsHeader;
-    D["csvsettings.quote"] = U8(CsvSettingsQuote);
-    D["csvsettings.quoteall"] = CsvSettingsQuoteAll;
-    D["export.format"] = U8(ExportFormat);
-    D["export.fields"] = U8(ExportFields);
-    D["export.fields.names"] = U8(ExportFieldsNames);
-    D["export.txt.encoding"] = U8(ExportTxtEncoding);
-    D["export.csv.encoding"] = U8(ExportCsvEncoding);
-    D["export.csv.separator"] = U8(ExportCsvSeparator);
-    D["export.csv.header"] = ExportCsvHeader;
-    D["export.csv.quote"] = U8(ExportCsvQuote);
-    D["export.csv.quoteall"] = ExportCsvQuoteAll;
-    D["export.json.indentation"] = ExportJsonIndentation;
-    D["export.json.compact"] = ExportJsonCompact;
-    D["jsconsole.filter.index"] = JsConsoleFilterIndex;
-    D["jsconsole.filter.match"] = U8(JsConsoleFilterMatch);
-    D["jsconsole.filter.matchindex"] = JsConsoleFilterMatchIndex;
+    for (const TConfigField &F : ConfigFields())
+        F.Write(*this, D);
     D["columns.files"] = ColumnsFiles.is_array() ? ColumnsFiles : MinimalColumns();
     D["columns.folders"] = ColumnsFolders.is_array() ? ColumnsFolders : MinimalColumns();
 

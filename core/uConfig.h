@@ -9,7 +9,10 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <bitset>
+#include <functional>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 struct TWindowSize {
@@ -45,7 +48,35 @@ TMethodDescriptionMode TextToMethodDescription(const QString &Text);
 QString ImageDateFieldToText(TImageDateField Value);
 TImageDateField TextToImageDateField(const QString &Text);
 
-// The nine characters new names may not hold, in this order.
+class TConfig;
+
+// One plain setting of config.json: its key, its kind and how it is read and
+// written. ConfigFields walks them in the order of the file; the settings
+// dialog binds its controls through the same rows.
+enum class TConfigKind { Bool, Int, Text };
+
+struct TConfigField
+{
+    const char *Key = nullptr;
+    TConfigKind Kind = TConfigKind::Text;
+    std::function<QVariant(const TConfig &)> Get;
+    // Takes the value read (or, when the member is missing or of another
+    // JSON type, the value held or MissingValue) and applies the key's rules.
+    std::function<void(TConfig &, const QVariant &)> Set;
+    QVariant MissingValue;  // when valid: what a missing member reads as
+
+    TConfigField &ReadsMissingAs(const QVariant &Value)
+    {
+        MissingValue = Value;
+        return *this;
+    }
+    void Read(TConfig &Config, const nlohmann::ordered_json &Doc) const;
+    void Write(const TConfig &Config, nlohmann::ordered_json &Doc) const;
+};
+
+const std::vector<TConfigField> &ConfigFields();
+// The row of Key; nullptr when no plain setting has it.
+const TConfigField *FindConfigField(QStringView Key);
 
 class TConfig {
 public:

@@ -303,3 +303,34 @@ TEST(Config, SettersKeepTheirCompanionValues)
     Cfg.SetMenuSizing("compact");
     EXPECT_EQ(Cfg.MainMenuSizing2, "normal"); // supercompact is never remembered
 }
+
+// Every plain member of a saved file is one row, reachable by its key, and a
+// row set through its own Set reads back through Get.
+TEST_F(ConfigFile, PlainSettingsAreRowsOfTheFieldTable)
+{
+    TConfig C;
+    const nlohmann::ordered_json Saved = C.ToJson(nlohmann::ordered_json::object());
+    const QStringList Structured {"program", "version", "columns.files", "columns.folders", "windowsizes",
+        "methods.defaults", "methods.recent", "patterns", "fav_tags"};
+    int Plain = 0;
+    for (auto It = Saved.begin(); It != Saved.end(); ++It) {
+        const QString Key = QString::fromStdString(It.key());
+        if (Structured.contains(Key))
+            continue;
+        ++Plain;
+        const TConfigField *F = FindConfigField(Key);
+        ASSERT_NE(F, nullptr) << It.key();
+        EXPECT_EQ(QString::fromLatin1(F->Key), Key);
+    }
+    EXPECT_EQ(Plain, int(ConfigFields().size()));
+
+    const TConfigField *Grid = FindConfigField(u"main.list.grid");
+    ASSERT_NE(Grid, nullptr);
+    Grid->Set(C, !C.MainListGrid);
+    EXPECT_EQ(Grid->Get(C).toBool(), C.MainListGrid);
+    const TConfigField *Limit = FindConfigField(u"main.list.limit");
+    ASSERT_NE(Limit, nullptr);
+    Limit->Set(C, 10);  // the key's own rule applies
+    EXPECT_EQ(C.MainListLimit, 25000);
+    EXPECT_EQ(FindConfigField(u"no.such.key"), nullptr);
+}
