@@ -181,14 +181,12 @@ void TQorvMain::BuildMethodMenus()
     ChangeMethodPopup = new QMenu(Tr("Change Method to"), this);
     ChangeMethodPopup->setObjectName(QStringLiteral("mniChangeMethodTo"));
     auto *QuickAdd = static_cast<QHBoxLayout *>(pnlMethodsAdd->layout());
-    // The quick-add bar: its caption, then one button per kind.
-    auto *Flow = new QWidget(pnlMethodsAdd);
-    auto *FlowL = new QHBoxLayout(Flow);
-    FlowL->setContentsMargins(0, 0, 0, 0);
-    FlowL->setSpacing(2);
+    // The quick-add bar: its caption, then one button per kind; those that
+    // do not fit go behind the bar's extension button.
+    auto *Flow = new QToolBar(pnlMethodsAdd);
+    Flow->setObjectName(QStringLiteral("mnuAddBatchMethod"));
+    Flow->setToolButtonStyle(Qt::ToolButtonTextOnly);
     QuickAdd->insertWidget(1, Flow, 1);
-    QMenu *QuickMore = new QMenu(this);
-    int QuickCount = 0;
 
     for (const TMethodIndexEntry &E : GetMethodIndex().Entries()) {
         if (E.IsSeparator()) {
@@ -218,17 +216,7 @@ void TQorvMain::BuildMethodMenus()
                 RestartAutoTest();
             });
             connect(Change, &QAction::triggered, this, [this, Kind] { ChangeSelectedMethodTo(Kind); });
-            // Short captions in the bar; the rest behind "More".
-            if (QuickCount < 6) {
-                auto *B = new QToolButton(Flow);
-                B->setObjectName(QStringLiteral("btnQuickAdd_") + Kind->MethodId);
-                B->setDefaultAction(Add);
-                B->setAutoRaise(true);
-                FlowL->addWidget(B);
-            } else {
-                QuickMore->addAction(Add);
-            }
-            ++QuickCount;
+            Flow->addAction(Add);
         } else {
             const QString Tip = E.Caption + QStringLiteral(" (") + Tr("not available yet") + QLatin1Char(')');
             for (QAction *A : {Add, Change}) {
@@ -239,15 +227,6 @@ void TQorvMain::BuildMethodMenus()
     }
     AddMethodPopup->setToolTipsVisible(true);
     ChangeMethodPopup->setToolTipsVisible(true);
-    if (!QuickMore->isEmpty()) {
-        auto *More = new QToolButton(Flow);
-        More->setText(Tr("More"));
-        More->setMenu(QuickMore);
-        More->setPopupMode(QToolButton::InstantPopup);
-        More->setAutoRaise(true);
-        FlowL->addWidget(More);
-    }
-    FlowL->addStretch(1);
 
     auto *AddButton = new QToolButton(MethodBar);
     AddButton->setObjectName(QStringLiteral("btnAddMethod"));
@@ -300,6 +279,7 @@ void TQorvMain::BuildMethodMenus()
     PresetsCombo = new QComboBox(pnlMethodsOuter);
     PresetsCombo->setObjectName(QStringLiteral("PresetsCombo"));
     PresetsCombo->setToolTip(Tr("Recently used presets"));
+    PresetsCombo->setPlaceholderText(Tr("Presets"));
     connect(PresetsCombo, qOverload<int>(&QComboBox::activated), this, &TQorvMain::PresetsComboSelect);
     Outer->insertWidget(2, PresetsCombo);
     FillPresetsCombo(QString());
