@@ -505,6 +505,7 @@ void TQorvMain::BuildLeftPanel()
     AddL->addWidget(new QLabel(Tr("Add batch method"), pnlMethodsAdd));
     AddL->addStretch(1);
     MV->addWidget(pnlMethodsAdd);
+    BuildMethodMenus();
     pnlLeftStack->addWidget(pnlMethodsOuter);
 
     FileInfoPanel = MakePlace(pnlLeftStack, QStringLiteral("FileInfoPanel"), Tr("Item details"), FTitleLabels,

@@ -16,6 +16,7 @@
 #include "core/BatchList.h"
 #include "core/StuffFileOps.h"
 #include "engine/BatchRunner.h"
+#include "engine/MethodRegistry.h"
 #include "ui/helpers/WindowTexts.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 class QCheckBox;
 class QComboBox;
@@ -38,6 +40,7 @@ class QScrollArea;
 class QSplitter;
 class QStackedWidget;
 class QTableView;
+class QToolBar;
 class QToolButton;
 class QWidget;
 class QVBoxLayout;
@@ -394,6 +397,37 @@ public:
     void DeleteMethodUI(TMethodUI *UI);
     void MethodChange();
 
+    // --- the method bar and presets (MainU_Methods.cpp)
+    // Answers the new entry's position; Json null: the kind's stored defaults.
+    int AddMethodOfKind(TMethodClass Kind, bool Expand, const nlohmann::ordered_json *Json = nullptr);
+    int SelectedMethod() const;
+    void MoveSelectedMethod(int To);
+    void DuplicateSelectedMethod();
+    void ChangeSelectedMethodTo(TMethodClass Kind);
+    // Asks "Clear method list?" first.
+    void ClearMethodsAsk();
+    void SetAllMethodsActive(bool Active);
+    // Raises ENimbrelException on a bad file; the methods in use then stay.
+    void LoadMethodList(const QString &Path, bool AddToRecent);
+    void SaveMethodList(const QString &Path, bool AddToRecent);
+    void AddRecentMethodFile(const QString &Path);
+    void FillPresetsCombo(const QString &Text);
+    void mniBatchMethodsLoadClick();
+    void mniBatchMethodsSaveClick();
+    void PresetsComboSelect(int Index);
+    QToolBar *MethodBar = nullptr;
+    QComboBox *PresetsCombo = nullptr;
+    QMenu *AddMethodPopup = nullptr;
+    QMenu *ChangeMethodPopup = nullptr;
+    QAction *actMethodRemove = nullptr, *actMethodClear = nullptr, *actMethodTop = nullptr, *actMethodUp = nullptr,
+            *actMethodDown = nullptr, *actMethodBottom = nullptr, *actMethodLoad = nullptr, *actMethodSave = nullptr,
+            *actMethodDuplicate = nullptr, *actMethodCheckAll = nullptr, *actMethodUncheckAll = nullptr;
+
+private:
+    void BuildMethodMenus();
+    void UpdateMethodBar();
+
+public:
 protected:
     friend class TBatchRunnerGUI;
     // Per-status-code counters of the last run (index = code - 100).

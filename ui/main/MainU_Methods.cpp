@@ -1,18 +1,35 @@
 // The method container: one panel per method of the list, at most one of
-// them expanded. The method bar (adding, moving, presets) builds on these.
+// them expanded, and the method bar that builds the list (adding, moving,
+// duplicating, method-set files and the recent presets).
 
+#include "core/LangTranslator.h"
+#include "core/StuffPaths.h"
 #include "core/uConfig.h"
+#include "engine/BatchMethodFilePersist.h"
+#include "engine/BatchMethod_OutputFolder.h"
 #include "engine/MethodList.h"
+#include "engine/NameCollisionRule.h"
 #include "ui/dialogs/MethodHeaderFrameU.h"
 #include "ui/dialogs/MethodUI.h"
 #include "ui/main/MainU.h"
 
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <cstdio>
 
 namespace {
@@ -28,11 +45,32 @@ void SaveConfigQuietly()
     }
 }
 
+QString Tr(const char *English)
+{
+    return TLangTranslator::Text(QString::fromUtf8(English));
+}
+
+const int MaxRecentMethodFiles = 20;
+
+// Kinds the menus offer: those with a class and an editor frame.
+bool KindHasEditor(TMethodClass Kind)
+{
+    return Kind && Kind->Create && TMethodUI::FrameMethodIds().contains(Kind->MethodId);
+}
+
 }  // namespace
+
+int TQorvMain::SelectedMethod() const
+{
+    return FMethodList ? FMethodList->GetExpandedIndex() : -1;
+}
 
 int TQorvMain::AddMethodFrame(std::unique_ptr<TBatchMethod> Method, bool Expand)
 {
-    TMethodListEntry *E = FMethodList->AddMethod(std::move(Method), FMethodList->Count());
+    // After the selected method, at the end when none is selected.
+    const int Selected = SelectedMethod();
+    const int At = Selected >= 0 ? Selected + 1 : FMethodList->Count();
+    TMethodListEntry *E = FMethodList->AddMethod(std::move(Method), At);
     if (Expand) {
         for (int I = 0; I < FMethodList->Count(); ++I)
             if (auto *Other = dynamic_cast<TMethodUI *>(FMethodList->Entry(I)))
@@ -50,6 +88,10 @@ void TQorvMain::DeleteMethod(int Position)
     Config().SetMethodDefaults(M->GetMethodId(), M->SaveToJSON());
     SaveConfigQuietly();
     FMethodList->Delete(Position);
+    if (FMethodList->Count() == 0 && PresetsCombo) {
+        const QSignalBlocker Block(PresetsCombo);
+        PresetsCombo->setCurrentIndex(-1);
+    }
     if (FMethodList->Count() > 0) {
         const int Next = qMin(Position, FMethodList->Count() - 1);
         for (int I = 0; I < FMethodList->Count(); ++I)
@@ -70,6 +112,11 @@ void TQorvMain::ClearMethods()
         SaveConfigQuietly();
     }
     LayoutMethodFrames();
+    SelectionChanged();
+    if (PresetsCombo) {
+        const QSignalBlocker Block(PresetsCombo);
+        PresetsCombo->setCurrentIndex(-1);
+    }
 }
 
 void TQorvMain::LayoutMethodFrames()
@@ -80,6 +127,7 @@ void TQorvMain::LayoutMethodFrames()
     for (int I = 0; I < FMethodList->Count(); ++I)
         FMethodList->Entry(I)->SetIndex(I);
     FMethodList->Renumber();
+    UpdateMethodBar();
 }
 
 void TQorvMain::ExpandMethodFrame(TMethodUI *UI)
@@ -117,4 +165,348 @@ void TQorvMain::DeleteMethodUI(TMethodUI *UI)
 void TQorvMain::MethodChange()
 {
     RestartAutoTest();
+}
+
+// --- the method bar
+
+void TQorvMain::BuildMethodMenus()
+{
+    auto *Outer = static_cast<QVBoxLayout *>(pnlMethodsOuter->layout());
+    MethodBar = new QToolBar(pnlMethodsOuter);
+    MethodBar->setObjectName(QStringLiteral("MethodBar"));
+    MethodBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    MethodBar->setIconSize(QSize(16, 16));
+    AddMethodPopup = new QMenu(this);
+    AddMethodPopup->setObjectName(QStringLiteral("AddMethodPopup"));
+    ChangeMethodPopup = new QMenu(Tr("Change Method to"), this);
+    ChangeMethodPopup->setObjectName(QStringLiteral("mniChangeMethodTo"));
+    auto *QuickAdd = static_cast<QHBoxLayout *>(pnlMethodsAdd->layout());
+    // The quick-add bar: its caption, then one button per kind; those that
+    // do not fit go behind the bar's extension button.
+    auto *Flow = new QToolBar(pnlMethodsAdd);
+    Flow->setObjectName(QStringLiteral("mnuAddBatchMethod"));
+    Flow->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QuickAdd->insertWidget(1, Flow, 1);
+
+    for (const TMethodIndexEntry &E : GetMethodIndex().Entries()) {
+        if (E.IsSeparator()) {
+            AddMethodPopup->addSeparator();
+            ChangeMethodPopup->addSeparator();
+            continue;
+        }
+        const TMethodClass Kind = E.MethodClass;
+        const bool Usable = KindHasEditor(Kind);
+        QAction *Add = AddMethodPopup->addAction(E.Caption);
+        Add->setObjectName(QStringLiteral("mniAdd_") + Kind->MethodId);
+        Add->setData(Kind->MethodId);
+        QAction *Change = ChangeMethodPopup->addAction(E.Caption);
+        Change->setObjectName(QStringLiteral("mniChange_") + Kind->MethodId);
+        if (Usable) {
+            connect(Add, &QAction::triggered, this, [this, Kind] {
+                if (FRunning)
+                    return;
+                // The selected method's settings become its kind's defaults first.
+                const int A = SelectedMethod();
+                if (A >= 0) {
+                    TBatchMethod *M = FMethodList->Method(A);
+                    Config().SetMethodDefaults(M->GetMethodId(), M->SaveToJSON());
+                    SaveConfigQuietly();
+                }
+                AddMethodOfKind(Kind, true);
+                RestartAutoTest();
+            });
+            connect(Change, &QAction::triggered, this, [this, Kind] { ChangeSelectedMethodTo(Kind); });
+            Flow->addAction(Add);
+        } else {
+            const QString Tip = E.Caption + QStringLiteral(" (") + Tr("not available yet") + QLatin1Char(')');
+            for (QAction *A : {Add, Change}) {
+                A->setEnabled(false);
+                A->setToolTip(Tip);
+            }
+        }
+    }
+    AddMethodPopup->setToolTipsVisible(true);
+    ChangeMethodPopup->setToolTipsVisible(true);
+
+    auto *AddButton = new QToolButton(MethodBar);
+    AddButton->setObjectName(QStringLiteral("btnAddMethod"));
+    AddButton->setText(Tr("Add method"));
+    AddButton->setMenu(AddMethodPopup);
+    AddButton->setPopupMode(QToolButton::InstantPopup);
+    MethodBar->addWidget(AddButton);
+    auto MakeAction = [this](const char *Name, const char *Caption, auto Slot) {
+        QAction *A = MethodBar->addAction(Tr(Caption));
+        A->setObjectName(QString::fromLatin1(Name));
+        connect(A, &QAction::triggered, this, Slot);
+        return A;
+    };
+    actMethodRemove = MakeAction("actMethodRemove", "Remove method", [this] {
+        if (FRunning || SelectedMethod() < 0)
+            return;
+        DeleteMethod(SelectedMethod());
+        RestartAutoTest();
+    });
+    actMethodClear = MakeAction("actMethodClear", "Clear", [this] { ClearMethodsAsk(); });
+    MethodBar->addSeparator();
+    actMethodTop = MakeAction("actMethodTop", "Top", [this] { MoveSelectedMethod(0); });
+    actMethodUp = MakeAction("actMethodUp", "Up", [this] { MoveSelectedMethod(SelectedMethod() - 1); });
+    actMethodDown = MakeAction("actMethodDown", "Down", [this] { MoveSelectedMethod(SelectedMethod() + 1); });
+    actMethodBottom = MakeAction("actMethodBottom", "Bottom", [this] { MoveSelectedMethod(FMethodList->Count() - 1); });
+    MethodBar->addSeparator();
+    actMethodLoad = MakeAction("actMethodLoad", "Load Method List", [this] { mniBatchMethodsLoadClick(); });
+    actMethodSave = MakeAction("actMethodSave", "Save Method List", [this] { mniBatchMethodsSaveClick(); });
+    // Reached from the bar's "More" menu.
+    auto *Extra = new QMenu(this);
+    actMethodDuplicate = Extra->addAction(Tr("Duplicate"));
+    actMethodDuplicate->setObjectName(QStringLiteral("actMethodDuplicate"));
+    connect(actMethodDuplicate, &QAction::triggered, this, [this] { DuplicateSelectedMethod(); });
+    Extra->addMenu(ChangeMethodPopup);
+    Extra->addSeparator();
+    actMethodCheckAll = Extra->addAction(Tr("Check all"));
+    actMethodCheckAll->setObjectName(QStringLiteral("actMethodCheckAll"));
+    connect(actMethodCheckAll, &QAction::triggered, this, [this] { SetAllMethodsActive(true); });
+    actMethodUncheckAll = Extra->addAction(Tr("Uncheck all"));
+    actMethodUncheckAll->setObjectName(QStringLiteral("actMethodUncheckAll"));
+    connect(actMethodUncheckAll, &QAction::triggered, this, [this] { SetAllMethodsActive(false); });
+    auto *ExtraButton = new QToolButton(MethodBar);
+    ExtraButton->setObjectName(QStringLiteral("btnMethodMore"));
+    ExtraButton->setText(QStringLiteral("..."));
+    ExtraButton->setMenu(Extra);
+    ExtraButton->setPopupMode(QToolButton::InstantPopup);
+    MethodBar->addWidget(ExtraButton);
+    Outer->insertWidget(1, MethodBar);
+
+    PresetsCombo = new QComboBox(pnlMethodsOuter);
+    PresetsCombo->setObjectName(QStringLiteral("PresetsCombo"));
+    PresetsCombo->setToolTip(Tr("Recently used presets"));
+    PresetsCombo->setPlaceholderText(Tr("Presets"));
+    connect(PresetsCombo, qOverload<int>(&QComboBox::activated), this, &TQorvMain::PresetsComboSelect);
+    Outer->insertWidget(2, PresetsCombo);
+    FillPresetsCombo(QString());
+    UpdateMethodBar();
+}
+
+void TQorvMain::UpdateMethodBar()
+{
+    if (!MethodBar || !FMethodList)
+        return;
+    const int A = SelectedMethod();
+    const int Count = FMethodList->Count();
+    actMethodRemove->setEnabled(A != -1);
+    actMethodClear->setEnabled(Count > 0);
+    actMethodSave->setEnabled(Count > 0);
+    actMethodTop->setEnabled(A > 0);
+    actMethodUp->setEnabled(A > 0);
+    actMethodDown->setEnabled(A != -1 && A < Count - 1);
+    actMethodBottom->setEnabled(A != -1 && A < Count - 1);
+    actMethodDuplicate->setEnabled(A != -1);
+    ChangeMethodPopup->setEnabled(A != -1);
+}
+
+int TQorvMain::AddMethodOfKind(TMethodClass Kind, bool Expand, const nlohmann::ordered_json *Json)
+{
+    if (!Kind || !Kind->Create)
+        throw ENimbrelException(QStringLiteral("Cannot resolve batch method from UI component"));
+    std::unique_ptr<TBatchMethod> M = Kind->Create();
+    if (!Json)
+        Json = Config().GetMethodDefaults(M->GetMethodId());
+    if (Json)
+        M->LoadFromJSON(*Json);
+    const int P = AddMethodFrame(std::move(M), Expand);
+    if (auto *UI = dynamic_cast<TMethodUI *>(FMethodList->Entry(P)))
+        QTimer::singleShot(0, this, [this, Panel = QPointer<QFrame>(UI->Panel)] {
+            if (Panel)
+                pnlMethods->ensureWidgetVisible(Panel, 0, 0);
+        });
+    return P;
+}
+
+void TQorvMain::MoveSelectedMethod(int To)
+{
+    const int A = SelectedMethod();
+    if (FRunning || A < 0 || To < 0 || To >= FMethodList->Count() || To == A)
+        return;
+    FMethodList->Move(A, To);
+    LayoutMethodFrames();
+    RestartAutoTest();
+}
+
+void TQorvMain::DuplicateSelectedMethod()
+{
+    const int A = SelectedMethod();
+    if (FRunning || A < 0)
+        return;
+    TBatchMethod *Source = FMethodList->Method(A);
+    const nlohmann::ordered_json Json = Source->SaveToJSON();
+    const TMethodClass Kind = MethodKindById(Source->GetMethodId());
+    const int P = AddMethodOfKind(Kind, true, &Json);
+    if (P != A + 1 && P != FMethodList->Count() - 1)
+        FMethodList->Move(P, A + 1);
+    LayoutMethodFrames();
+    RestartAutoTest();
+}
+
+void TQorvMain::ChangeSelectedMethodTo(TMethodClass Kind)
+{
+    const int A = SelectedMethod();
+    if (FRunning || A < 0 || !KindHasEditor(Kind))
+        return;
+    // The replaced method's settings are not kept as defaults.
+    FMethodList->Delete(A);
+    for (int I = 0; I < FMethodList->Count(); ++I)
+        if (auto *UI = dynamic_cast<TMethodUI *>(FMethodList->Entry(I)))
+            UI->SetExpanded(false);
+    const int P = AddMethodOfKind(Kind, true);
+    if (P != A)
+        FMethodList->Move(P, A);
+    LayoutMethodFrames();
+    RestartAutoTest();
+}
+
+void TQorvMain::ClearMethodsAsk()
+{
+    if (FRunning || !FMethodList || FMethodList->Count() == 0)
+        return;
+    if (QMessageBox::question(this, Tr("Confirm"), Tr("Clear method list?"), QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    ClearMethods();
+    RestartAutoTest();
+}
+
+void TQorvMain::SetAllMethodsActive(bool Active)
+{
+    if (!FMethodList)
+        return;
+    for (int I = 0; I < FMethodList->Count(); ++I) {
+        FMethodList->Method(I)->Active = Active;
+        FMethodList->Entry(I)->UpdateTitle();
+    }
+    // A change of which methods run is a change like any other.
+    RestartAutoTest();
+}
+
+// --- method-set files and presets
+
+void TQorvMain::LoadMethodList(const QString &Path, bool AddToRecent)
+{
+    LoadMethodSetFile(Path);
+    if (AddToRecent)
+        AddRecentMethodFile(Path);
+}
+
+void TQorvMain::SaveMethodList(const QString &Path, bool AddToRecent)
+{
+    TBatchMethodPersist::SaveToFile(Path, RunMethods(), FCollisionRule, FBatchMode,
+        FOutputFolderMethod ? FOutputFolderMethod->OutputFolder : QString(), Config().RenamePairRename);
+    if (AddToRecent)
+        AddRecentMethodFile(Path);
+}
+
+void TQorvMain::AddRecentMethodFile(const QString &Path)
+{
+    QStringList &Recent = Config().MethodsRecent;
+    Recent.removeAll(Path);
+    Recent.prepend(Path);
+    while (Recent.size() > MaxRecentMethodFiles)
+        Recent.removeLast();
+    FillPresetsCombo(QFileInfo(Path).completeBaseName());
+}
+
+void TQorvMain::FillPresetsCombo(const QString &Text)
+{
+    if (!PresetsCombo)
+        return;
+    const QString Select = Text.isEmpty() ? PresetsCombo->currentText() : Text;
+    const QSignalBlocker Block(PresetsCombo);
+    PresetsCombo->clear();
+    const QStringList &Recent = Config().MethodsRecent;
+    if (Recent.isEmpty()) {
+        PresetsCombo->addItem(Tr("No recently used presets"));
+        PresetsCombo->setCurrentIndex(-1);
+        return;
+    }
+    for (const QString &P : Recent)
+        PresetsCombo->addItem(QFileInfo(P).completeBaseName());
+    PresetsCombo->setCurrentIndex(PresetsCombo->findText(Select));
+}
+
+void TQorvMain::PresetsComboSelect(int Index)
+{
+    QStringList &Recent = Config().MethodsRecent;
+    if (Recent.isEmpty()) {
+        PresetsCombo->setCurrentIndex(-1);
+        return;
+    }
+    if (Index < 0 || Index >= Recent.size() || FRunning)
+        return;
+    const QString Path = Recent.at(Index);
+    if (QFileInfo(Path).isFile()) {
+        try {
+            LoadMethodList(Path, true);
+        } catch (const std::exception &E) {
+            AppException(this, QString::fromUtf8(E.what()));
+        }
+    } else {
+        AppException(this, Tr("File not found") + QStringLiteral(": ") + Path);
+        Recent.removeAll(Path);
+        FillPresetsCombo(QString());
+    }
+    RestartAutoTest();
+}
+
+namespace {
+
+QString MethodsStartFolder()
+{
+    const QString Folder = Config().MainMethodsFolder;
+    if (!Folder.isEmpty() && QFileInfo(Folder).isDir())
+        return Folder;
+    const QString Presets = GetAppPath(apBatchMethods);
+    return QFileInfo(Presets).isDir() ? Presets : QDir::homePath();
+}
+
+QString MethodSetFilter()
+{
+    return Tr("Method sets") + QStringLiteral(" (*.qorv);;") + Tr("All files") + QStringLiteral(" (*)");
+}
+
+}  // namespace
+
+void TQorvMain::mniBatchMethodsLoadClick()
+{
+    if (FRunning)
+        return;
+    const QString File
+        = QFileDialog::getOpenFileName(this, Tr("Load Method List"), MethodsStartFolder(), MethodSetFilter());
+    if (File.isEmpty() || !QFileInfo(File).isFile())
+        return;
+    Config().MainMethodsFolder = QFileInfo(File).absolutePath();
+    try {
+        LoadMethodList(File, true);
+    } catch (const std::exception &E) {
+        // The methods in use stay as they were.
+        AppException(this, QString::fromUtf8(E.what()));
+    }
+    RestartAutoTest();
+}
+
+void TQorvMain::mniBatchMethodsSaveClick()
+{
+    if (FRunning || !FMethodList || FMethodList->Count() == 0)
+        return;
+    QString Start = MethodsStartFolder();
+    const int Preset = PresetsCombo ? PresetsCombo->currentIndex() : -1;
+    if (Preset >= 0 && Preset < Config().MethodsRecent.size())
+        Start = Config().MethodsRecent.at(Preset);
+    // The dialog asks before it lets an existing file be replaced.
+    const QString File = QFileDialog::getSaveFileName(this, Tr("Save Method List"), Start, MethodSetFilter());
+    if (File.isEmpty())
+        return;
+    Config().MainMethodsFolder = QFileInfo(File).absolutePath();
+    try {
+        SaveMethodList(File, true);
+    } catch (const std::exception &E) {
+        AppException(this, QString::fromUtf8(E.what()));
+    }
 }

@@ -28,8 +28,6 @@ const QStringList &TNotYetAvailable::Names()
         // Tag picker and pattern editor of the output folder.
         QStringLiteral("btnOutputFolderTags"),
         QStringLiteral("btnOutputFolderPreset"),
-        // Method bar.
-        QStringLiteral("pnlMethodsAdd"),
         // Side-panel pages: item details, folder tree, preview.
         QStringLiteral("btnLeftPanelItemDetails"),
         QStringLiteral("btnLeftPanelFolders"),
