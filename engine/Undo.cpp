@@ -152,27 +152,33 @@ namespace {
 void AppendJsonString(QByteArray &Out, const QString &Text)
 {
     static const char Hex[] = "0123456789abcdef";
-    const QByteArray Utf8 = Text.toUtf8();
+    // Converted straight into Out; only the rare byte that needs escaping
+    // is rewritten afterwards, so a plain path costs one conversion.
+    const qsizetype Start = Out.size() + 1;
     Out += '"';
-    for (const char C : Utf8) {
-        const auto U = static_cast<unsigned char>(C);
-        switch (U) {
-        case '"': Out += "\\\""; break;
-        case '\\': Out += "\\\\"; break;
-        case '\b': Out += "\\b"; break;
-        case '\f': Out += "\\f"; break;
-        case '\n': Out += "\\n"; break;
-        case '\r': Out += "\\r"; break;
-        case '\t': Out += "\\t"; break;
-        default:
-            if (U < 0x20) {
-                Out += "\\u00";
-                Out += Hex[U >> 4];
-                Out += Hex[U & 15];
-            } else {
-                Out += C;
-            }
+    Out += QStringView(Text).toUtf8();
+    qsizetype Pos = Start;
+    while (Pos < Out.size()) {
+        const auto U = static_cast<unsigned char>(Out.at(Pos));
+        if (U >= 0x20 && U != '"' && U != '\\') {
+            ++Pos;
+            continue;
         }
+        const char *Escape = nullptr;
+        char Buffer[7] = {'\\', 'u', '0', '0', Hex[U >> 4], Hex[U & 15], 0};
+        switch (U) {
+        case '"': Escape = "\\\""; break;
+        case '\\': Escape = "\\\\"; break;
+        case '\b': Escape = "\\b"; break;
+        case '\f': Escape = "\\f"; break;
+        case '\n': Escape = "\\n"; break;
+        case '\r': Escape = "\\r"; break;
+        case '\t': Escape = "\\t"; break;
+        default: Escape = Buffer;
+        }
+        const qsizetype Length = qsizetype(std::strlen(Escape));
+        Out.replace(Pos, 1, Escape, Length);
+        Pos += Length;
     }
     Out += '"';
 }
@@ -183,7 +189,10 @@ void TUndoList::SaveToFile(const QString &Path)
 {
     // The library's two-space layout, written directly.
     QByteArray Text;
-    Text.reserve(256 + FItems.size() * 96);
+    qsizetype Size = 256;
+    for (const TUndoItem *Item : FItems)
+        Size += (Item->OldFilename.size() + Item->NewFilename.size()) * 3 + 48;
+    Text.reserve(Size);
     Text += "{\n  \"type\": \"undo\",\n  \"datetime\": ";
     AppendJsonString(Text, FDateText.isEmpty()
                                ? QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
@@ -489,14 +498,14 @@ void TUndoList::BeginOperation(const QString &Old, const QString &New)
     if (FPending)
         EndOperation(false);
     if (FJournalFd >= 0) {
-        QByteArray Line;
-        Line.reserve((Old.size() + New.size()) * 2 + 8);
-        Line += '[';
-        AppendJsonString(Line, Old);
-        Line += ',';
-        AppendJsonString(Line, New);
-        Line += "]\n";
-        WriteJournal(Line);
+        // One buffer for every line: no allocation per operation.
+        FLine.clear();
+        FLine += '[';
+        AppendJsonString(FLine, Old);
+        FLine += ',';
+        AppendJsonString(FLine, New);
+        FLine += "]\n";
+        WriteJournal(FLine);
     }
     FPending = true;
     FPendingOld = Old;

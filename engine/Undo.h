@@ -35,6 +35,7 @@
 #include "core/StuffFileOps.h"
 #include "platform/Types.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -167,6 +168,7 @@ private:
     bool FJournalCanReserve = true;
     bool FPending = false;         // an operation begun and not ended
     QString FPendingOld, FPendingNew;
+    QByteArray FLine;              // the journal line being written
 };
 
 class TUndoJob

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <dirent.h>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,8 +45,68 @@ QByteArray NimbrelTempNameIn(const QByteArray &Folder)
     QByteArray Name = Folder;
     if (!Name.endsWith('/'))
         Name += '/';
-    Name += ".nimbrel-" + QByteArray::number(R, 36) + ".tmp";
+    Name += ".nimbrel-" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(R, 36) + ".tmp";
     return Name;
+}
+
+qint64 NimbrelTempOwner(const QString &FileName)
+{
+    if (!IsNimbrelTempName(FileName))
+        return 0;
+    const qsizetype Dash = FileName.indexOf(QLatin1Char('-'), 9);
+    if (Dash <= 9)
+        return 0;
+    bool Ok = false;
+    const qint64 Pid = FileName.mid(9, Dash - 9).toLongLong(&Ok);
+    return Ok && Pid > 0 ? Pid : 0;
+}
+
+namespace {
+
+// Read when the program is loaded: anything written later may be a live writer's.
+const qint64 ProcessStartSeconds = qint64(::time(nullptr));
+
+bool ProcessIsGone(qint64 Pid)
+{
+    return Pid > 0 && Pid != qint64(::getpid()) && ::kill(pid_t(Pid), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+QStringList StaleNimbrelTemps(const QString &Folder, qint64 NotAfter)
+{
+    if (NotAfter < 0)
+        NotAfter = ProcessStartSeconds;
+    QStringList Stale;
+    const QByteArray F = QFile::encodeName(Folder);
+    DIR *Dir = ::opendir(F.constData());
+    if (!Dir)
+        return Stale;
+    const int DirFd = ::dirfd(Dir);
+    while (const dirent *E = ::readdir(Dir)) {
+        const QString Name = QFile::decodeName(E->d_name);
+        if (!IsNimbrelTempName(Name) || QFile::encodeName(Name) != QByteArray(E->d_name))
+            continue;
+        struct stat St;
+        if (::fstatat(DirFd, E->d_name, &St, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(St.st_mode)
+            || St.st_uid != ::geteuid() || qint64(St.st_mtime) >= NotAfter)
+            continue;
+        if (ProcessIsGone(NimbrelTempOwner(Name)))
+            Stale << Name;
+    }
+    ::closedir(Dir);
+    Stale.sort();
+    return Stale;
+}
+
+QStringList RemoveStaleNimbrelTemps(const QString &Folder, qint64 NotAfter)
+{
+    QStringList Removed;
+    const QString Base = Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');
+    for (const QString &Name : StaleNimbrelTemps(Folder, NotAfter))
+        if (::unlink(QFile::encodeName(Base + Name).constData()) == 0)
+            Removed << Name;
+    return Removed;
 }
 
 bool IsNimbrelTempName(const QString &FileName)

@@ -22,6 +22,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <sys/types.h>
 
 class EAtomicFileError : public ENimbrelException
@@ -79,5 +80,18 @@ void WriteFileAtomic(const QString &Path, QByteArrayView Data, mode_t Mode = 064
 // temporary file: ".nimbrel-" ... ".tmp".
 bool IsNimbrelTempName(const QString &FileName);
 
-// A fresh temporary name in Folder (no check that it is free).
+// A fresh temporary name in Folder (no check that it is free):
+// ".nimbrel-<pid>-<random>.tmp", so a leftover tells whose it was.
 QByteArray NimbrelTempNameIn(const QByteArray &Folder);
+
+// The process id a temporary name carries; 0 for none (an older name).
+qint64 NimbrelTempOwner(const QString &FileName);
+
+// Leftover temporary files in Folder that nothing else could own: a
+// regular file of ours by name, its pid not ours and gone, last written
+// before NotAfter (seconds since 1970; the start of this process when
+// negative). Names without a pid are never taken: a live process may
+// still write them.
+QStringList StaleNimbrelTemps(const QString &Folder, qint64 NotAfter = -1);
+// Removes those; answers the names removed.
+QStringList RemoveStaleNimbrelTemps(const QString &Folder, qint64 NotAfter = -1);

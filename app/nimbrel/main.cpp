@@ -7,6 +7,8 @@
 #include "core/uConfig.h"
 #include "engine/BatchRunner.h"
 #include "metadata/ExifToolUtil.h"
+#include "core/StuffPaths.h"
+#include "platform/AtomicFile.h"
 #include "platform/LockFile.h"
 #include "ui/helpers/GuiHelper.h"
 #include "ui/main/MainU.h"
@@ -15,6 +17,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QTimer>
@@ -96,6 +99,13 @@ int main(int argc, char **argv)
         SettingsError = Error;
     }
     LoadConfigColumns(&Error);
+
+    // Half-written files of a copy of the program that died before it could
+    // finish them; only those whose writer is gone, so a running copy keeps its own.
+    for (const QString &Folder : {GetAppPath(apDataFolder), GetAppPath(apUndoLists)})
+        for (const QString &Name : RemoveStaleNimbrelTemps(Folder))
+            std::fprintf(stderr, "Removed a temporary file left by a crash: %s\n",
+                         QFile::encodeName(QDir(Folder).filePath(Name)).constData());
 
     // ExifTool's formats are learnt once; a run loads the values of all its
     // items in one ExifTool process when a tag first asks for one.

@@ -7,7 +7,12 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <QDateTime>
+#include <QFileInfo>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,3 +96,50 @@ TEST(AtomicFile, FullFileSystemKeepsTheOldFileAndRaises)
 }
 
 }  // namespace
+
+// A leftover is taken only when its writer is gone and it is older than
+// this start; a live owner, our own, an unnamed owner or a fresh file stay.
+TEST(AtomicFile, StaleTemporariesAreOnlyThoseNothingElseCanOwn)
+{
+    QTemporaryDir Dir;
+    const pid_t Child = ::fork();
+    if (Child == 0)
+        ::_exit(0);
+    ASSERT_GT(Child, 0);
+    ::waitpid(Child, nullptr, 0);   // a pid that is gone
+    const QString Dead = QString::number(Child);
+    const auto Make = [&](const QString &Name, bool Old) {
+        const QString Path = Dir.filePath(Name);
+        QFile F(Path);
+        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("part");
+        F.close();
+        if (Old) {
+            const timespec Times[2] = {{1000000000, 0}, {1000000000, 0}};
+            EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Path).constData(), Times, 0), 0);
+        }
+    };
+    Make(".nimbrel-" + Dead + "-old.tmp", true);                              // taken
+    Make(".nimbrel-" + Dead + "-fresh.tmp", false);                           // written since this start
+    Make(".nimbrel-" + QString::number(::getpid()) + "-ours.tmp", true);      // ours
+    Make(".nimbrel-" + QString::number(::getppid()) + "-live.tmp", true);     // a live process
+    Make(".nimbrel-nopid.tmp", true);                                         // no owner named
+    Make("nimbrel-" + Dead + "-x.tmp", true);                                 // not our name
+    QDir(Dir.path()).mkdir(".nimbrel-" + Dead + "-dir.tmp");                  // not a file
+    ASSERT_EQ(::symlink("/etc/hostname", QFile::encodeName(Dir.filePath(".nimbrel-" + Dead + "-link.tmp")).constData()),
+              0);
+
+    const qint64 Later = QDateTime::currentSecsSinceEpoch() - 60;
+    EXPECT_EQ(StaleNimbrelTemps(Dir.path(), Later), QStringList{".nimbrel-" + Dead + "-old.tmp"});
+    EXPECT_EQ(RemoveStaleNimbrelTemps(Dir.path(), Later), QStringList{".nimbrel-" + Dead + "-old.tmp"});
+    EXPECT_FALSE(QFileInfo::exists(Dir.filePath(".nimbrel-" + Dead + "-old.tmp")));
+    EXPECT_TRUE(QFileInfo::exists(Dir.filePath(".nimbrel-" + Dead + "-fresh.tmp")));
+    EXPECT_TRUE(StaleNimbrelTemps(Dir.path(), Later).isEmpty());
+
+    EXPECT_EQ(NimbrelTempOwner(".nimbrel-123-abc.tmp"), 123);
+    EXPECT_EQ(NimbrelTempOwner(".nimbrel-abc.tmp"), 0);
+    EXPECT_EQ(NimbrelTempOwner(".nimbrel--abc.tmp"), 0);
+    const QString Fresh = QFile::decodeName(NimbrelTempNameIn("/x")).mid(3);
+    EXPECT_TRUE(IsNimbrelTempName(Fresh));
+    EXPECT_EQ(NimbrelTempOwner(Fresh), ::getpid());
+}
