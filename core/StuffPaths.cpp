@@ -21,17 +21,10 @@ namespace {
 QMutex PathMutex;
 QString DataFolderCache;
 
-QString WithSlash(const QString &Path)
-{
-    if (Path.isEmpty() || Path.endsWith(QLatin1Char('/')))
-        return Path;
-    return Path + QLatin1Char('/');
-}
-
 bool IsInside(const QString &Child, const QString &Parent)
 {
-    const QString P = WithSlash(Parent);
-    return WithSlash(Child) == P || Child.startsWith(P);
+    const QString P = WithTrailingSlash(Parent);
+    return WithTrailingSlash(Child) == P || Child.startsWith(P);
 }
 
 // Writes Src to a temporary name beside Dst (O_EXCL), then renames it into
@@ -117,7 +110,7 @@ void CopyTree(const QString &Source, const QString &Dest, bool UseCopyTime)
         if (E.isDir()) {
             if (E.isSymLink())
                 continue; // never follow a folder link out of the tree
-            CopyTree(WithSlash(Source + Name), WithSlash(Dest + Name), UseCopyTime);
+            CopyTree(WithTrailingSlash(Source + Name), WithTrailingSlash(Dest + Name), UseCopyTime);
         } else if (E.isFile()) {
             CopyOneFile(Source + Name, Dest + Name, UseCopyTime);
         }
@@ -147,7 +140,7 @@ QString GetDataFolderForLocation(int Location)
     // A relative XDG_CONFIG_HOME is invalid and must be ignored.
     if (Base.isEmpty() || !QDir::isAbsolutePath(Base))
         Base = QDir::homePath() + QStringLiteral("/.config");
-    return WithSlash(QDir::cleanPath(Base)) + QStringLiteral("Plovance/Nimbrel 4/Data/");
+    return WithTrailingSlash(QDir::cleanPath(Base)) + QStringLiteral("Plovance/Nimbrel 4/Data/");
 }
 
 QString ReadSettingsLocation()
@@ -193,7 +186,7 @@ QString GetAppPath(std::uint8_t Kind)
     case apProfile: {
         const QString Home = QDir::homePath();
         QDir().mkpath(Home);
-        return WithSlash(Home);
+        return WithTrailingSlash(Home);
     }
     case apConfigJson: return D + QStringLiteral("config.json");
     default: return D;
@@ -218,7 +211,7 @@ bool CopySettingsFolder(const QString &Source, const QString &Dest, bool UseCopy
     const QFileInfo SrcInfo(Source);
     if (Source.isEmpty() || Dest.isEmpty() || !SrcInfo.isDir())
         return false;
-    const QString Src = WithSlash(SrcInfo.canonicalFilePath());
+    const QString Src = WithTrailingSlash(SrcInfo.canonicalFilePath());
     // Compare real paths so a link or ".." cannot hide that Dest is inside Source.
     QString DstAbs = QDir::cleanPath(QDir(Dest).absolutePath());
     QString Existing = DstAbs, Rest;
@@ -228,9 +221,9 @@ bool CopySettingsFolder(const QString &Source, const QString &Dest, bool UseCopy
     }
     QString DstReal = QFileInfo(Existing).canonicalFilePath();
     if (!Rest.isEmpty())
-        DstReal = WithSlash(DstReal) + Rest;
+        DstReal = WithTrailingSlash(DstReal) + Rest;
     if (IsInside(DstReal, Src))
         return false;
-    CopyTree(Src, WithSlash(DstAbs), UseCopyTime);
+    CopyTree(Src, WithTrailingSlash(DstAbs), UseCopyTime);
     return true;
 }

@@ -11,13 +11,6 @@ QMutex FolderMutex;
 QString FolderCache;
 QString FolderOverride;
 
-QString WithSlash(const QString &Path)
-{
-    if (Path.isEmpty() || Path.endsWith(QLatin1Char('/')))
-        return Path;
-    return Path + QLatin1Char('/');
-}
-
 bool HoldsProgramFiles(const QString &Folder)
 {
     const QDir D(Folder);
@@ -33,11 +26,11 @@ QString ResolveProgramFolder()
     if (ExeDir.isEmpty())
         ExeDir = QDir::currentPath();
     if (HoldsProgramFiles(ExeDir))
-        return WithSlash(QDir::cleanPath(ExeDir));
+        return WithTrailingSlash(QDir::cleanPath(ExeDir));
     const QString Shared = QDir::cleanPath(ExeDir + QStringLiteral("/../share/nimbrel"));
     if (QFileInfo(Shared).isDir())
-        return WithSlash(Shared);
-    return WithSlash(QDir::cleanPath(ExeDir));
+        return WithTrailingSlash(Shared);
+    return WithTrailingSlash(QDir::cleanPath(ExeDir));
 }
 
 } // namespace
@@ -55,5 +48,12 @@ QString ProgramFolder()
 void SetProgramFolderPath(const QString &Folder)
 {
     QMutexLocker Lock(&FolderMutex);
-    FolderOverride = Folder.isEmpty() ? QString() : WithSlash(QDir::cleanPath(QDir(Folder).absolutePath()));
+    FolderOverride = Folder.isEmpty() ? QString() : WithTrailingSlash(QDir::cleanPath(QDir(Folder).absolutePath()));
+}
+
+QString WithTrailingSlash(const QString &Path)
+{
+    if (Path.isEmpty() || Path.endsWith(QLatin1Char('/')))
+        return Path;
+    return Path + QLatin1Char('/');
 }

@@ -15,3 +15,6 @@ QString ProgramFolder();
 // text returns to the automatic choice. Callers that cache paths below the
 // program folder use SetProgramFolderOverride of core/StuffPaths instead.
 void SetProgramFolderPath(const QString &Folder);
+
+// Path with one trailing "/" added when it has none; an empty text stays empty.
+QString WithTrailingSlash(const QString &Path);
