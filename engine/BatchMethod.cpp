@@ -83,7 +83,40 @@ nlohmann::ordered_json TBatchMethod::SaveToJSON() const
         o["condition"] = Condition.SaveToJSON();
     for (const TMethodField &field : Fields())
         field.SaveJSON(*this, o);
+    for (auto It = FMistyped.begin(); It != FMistyped.end(); ++It) {
+        const auto Own = o.find(It.key());
+        if (Own != o.end() && *Own == It.value()[1])
+            *Own = It.value()[0];
+    }
+    for (auto It = FUnknown.begin(); It != FUnknown.end(); ++It)
+        if (!o.contains(It.key()))
+            o[It.key()] = It.value();
     return o;
+}
+
+void TBatchMethod::KeepStoredMembers(const nlohmann::ordered_json &Object)
+{
+    FUnknown = nlohmann::ordered_json::object();
+    FMistyped = nlohmann::ordered_json::object();
+    if (!Object.is_object())
+        return;
+    QStringList known = {QStringLiteral("methodname"), QStringLiteral("description"), QStringLiteral("active"),
+                         QStringLiteral("condition")};
+    for (const TMethodField &field : Fields())
+        known << QString::fromLatin1(field.Key);
+    known << OtherJsonKeys();
+    const nlohmann::ordered_json asRead = SaveToJSON();
+    // Numbers of any kind count as one type, as the typed reads take them.
+    const auto kind = [](const nlohmann::ordered_json &V) { return V.is_number() ? 1 : int(V.type()) + 2; };
+    for (auto It = Object.begin(); It != Object.end(); ++It) {
+        const auto own = asRead.find(It.key());
+        if (own != asRead.end()) {
+            if (kind(*own) != kind(It.value()))
+                FMistyped[It.key()] = nlohmann::ordered_json::array({It.value(), *own});
+        } else if (!known.contains(QString::fromStdString(It.key()))) {
+            FUnknown[It.key()] = It.value();
+        }
+    }
 }
 
 void TBatchMethod::LoadFromStrings(const QStringList &List)

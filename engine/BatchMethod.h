@@ -65,6 +65,13 @@ public:
     // quirks no row can say reads and adds them after calling the base.
     virtual void LoadFromJSON(const nlohmann::ordered_json &Object);
     virtual nlohmann::ordered_json SaveToJSON() const;
+    // Called by the method-set reader after LoadFromJSON: members of Object
+    // that were not used (unknown keys, or a value of another type than the
+    // setting's) are kept and written back by SaveToJSON while the setting
+    // they shadow is unchanged, so a re-save loses nothing of the file.
+    void KeepStoredMembers(const nlohmann::ordered_json &Object);
+    // JSON keys the method reads beyond the common keys and Fields().
+    virtual QStringList OtherJsonKeys() const { return {}; }
 
     // The method's settings, one row each (engine/MethodFields.h); empty by default.
     virtual const TMethodFields &Fields() const;
@@ -85,6 +92,11 @@ public:
     QString Description;
     bool Active = true;
     TBatchMethodCondition Condition;   // inactive at creation: matches every item
+
+private:
+    // Unknown members as read, and mistyped ones as [file value, value as loaded].
+    nlohmann::ordered_json FUnknown = nlohmann::ordered_json::object();
+    nlohmann::ordered_json FMistyped = nlohmann::ordered_json::object();
 };
 
 // --- Line-break escapes of the legacy settings

@@ -220,6 +220,7 @@ void TBatchMethodPersist::LoadFromJSON(const nlohmann::ordered_json &Document, T
             TBatchMethod *raw = method.get();
             Methods.push_back(std::move(method));
             raw->LoadFromJSON(element);
+            raw->KeepStoredMembers(element);
         }
     }
 

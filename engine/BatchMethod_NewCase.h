@@ -65,6 +65,7 @@ public:
     void SaveToStrings(QStringList &List) const override;
     QString GetTagText() const override { return QString(); }
     void LoadFromJSON(const nlohmann::ordered_json &Object) override;
+    QStringList OtherJsonKeys() const override { return {QStringLiteral("casetype")}; }
     const TMethodFields &Fields() const override;
 
     TNewCaseType NewCaseType = TNewCaseType::Lower;

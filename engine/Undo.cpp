@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTime>
 
 #include <algorithm>
@@ -599,6 +600,28 @@ bool TUndoList::ReadJournal(const QByteArray &Bytes, TUndoList &List, QString *L
     return HaveHeader;
 }
 
+namespace {
+
+// A copy or move killed half-way leaves its temporary beside the target; the
+// journal names the target folders, and only temporaries whose writer is gone
+// are removed there.
+void RemoveCrashedTemporaries(const TUndoList &Journal, const QString &LastNew)
+{
+    QSet<QString> Folders;
+    const auto Take = [&Folders](const QString &Path) {
+        if (Folders.size() < 10000 && TUndoList::IsSafePath(Path))
+            Folders.insert(QFileInfo(Path).path());
+    };
+    for (int I = 0; I < Journal.Count(); ++I)
+        Take(Journal.GetItem(I)->NewFilename);
+    if (!LastNew.isEmpty())
+        Take(LastNew);
+    for (const QString &Folder : Folders)
+        RemoveStaleNimbrelTemps(Folder);
+}
+
+}  // namespace
+
 int TUndoList::RecoverJournals(const QString &Folder)
 {
     QDir Dir(Folder);
@@ -629,6 +652,7 @@ int TUndoList::RecoverJournals(const QString &Folder)
         if (!LastNew.isEmpty() && PathEntryExists(LastNew)
             && (Journal.BatchMode == bmCopy || !PathEntryExists(LastOld)))
             Journal.Add(LastOld, LastNew);
+        RemoveCrashedTemporaries(Journal, LastNew);
         QString Record = Path;
         Record.chop(int(strlen(".journal")));
         Record += QStringLiteral(".json");

@@ -206,6 +206,46 @@ TEST_F(MethodSetFileTest, JsonFileRoundTrip)
     EXPECT_EQ(out.Rule->Pattern, QStringLiteral("<name>"));
 }
 
+TEST_F(MethodSetFileTest, ReSavingKeepsMembersThatWereNotUsed)
+{
+    // A later version's key and a value of the wrong type survive a save while
+    // the user leaves them alone; an edited setting is written as edited.
+    const QByteArray file = R"({"methods": [
+        {"methodname": "newname", "mask": 5, "tagpage": "two", "future": {"a": [1, 2]}},
+        {"methodname": "newcase", "casetype": "uppercase"}]})";
+    const QString path = Dir.filePath(QStringLiteral("kept.qorv"));
+    const auto saveAgain = [&](const TLoaded &In) {
+        QList<TBatchMethod *> list;
+        for (const auto &m : In.Methods)
+            list << m.get();
+        TBatchMethodPersist::SaveToFile(path, list, In.Rule.get(), In.BatchMode, In.OutputFolder, In.PairRename);
+        return nlohmann::ordered_json::parse(Read(path).toStdString());
+    };
+
+    TLoaded out;
+    Load(file, out);
+    ASSERT_EQ(out.Methods.size(), 2u);
+    nlohmann::ordered_json saved = saveAgain(out);
+    EXPECT_EQ(saved["methods"][0]["mask"], 5);
+    EXPECT_EQ(saved["methods"][0]["tagpage"], "two");
+    EXPECT_EQ(saved["methods"][0]["future"], nlohmann::ordered_json::parse(R"({"a": [1, 2]})"));
+    // A key the method reads itself is not carried as unknown.
+    EXPECT_FALSE(saved["methods"][1].contains("casetype"));
+
+    auto *newName = dynamic_cast<TBatchMethodNewName *>(out.Methods[0].get());
+    ASSERT_NE(newName, nullptr);
+    newName->Mask = QStringLiteral("<name>");
+    saved = saveAgain(out);
+    EXPECT_EQ(saved["methods"][0]["mask"], "<name>");
+    EXPECT_EQ(saved["methods"][0]["tagpage"], "two");
+
+    // And what was saved loads back the same way.
+    TLoaded again;
+    TBatchMethodPersist::LoadFromFile(path, again.Methods, again.Rule, again.BatchMode, again.OutputFolder,
+                                      again.PairRename);
+    EXPECT_EQ(saveAgain(again), saved);
+}
+
 TEST_F(MethodSetFileTest, SavedKeysDependOnModeAndRule)
 {
     const auto saved = [](TBatchMode Mode, const TNameCollisionRule *Rule) {

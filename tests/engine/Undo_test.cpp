@@ -281,6 +281,29 @@ TEST_F(Undo, JournalLeftByACrashBecomesTheRecord)
     L.LoadFromFile(P("Lone/5.json"));
     EXPECT_EQ(L.Count(), 1);
     EXPECT_TRUE(Exists(P("Lone/6.journal")));
+
+    // The target folders of a recovered journal lose the temporaries a killed
+    // copy left there; a live writer's temporary and a stranger's file stay.
+    const pid_t Gone = ::fork();
+    if (Gone == 0)
+        ::_exit(0);
+    ASSERT_GT(Gone, 0);
+    ::waitpid(Gone, nullptr, 0);
+    const QString DeadTemp = QStringLiteral("T/.nimbrel-%1-abc.tmp").arg(Gone);
+    const QString LiveTemp = QStringLiteral("T/.nimbrel-%1-def.tmp").arg(::getpid());
+    for (const QString &Name : {DeadTemp, LiveTemp, QStringLiteral("T/.nimbrel-notes.txt")}) {
+        WriteFile(P(Name), "partial");
+        const QByteArray F = QFile::encodeName(P(Name));
+        const struct timeval Old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimes(F.constData(), Old), 0);
+    }
+    WriteFile(P("T/copied"), "c");
+    WriteFile(P("Crash/7.journal"), Head + Line("a", "T/copied") + Line("a2", "T/being-copied"));
+    EXPECT_EQ(TUndoList::RecoverJournals(P("Crash")), 1);
+    EXPECT_FALSE(Exists(P(DeadTemp)));
+    EXPECT_TRUE(Exists(P(LiveTemp)));
+    EXPECT_TRUE(Exists(P("T/.nimbrel-notes.txt")));
+    EXPECT_TRUE(Exists(P("T/copied")));
 }
 
 // Hostile files in the undo folder: deep nesting, a named pipe, a pipe as journal.
