@@ -15,6 +15,7 @@ PACKAGES=(
   libimage-exiftool-perl libarchive-zip-perl
   libgtest-dev libgmock-dev libbenchmark-dev
   gettext xvfb xauth x11-apps imagemagick ffmpeg sox
+  desktop-file-utils xdg-utils shared-mime-info
 )
 
 BUILD_DIR=${BUILD_DIR:-build}

@@ -1,6 +1,9 @@
 #include "core/CommandLineController.h"
 
+#include "core/ContextMenu.h"
+#include "core/FileAssociation.h"
 #include "core/StuffPaths.h"
+#include "core/lang.h"
 #include "platform/LockFile.h"
 
 #include <QCoreApplication>
@@ -56,15 +59,36 @@ void TCommandLineController::Report(const QString &Message, bool Failure)
         FExitCode = 1;
 }
 
-void TCommandLineController::NotAvailable(const QString &Switch)
+void TCommandLineController::RegisterContextMenu()
 {
-    Report(QStringLiteral("%1: this feature is not available in this build.").arg(Switch), true);
+    for (const QString &Problem : TContextMenu().Register())
+        Report(Problem, false);
 }
 
-void TCommandLineController::RegisterContextMenu() { NotAvailable(QStringLiteral("registercontextmenu")); }
-void TCommandLineController::UnregisterContextMenu() { NotAvailable(QStringLiteral("unregistercontextmenu")); }
-void TCommandLineController::AddFileAssociation() { NotAvailable(QStringLiteral("addfileassociation")); }
-void TCommandLineController::RemoveFileAssociation() { NotAvailable(QStringLiteral("removefileassociation")); }
+void TCommandLineController::UnregisterContextMenu()
+{
+    for (const QString &Problem : TContextMenu().Unregister())
+        Report(Problem, false);
+}
+
+void TCommandLineController::AddFileAssociation()
+{
+    try {
+        TFileAssociation().Add();
+    } catch (const std::exception &E) {
+        Report(LangText("msg_error_addfileassociation") + QStringLiteral(": ") + QString::fromUtf8(E.what()), true);
+    }
+}
+
+void TCommandLineController::RemoveFileAssociation()
+{
+    try {
+        TFileAssociation().Remove();
+    } catch (const std::exception &E) {
+        Report(LangText("msg_error_removefileassociation") + QStringLiteral(": ") + QString::fromUtf8(E.what()),
+               true);
+    }
+}
 
 void TCommandLineController::ClearSettings()
 {

@@ -7,9 +7,10 @@
 // On Linux:
 // - The switches run without a window and without elevation: registrations
 //   are per user.
-// - The context-menu and file-association registrations belong to the
-//   shell-integration module; until it is built these switches print that
-//   the feature is not available and the run ends with a non-zero code.
+// - The context-menu switches install or remove the file managers' actions
+//   (core/ContextMenu) and print what they had to leave alone; the
+//   file-association switches (core/FileAssociation) print the error and
+//   set a non-zero exit code when they fail.
 // - "clearsettings" waits until every windowed copy has ended (they hold the
 //   lock file "QorvBatchDiredov") instead of a fixed pause, at most
 //   ClearSettingsWaitMs; then it deletes "config.json" and "methods.qorv"
@@ -41,8 +42,7 @@ public:
     void RemoveFileAssociation();
     void ClearSettings();
 
-    // 0 when every switch carried out worked; 1 when one was not available
-    // or failed.
+    // 0 when every switch carried out worked; 1 when one failed.
     int ExitCode() const { return FExitCode; }
     // What the switches reported, one line each (also written to stderr).
     const QStringList &Messages() const { return FMessages; }
@@ -56,7 +56,6 @@ public:
 
 private:
     void Report(const QString &Message, bool Failure);
-    void NotAvailable(const QString &Switch);
 
     int FExitCode = 0;
     QStringList FMessages;

@@ -4,6 +4,7 @@
 #include "core/RenInfo.h"
 #include "core/StuffPaths.h"
 #include "core/StuffSearch.h"
+#include "core/VersionConvert.h"
 #include "core/lang.h"
 #include "core/uConfig.h"
 #include "engine/BatchMethodFilePersist.h"
@@ -1050,7 +1051,19 @@ void TQorvMain::ApplySettings()
 
 void TQorvMain::ImportPreviousVersion()
 {
-    // The previous-version converter lands later; the settings apply in every case.
+    QString Version;
+    if (TVersionConvert::GetPreviousVersion(Version)) {
+        if (Version.isEmpty())
+            Version = QStringLiteral("3.xx");
+        const QString Text = FormatText(LangText("msg_confirm_importoldsettings"), {Version});
+        if (QMessageBox::question(this, Tr("Confirm"), Text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+            try {
+                TVersionConvert::ConvertSettings();
+            } catch (const std::exception &E) {
+                AppException(this, QString::fromUtf8(E.what()));
+            }
+        }
+    }
     ApplySettings();
 }
 
