@@ -1,5 +1,7 @@
 #include "core/CommandLineController.h"
 
+#include "core/ContextMenu.h"
+#include "core/FileAssociation.h"
 #include "core/StuffPaths.h"
 #include "platform/LockFile.h"
 
@@ -22,6 +24,7 @@ protected:
         qputenv("XDG_CONFIG_HOME", Root.filePath("config").toUtf8());
         QDir().mkpath(Root.filePath("runtime"));
         qputenv("XDG_RUNTIME_DIR", Root.filePath("runtime").toUtf8());
+        qputenv("XDG_DATA_HOME", Root.filePath("data").toUtf8());
         ClearDataFolderCache();
         Controller.WaitForOtherCopies = [this] { ++Waits; return true; };
         Controller.StartProgram = [this] { ++Starts; return true; };
@@ -30,6 +33,7 @@ protected:
     {
         qputenv("XDG_CONFIG_HOME", OldConfig);
         qputenv("XDG_RUNTIME_DIR", OldRuntime);
+        qunsetenv("XDG_DATA_HOME");
         ClearDataFolderCache();
     }
     static void Touch(const QString &Path)
@@ -70,15 +74,27 @@ TEST_F(Switches, EveryParameterIsTriedAndOnlyExactSwitchesCount)
     EXPECT_FALSE(TCommandLineController::AllSwitches({}));
 }
 
-TEST_F(Switches, RegistrationsThatAreNotBuiltSaySoAndFail)
+TEST_F(Switches, RegistrationSwitchesAddAndRemoveTheDesktopEntries)
 {
-    EXPECT_TRUE(Controller.Execute({"addfileassociation", "removefileassociation", "registercontextmenu",
-                                    "unregistercontextmenu"}));
-    EXPECT_EQ(Controller.ExitCode(), 1);
-    ASSERT_EQ(Controller.Messages().size(), 4);
-    EXPECT_TRUE(Controller.Messages()[0].startsWith("addfileassociation: "));
-    EXPECT_TRUE(Controller.Messages()[1].startsWith("removefileassociation: "));
-    EXPECT_TRUE(Controller.Messages()[3].contains("not available"));
+    EXPECT_TRUE(Controller.Execute({"addfileassociation", "registercontextmenu"}));
+    EXPECT_EQ(Controller.ExitCode(), 0);
+    EXPECT_TRUE(TFileAssociation().IsAssociated());
+    EXPECT_TRUE(TContextMenu().IsRegistered());
+    EXPECT_TRUE(Controller.Execute({"unregistercontextmenu", "removefileassociation"}));
+    EXPECT_EQ(Controller.ExitCode(), 0);
+    EXPECT_FALSE(TFileAssociation().IsAssociated());
+    EXPECT_FALSE(TContextMenu().IsRegistered());
+
+    // A desktop entry of somebody else's is in the way: the catalogue's message and a failure.
+    QDir().mkpath(Root.filePath("data/applications"));
+    QFile F(Root.filePath("data/applications/nimbrel.desktop"));
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write("[Desktop Entry]\nName=Mine\n");
+    F.close();
+    TCommandLineController Ctl;
+    Ctl.Execute({"addfileassociation"});
+    EXPECT_EQ(Ctl.ExitCode(), 1);
+    EXPECT_TRUE(Ctl.Messages().value(0).startsWith("Could not add file association: "));
 }
 
 TEST_F(Switches, ClearSettingsWaitsDeletesBothFilesAndStartsAgain)
@@ -143,13 +159,14 @@ TEST_F(Switches, TheProgramRunsSwitchesWithoutAWindow)
     Env.remove("WAYLAND_DISPLAY");
     Env.insert("QT_QPA_PLATFORM", "xcb");   // a window system that is not there
     Env.insert("XDG_CONFIG_HOME", Root.filePath("config"));
+    Env.insert("XDG_DATA_HOME", Root.filePath("data"));
     P.setProcessEnvironment(Env);
-    P.start(Exe, {"unregistercontextmenu", "removefileassociation"});
+    P.start(Exe, {"addfileassociation", "removefileassociation"});
     ASSERT_TRUE(P.waitForFinished(20000));
     EXPECT_EQ(P.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(P.exitCode(), 1);
     const QString Err = QString::fromLocal8Bit(P.readAllStandardError());
-    EXPECT_TRUE(Err.contains("unregistercontextmenu: this feature is not available")) << Err.toStdString();
+    EXPECT_EQ(P.exitCode(), 0) << Err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Root.filePath("data/applications/nimbrel.desktop")));
     EXPECT_FALSE(Err.contains("xcb")) << Err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(GetAppPath(apConfigJson)));
 }
