@@ -28,7 +28,10 @@ QString TContextMenu::NautilusPath() const
     return XdgDataHome() + QStringLiteral("/nautilus/scripts/") + TQorvContextMenuHandler::GetCaption();
 }
 
-QString TContextMenu::NemoPath() const { return XdgDataHome() + QStringLiteral("/nemo/actions/nimbrel-add.nemo_action"); }
+QString TContextMenu::NemoPath() const
+{
+    return XdgDataHome() + QStringLiteral("/nemo/actions/nimbrel-add.nemo_action");
+}
 
 QByteArray TContextMenu::DolphinAction() const
 {
@@ -52,7 +55,9 @@ QByteArray TContextMenu::DolphinAction() const
 QByteArray TContextMenu::NautilusScript() const
 {
     // The selected paths arrive as arguments and go on as arguments.
-    return QStringLiteral("#!/bin/sh\n# Written by Nimbrel\nexec %1 \"$@\"\n").arg(TDesktopFiles::ShellQuote(FSender)).toUtf8();
+    return QStringLiteral("#!/bin/sh\n# Written by Nimbrel\nexec %1 \"$@\"\n")
+        .arg(TDesktopFiles::ShellQuote(FSender))
+        .toUtf8();
 }
 
 QByteArray TContextMenu::NemoAction() const
@@ -77,7 +82,7 @@ QStringList TContextMenu::Register()
     QStringList Problems;
     try {
         TRegistry::WriteString(QLatin1String(TRegistry::ProgramKey), QLatin1String(TRegistry::PathName),
-                               QCoreApplication::applicationFilePath());
+            QCoreApplication::applicationFilePath());
     } catch (const std::exception &E) {
         Problems << QString::fromUtf8(E.what());
     }

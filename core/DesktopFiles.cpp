@@ -11,7 +11,6 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
-
 #include <algorithm>
 #include <sys/stat.h>
 
@@ -36,7 +35,7 @@ void StoreMadeFolders(const QStringList &List)
         return;
     }
     TRegistry::WriteString(FoldersKey, FoldersName,
-                           QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(List)).toJson(QJsonDocument::Compact)));
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(List)).toJson(QJsonDocument::Compact)));
 }
 
 // mkpath that remembers every level it created.
@@ -66,7 +65,10 @@ bool MakeFolder(const QString &Folder)
 
 }  // namespace
 
-QString TDesktopFiles::Marker() { return QStringLiteral("Written by Nimbrel"); }
+QString TDesktopFiles::Marker()
+{
+    return QStringLiteral("Written by Nimbrel");
+}
 
 bool TDesktopFiles::IsOurs(const QString &Path)
 {
@@ -123,7 +125,7 @@ void TDesktopFiles::RemoveMadeFolders(const QString &Root)
     QStringList Below;
     const QString Base = QDir::cleanPath(Root) + QLatin1Char('/');
     for (const QString &F : Made)
-        if (F.startsWith(Base))
+        if (F.startsWith(Base) || F == QDir::cleanPath(Root))
             Below << F;
     // Deepest first, so a parent is empty once its children are gone.
     std::sort(Below.begin(), Below.end(), [](const QString &A, const QString &B) { return A.size() > B.size(); });
@@ -145,7 +147,10 @@ void TDesktopFiles::ForgetMadeFolder(const QString &Folder)
         StoreMadeFolders(Made);
 }
 
-bool TDesktopFiles::WasMadeByUs(const QString &Folder) { return MadeFolders().contains(QDir::cleanPath(Folder)); }
+bool TDesktopFiles::WasMadeByUs(const QString &Folder)
+{
+    return MadeFolders().contains(QDir::cleanPath(Folder));
+}
 
 QString TDesktopFiles::ExecArgument(const QString &Argument)
 {

@@ -14,7 +14,7 @@
 
 namespace TDesktopFiles {
 
-QString Marker();   // "Written by Nimbrel"
+QString Marker();  // "Written by Nimbrel"
 bool IsOurs(const QString &Path);
 
 // Writes Text to Path (atomically, Mode) after creating its folder (each
@@ -24,7 +24,7 @@ bool WriteOwnFile(const QString &Path, const QByteArray &Text, int Mode, QString
 // Removes Path when it is ours (true); a missing file is fine (true); a file
 // that is not ours stays (false, reason in Error).
 bool RemoveOwnFile(const QString &Path, QString *Error);
-// Removes the remembered folders below Root that are empty now, deepest first.
+// Removes the remembered folders at and below Root that are empty now, deepest first.
 void RemoveMadeFolders(const QString &Root);
 void ForgetMadeFolder(const QString &Folder);
 bool WasMadeByUs(const QString &Folder);

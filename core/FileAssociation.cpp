@@ -17,7 +17,10 @@ const QString AddedSection = QStringLiteral("Added Associations");
 const QString OwnKey = QStringLiteral("software\\Plovance\\Nimbrel\\desktop");
 const QString MadeMimeApps = QStringLiteral("mademimeapps");
 
-void Fail(const QString &Reason) { throw ENimbrelException(Reason); }
+void Fail(const QString &Reason)
+{
+    throw ENimbrelException(Reason);
+}
 
 void RefreshCaches()
 {
@@ -25,7 +28,8 @@ void RefreshCaches()
     if (QFileInfo(Data + QStringLiteral("/mime/packages")).isDir())
         TDesktopFiles::RunIfPresent(QStringLiteral("update-mime-database"), {Data + QStringLiteral("/mime")});
     if (QFileInfo(Data + QStringLiteral("/applications")).isDir())
-        TDesktopFiles::RunIfPresent(QStringLiteral("update-desktop-database"), {Data + QStringLiteral("/applications")});
+        TDesktopFiles::RunIfPresent(
+            QStringLiteral("update-desktop-database"), {Data + QStringLiteral("/applications")});
 }
 
 // What the cache tools made in a folder a registration created is derived
@@ -42,7 +46,7 @@ void DropDerivedCaches()
     const QString Apps = Data + QStringLiteral("/applications");
     if (TDesktopFiles::WasMadeByUs(Apps)) {
         const QStringList Left = QDir(Apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        if (Left == QStringList{QStringLiteral("mimeinfo.cache")})
+        if (Left == QStringList {QStringLiteral("mimeinfo.cache")})
             QFile::remove(Apps + QStringLiteral("/mimeinfo.cache"));
     }
     TDesktopFiles::RemoveMadeFolders(Data);
@@ -65,7 +69,10 @@ QString TFileAssociation::DesktopEntryPath() const
     return XdgDataHome() + QStringLiteral("/applications/") + QLatin1String(DesktopFileName);
 }
 
-QString TFileAssociation::MimeAppsPath() const { return XdgConfigHome() + QStringLiteral("/mimeapps.list"); }
+QString TFileAssociation::MimeAppsPath() const
+{
+    return XdgConfigHome() + QStringLiteral("/mimeapps.list");
+}
 
 QByteArray TFileAssociation::MimePackage()
 {
@@ -136,8 +143,9 @@ void TFileAssociation::Remove()
             bool Changed = false;
             for (const QString &Section : {DefaultSection, AddedSection}) {
                 const QString Value = Apps.ReadString(Section, QLatin1String(MimeType));
-                if (!Value.isEmpty() && Value.split(QLatin1Char(';'), Qt::SkipEmptyParts)
-                                            == QStringList{QLatin1String(DesktopFileName)}) {
+                if (!Value.isEmpty()
+                    && Value.split(QLatin1Char(';'), Qt::SkipEmptyParts)
+                        == QStringList {QLatin1String(DesktopFileName)}) {
                     Apps.DeleteKey(Section, QLatin1String(MimeType));
                     Changed = true;
                 }

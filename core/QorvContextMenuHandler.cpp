@@ -7,16 +7,21 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
-
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-QString TQorvContextMenuHandler::GetCaption() { return QStringLiteral("Add to Nimbrel"); }
+QString TQorvContextMenuHandler::GetCaption()
+{
+    return QStringLiteral("Add to Nimbrel");
+}
 
-QString TQorvContextMenuHandler::GetHelpText() { return QStringLiteral("Add selected items to Nimbrel"); }
+QString TQorvContextMenuHandler::GetHelpText()
+{
+    return QStringLiteral("Add selected items to Nimbrel");
+}
 
 QString TQorvContextMenuHandler::ResultText(TResult Result)
 {

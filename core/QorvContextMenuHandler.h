@@ -18,13 +18,13 @@ public:
     enum TResult
     {
         Sent,
-        NotFound,       // no window, and no program at the registered path
-        CouldNotOpen,   // started, but no window answered in time
-        BadPath         // a path holding a line break
+        NotFound,  // no window, and no program at the registered path
+        CouldNotOpen,  // started, but no window answered in time
+        BadPath  // a path holding a line break
     };
 
-    static QString GetCaption();    // "Add to Nimbrel"
-    static QString GetHelpText();   // "Add selected items to Nimbrel"
+    static QString GetCaption();  // "Add to Nimbrel"
+    static QString GetHelpText();  // "Add selected items to Nimbrel"
     // The message box text of a result ("Error\rNimbrel not found", ...); empty for Sent.
     static QString ResultText(TResult Result);
 
@@ -35,9 +35,9 @@ public:
     static bool SendMessage(const QString &SocketPath, const QByteArray &Message);
 
     // Test seams.
-    QString SocketPath;                              // default: the runtime folder + "/TQorvMain"
-    QString ProgramPath;                             // default: the registered "path"
-    std::function<bool(const QString &)> Start;      // default: detached, no arguments, no shell
+    QString SocketPath;  // default: the runtime folder + "/TQorvMain"
+    QString ProgramPath;  // default: the registered "path"
+    std::function<bool(const QString &)> Start;  // default: detached, no arguments, no shell
     int PollCount = 40;
     int PollIntervalMs = 50;
 };

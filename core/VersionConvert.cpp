@@ -25,7 +25,7 @@ const QString Section = QStringLiteral("Nimbrel");
 struct TOldKey
 {
     const char *Key;
-    const char *Section;   // null: "Nimbrel"
+    const char *Section;  // null: "Nimbrel"
     const char *Default;
     const char *Setting;
     TConfigKind Kind;
@@ -63,8 +63,8 @@ QString PreviousDataFolder()
     if (CachedFolder.isEmpty()) {
         TIniFile Global;
         Global.LoadFromFile(TVersionConvert::GetFileName(3));
-        CachedFolder = TVersionConvert::GetDataFolder(Global.ReadInteger(QStringLiteral("globalsettings"),
-                                                                         QStringLiteral("location"), 0));
+        CachedFolder = TVersionConvert::GetDataFolder(
+            Global.ReadInteger(QStringLiteral("globalsettings"), QStringLiteral("location"), 0));
     }
     return CachedFolder;
 }
@@ -166,7 +166,7 @@ void TVersionConvert::ConvertSettings()
     // 2. The last method list: its INI form is read by the method-set reader.
     const QString Methods = GetAppPath(apMethodsQorv);
     if (!QFileInfo::exists(Methods) && IsRegularFile(GetFileName(5)))
-        NoReplaceCopyFile(GetFileName(5), Methods);   // never over a list that appeared meanwhile
+        NoReplaceCopyFile(GetFileName(5), Methods);  // never over a list that appeared meanwhile
     // 3. The general settings.
     const QString ConfigJson = GetAppPath(apConfigJson);
     if (QFileInfo::exists(ConfigJson) || !IsRegularFile(GetFileName(13)))

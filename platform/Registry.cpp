@@ -34,10 +34,19 @@ void Store(const TIniFile &Ini)
 
 }  // namespace
 
-QString XdgConfigHome() { return XdgHome("XDG_CONFIG_HOME", ".config"); }
-QString XdgDataHome() { return XdgHome("XDG_DATA_HOME", ".local/share"); }
+QString XdgConfigHome()
+{
+    return XdgHome("XDG_CONFIG_HOME", ".config");
+}
+QString XdgDataHome()
+{
+    return XdgHome("XDG_DATA_HOME", ".local/share");
+}
 
-QString TRegistry::FileName() { return XdgConfigHome() + QStringLiteral("/Plovance/registry.ini"); }
+QString TRegistry::FileName()
+{
+    return XdgConfigHome() + QStringLiteral("/Plovance/registry.ini");
+}
 
 QString TRegistry::ReadString(const QString &Key, const QString &Name, const QString &Default)
 {

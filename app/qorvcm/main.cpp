@@ -30,7 +30,8 @@ int main(int argc, char **argv)
     if (Result == TQorvContextMenuHandler::Sent)
         return 0;
     QString Text = TQorvContextMenuHandler::ResultText(Result);
-    std::fprintf(stderr, "qorvcm: %s\n", QString(Text).replace(QLatin1Char('\r'), QLatin1String(": ")).toLocal8Bit().constData());
+    std::fprintf(stderr, "qorvcm: %s\n",
+        QString(Text).replace(QLatin1Char('\r'), QLatin1String(": ")).toLocal8Bit().constData());
     if (CanShowWindows()) {
         QApplication App(argc, argv);
         QMessageBox::critical(nullptr, QStringLiteral("Nimbrel"), Text.replace(QLatin1Char('\r'), QLatin1Char('\n')));

@@ -1,7 +1,7 @@
 // Covers core/QorvContextMenuHandler and the sender program qorvcm built from it.
 
-#include "core/QorvContextMenuHandler.h"
 #include "core/DesktopFiles.h"
+#include "core/QorvContextMenuHandler.h"
 #include "platform/Registry.h"
 #include "support/FileFixtures.h"
 
@@ -10,9 +10,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -67,7 +66,10 @@ protected:
         qunsetenv("XDG_RUNTIME_DIR");
     }
     QString Socket() const { return Dir.path() + QStringLiteral("/TQorvMain"); }
-    static QString Qorvcm() { return QCoreApplication::applicationDirPath() + QStringLiteral("/../app/nimbrel/qorvcm"); }
+    static QString Qorvcm()
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/../app/nimbrel/qorvcm");
+    }
 
     int RunQorvcm(const QStringList &Args, QString *Err = nullptr)
     {
@@ -95,7 +97,7 @@ TEST_F(Sender, ThreePathsReachARunningWindowAsTheReceiverReadsThem)
         return false;
     };
     EXPECT_EQ(H.Invoke({"/x/a", "/x/b b", "/x/ü"}), TQorvContextMenuHandler::Sent);
-    EXPECT_EQ(Receiver.Next(), QByteArray("/x/a\r/x/b b\r/x/\xC3\xBC\r\0", 18));
+    EXPECT_EQ(Receiver.Next(), QByteArray("/x/a\r/x/b b\r/x/\xC3\xBC\r\0", 19));
 
     // The program itself, through the runtime folder.
     EXPECT_EQ(RunQorvcm({"/p/1", "/p/2", "/p/3"}), 0);
@@ -148,7 +150,7 @@ TEST_F(Sender, FailuresSayWhatThePartOfTheDesktopSays)
     EXPECT_EQ(RunQorvcm({"/a", "/b\nc"}, &Err), 2);
     EXPECT_EQ(TQorvContextMenuHandler().Invoke({"/b\rc"}), TQorvContextMenuHandler::BadPath);
     EXPECT_EQ(TQorvContextMenuHandler::ResultText(TQorvContextMenuHandler::NotFound),
-              QStringLiteral("Error\rNimbrel not found"));
+        QStringLiteral("Error\rNimbrel not found"));
 }
 
 }  // namespace

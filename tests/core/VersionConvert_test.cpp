@@ -1,8 +1,7 @@
 // Covers core/VersionConvert: the previous version's settings at the first start.
 
-#include "core/VersionConvert.h"
-
 #include "core/StuffPaths.h"
+#include "core/VersionConvert.h"
 #include "core/uConfig.h"
 #include "platform/Exceptions.h"
 #include "platform/ProgramFolder.h"
@@ -50,8 +49,11 @@ TEST_F(Previous, OfferedFromVersion388UpToBelow4AndOnlyWithoutAConfig)
         bool Offered;
         const char *Text;
     } Rows[] = {
-        {"3870000", false, "3.87"}, {"3880000", true, "3.88"}, {"3990000", true, "3.99"},
-        {"4000000", false, "4.0"},  {"", false, ""},
+        {"3870000", false, "3.87"},
+        {"3880000", true, "3.88"},
+        {"3990000", true, "3.99"},
+        {"4000000", false, "4.0"},
+        {"", false, ""},
     };
     for (const auto &R : Rows) {
         SCOPED_TRACE(R.Ver);
