@@ -113,12 +113,24 @@ bool DecodeCsvText(const QByteArray &Data, TCsvEncoding Encoding, QString &Text,
             Error = QStringLiteral("The file is not UTF-16 text: its length is odd.") + ChooseHint();
             return false;
         }
-        QStringDecoder Decoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
-        Text = Decoder.decode(QByteArrayView(Data).mid(Start));
-        if (Decoder.hasError()) {
-            Error = QStringLiteral("The file is not valid UTF-16 text.") + ChooseHint();
-            Text.clear();
-            return false;
+        // Built unit by unit: the converter lets lone surrogates through.
+        const auto *B = reinterpret_cast<const unsigned char *>(Data.constData()) + Start;
+        const qsizetype Units = (Data.size() - Start) / 2;
+        Text.resize(Units);
+        QChar *Out = Text.data();
+        for (qsizetype I = 0; I < Units; ++I)
+            Out[I] = QChar(char16_t(B[2 * I] | (B[2 * I + 1] << 8)));
+        for (qsizetype I = 0; I < Units; ++I) {
+            const QChar C = Out[I];
+            const bool Paired = C.isHighSurrogate() && I + 1 < Units && Out[I + 1].isLowSurrogate();
+            if (Paired) {
+                ++I;
+            } else if (C.isSurrogate()) {
+                Error = QStringLiteral("The file is not valid UTF-16 text") + At(Start + 2 * I) + QLatin1Char('.')
+                    + ChooseHint();
+                Text.clear();
+                return false;
+            }
         }
         break;
     }

@@ -131,7 +131,7 @@ TEST(CsvReader, DecodesEachEncodingOrSaysWhyNot)
         {"utf-16 le", QByteArray("\xFF\xFE" "a\0;\0\xC4\0", 8), TCsvEncoding::Utf16LE, "a;Ä", {}},
         {"utf-16 without mark", QByteArray("x\0", 2), TCsvEncoding::Utf16LE, "x", {}},
         {"utf-16 odd length", QByteArray("x\0y", 3), TCsvEncoding::Utf16LE, {}, "The file is not UTF-16 text: its length is odd."},
-        {"utf-16 lone surrogate", QByteArray("\x00\xD8x\0", 4), TCsvEncoding::Utf16LE, {}, "The file is not valid UTF-16 text."},
+        {"utf-16 lone surrogate", QByteArray("\x00\xD8x\0", 4), TCsvEncoding::Utf16LE, {}, "The file is not valid UTF-16 text (byte 0)."},
         {"ansi", "\xC4\x80;\x9F", TCsvEncoding::Ansi, QString::fromUtf8("Ä€;Ÿ"), {}},
         {"ascii", "a;b", TCsvEncoding::Ascii, "a;b", {}},
         {"ascii with a high byte", "a;\xC4", TCsvEncoding::Ascii, {}, "The file is not ASCII text (byte 2)."},

@@ -169,6 +169,7 @@ TEST_F(ExportWindows, OkWritesTheChosenFormatAndStoresTheChoices)
          [](TfrmExport &D) {
              D.rbFormatCsv->setChecked(true);
              D.edtCsvColumnSeparator->setText(",");
+             D.edtCsvQuote->setText("\"");
              D.chkCsvQuoteAll->setChecked(true);
              D.chkCsvHeader->setChecked(false);
              D.rbColumnsActive->setChecked(true);

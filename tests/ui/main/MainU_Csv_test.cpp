@@ -138,7 +138,8 @@ TEST_F(MainCsv, ExportedListEditedByAScriptComesBackAsNewNames)
     const QString Edited = Dir.filePath("edited.csv");
     QProcess Awk;
     Awk.setStandardOutputFile(Edited);
-    Awk.start("awk", {"-F;", "NR == 1 { print \"old;new\"; next } { print $2 $1 \";\" toupper($1) }", Exported});
+    Awk.start("awk", {"-F;", "{ sub(/\\r$/, \"\") } NR == 1 { print \"old;new\"; next } { print $2 $1 \";\" toupper($1) }",
+                        Exported});
     ASSERT_TRUE(Awk.waitForFinished(10000));
     ASSERT_EQ(Awk.exitCode(), 0);
 
