@@ -3,6 +3,7 @@
 #include "core/CsvReader.h"
 #include "core/lang.h"
 #include "core/uConfig.h"
+#include "ui/dialogs/ViewCheckBoxes.h"
 #include "ui/helpers/GuiHelper.h"
 
 #include <QCheckBox>
@@ -116,10 +117,14 @@ TfrmCSVImport::TfrmCSVImport(QWidget *Parent)
     edtColumnSeparator->setObjectName(QStringLiteral("edtColumnSeparator"));
     edtColumnSeparator->setMaxLength(1);
     edtColumnSeparator->setFixedWidth(TAppGuiHelper::ScaleForDpi(40));
+    auto *EncodingRow = new QHBoxLayout;
+    EncodingRow->addWidget(cbEncoding);
+    EncodingRow->addSpacing(TAppGuiHelper::ScaleForDpi(24));
+    EncodingRow->addWidget(new QLabel(tr("Delimiter:"), this));
+    EncodingRow->addWidget(edtColumnSeparator);
+    EncodingRow->addStretch(1);
     Grid->addWidget(new QLabel(tr("File encoding:"), this), Row, 0);
-    Grid->addWidget(cbEncoding, Row, 1, Qt::AlignLeft);
-    Grid->addWidget(new QLabel(tr("Delimiter:"), this), Row, 2, Qt::AlignRight);
-    Grid->addWidget(edtColumnSeparator, Row++, 3, Qt::AlignLeft);
+    Grid->addLayout(EncodingRow, Row++, 1, 1, 3);
 
     udOrginalFilenameColumn = new QSpinBox(this);
     udOrginalFilenameColumn->setObjectName(QStringLiteral("udOrginalFilenameColumn"));
@@ -127,10 +132,14 @@ TfrmCSVImport::TfrmCSVImport(QWidget *Parent)
     udNewFilenameColumn = new QSpinBox(this);
     udNewFilenameColumn->setObjectName(QStringLiteral("udNewFilenameColumn"));
     udNewFilenameColumn->setRange(0, CsvMaxFields);
+    auto *ColumnsRow = new QHBoxLayout;
+    ColumnsRow->addWidget(udOrginalFilenameColumn);
+    ColumnsRow->addSpacing(TAppGuiHelper::ScaleForDpi(24));
+    ColumnsRow->addWidget(new QLabel(tr("Column for new filename: (optional)"), this));
+    ColumnsRow->addWidget(udNewFilenameColumn);
+    ColumnsRow->addStretch(1);
     Grid->addWidget(new QLabel(tr("Column for original filename:"), this), Row, 0);
-    Grid->addWidget(udOrginalFilenameColumn, Row, 1, Qt::AlignLeft);
-    Grid->addWidget(new QLabel(tr("Column for new filename: (optional)"), this), Row, 2, Qt::AlignRight);
-    Grid->addWidget(udNewFilenameColumn, Row++, 3, Qt::AlignLeft);
+    Grid->addLayout(ColumnsRow, Row++, 1, 1, 3);
 
     edtBaseFolder = new QLineEdit(this);
     edtBaseFolder->setObjectName(QStringLiteral("edtBaseFolder"));
@@ -145,7 +154,6 @@ TfrmCSVImport::TfrmCSVImport(QWidget *Parent)
     chkFirstLineHeader->setObjectName(QStringLiteral("chkFirstLineHeader"));
     Grid->addWidget(chkFirstLineHeader, Row++, 1, 1, 3);
     Grid->setColumnStretch(1, 1);
-    Grid->setColumnStretch(3, 1);
     Layout->addLayout(Grid);
 
     lstCSV = new QTreeWidget(this);
@@ -158,6 +166,7 @@ TfrmCSVImport::TfrmCSVImport(QWidget *Parent)
     const int Widths[] = {375, 313, 125};
     for (int C = 0; C < 3; ++C)
         lstCSV->setColumnWidth(C, TAppGuiHelper::ScaleForDpi(Widths[C]));
+    ShowCheckBoxes(lstCSV);
     Layout->addWidget(lstCSV, 1);
 
     lblError = new QLabel(this);

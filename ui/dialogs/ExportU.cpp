@@ -6,6 +6,7 @@
 #include "core/lang.h"
 #include "core/uConfig.h"
 #include "platform/Exceptions.h"
+#include "ui/dialogs/ViewCheckBoxes.h"
 #include "ui/helpers/GuiHelper.h"
 #include "ui/helpers/column.h"
 
@@ -123,10 +124,14 @@ TfrmExport::TfrmExport(const TBatchList *List, bool FileMode, const TColumnList 
     Layout->addLayout(Top);
 
     auto *Middle = new QHBoxLayout;
-    auto *Options = new QVBoxLayout;
+    // One width for the three option panels, so the window keeps its layout when the format changes.
+    auto *OptionsBox = new QWidget(this);
+    OptionsBox->setFixedWidth(TAppGuiHelper::ScaleForDpi(300));
+    auto *Options = new QVBoxLayout(OptionsBox);
+    Options->setContentsMargins(0, 0, 0, 0);
 
     // Text panel.
-    pnlTxt = new QGroupBox(tr("Text"), this);
+    pnlTxt = new QGroupBox(tr("Text"), OptionsBox);
     pnlTxt->setObjectName(QStringLiteral("pnlTxt"));
     auto *TxtForm = new QFormLayout(pnlTxt);
     cbTxtEncoding = new QComboBox(pnlTxt);
@@ -136,7 +141,7 @@ TfrmExport::TfrmExport(const TBatchList *List, bool FileMode, const TColumnList 
     Options->addWidget(pnlTxt);
 
     // CSV panel.
-    pnlCsv = new QGroupBox(tr("CSV"), this);
+    pnlCsv = new QGroupBox(tr("CSV"), OptionsBox);
     pnlCsv->setObjectName(QStringLiteral("pnlCsv"));
     auto *CsvForm = new QFormLayout(pnlCsv);
     edtCsvColumnSeparator = new QLineEdit(pnlCsv);
@@ -161,7 +166,7 @@ TfrmExport::TfrmExport(const TBatchList *List, bool FileMode, const TColumnList 
     Options->addWidget(pnlCsv);
 
     // JSON panel.
-    pnlJson = new QGroupBox(tr("JSON"), this);
+    pnlJson = new QGroupBox(tr("JSON"), OptionsBox);
     pnlJson->setObjectName(QStringLiteral("pnlJson"));
     auto *JsonForm = new QFormLayout(pnlJson);
     edtJsonIndentation = new QLineEdit(pnlJson);
@@ -176,7 +181,7 @@ TfrmExport::TfrmExport(const TBatchList *List, bool FileMode, const TColumnList 
     JsonForm->addRow(QString(), chkJsonCompact);
     Options->addWidget(pnlJson);
     Options->addStretch(1);
-    Middle->addLayout(Options);
+    Middle->addWidget(OptionsBox);
 
     // Fields panel.
     pnlFields = new QGroupBox(tr("Export fields:"), this);
@@ -193,6 +198,7 @@ TfrmExport::TfrmExport(const TBatchList *List, bool FileMode, const TColumnList 
     FieldsLayout->addLayout(FieldsRow);
     lstCustomFields = new QListWidget(pnlFields);
     lstCustomFields->setObjectName(QStringLiteral("lstCustomFields"));
+    ShowCheckBoxes(lstCustomFields);
     lstCustomFields->setContextMenuPolicy(Qt::ActionsContextMenu);
     mniSelectAll = new QAction(tr("Select all"), lstCustomFields);
     mniSelectNone = new QAction(tr("Select none"), lstCustomFields);
@@ -200,6 +206,7 @@ TfrmExport::TfrmExport(const TBatchList *List, bool FileMode, const TColumnList 
     lstCustomFields->addAction(mniSelectNone);
     FieldsLayout->addWidget(lstCustomFields, 1);
     Middle->addWidget(pnlFields, 1);
+    Middle->addStretch(0);
     Layout->addLayout(Middle, 1);
 
     auto *Buttons = new QHBoxLayout;
