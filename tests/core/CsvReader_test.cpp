@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 inline void PrintTo(const QString &Text, std::ostream *Out)
@@ -93,7 +92,8 @@ TEST(CsvReader, BadInputEndsWithAnErrorAndKeepsEarlierRows)
         {"quote never closes", "a;b\n\"open;c\nd;e\n", {}, {{"a", "b"}}, "Line 2: a quoted field is never closed."},
         {"2049 fields", "a\n" + Wide2049 + "\nb", {}, {{"a"}}, "Too many columns: 2049. Maximum is 2048"},
         {"2049 fields by a trailing delimiter", Wide2048 + ";", {}, {}, "Too many columns: 2049. Maximum is 2048"},
-        {"row cap", "1\n2\n3\n4", TwoRows, {{"1"}, {"2"}}, "The file has more than 2 rows; only the first 2 were read."},
+        {"row cap", "1\n2\n3\n4", TwoRows, {{"1"}, {"2"}},
+            "The file has more than 2 rows; only the first 2 were read."},
     };
     for (const TCase &C : Cases) {
         TCsvOptions O;
@@ -116,22 +116,34 @@ TEST(CsvReader, DecodesEachEncodingOrSaysWhyNot)
         const char *Name;
         QByteArray Data;
         TCsvEncoding Encoding;
-        QString Text;      // expected text when Ok
-        QString ErrorStart; // else the start of the error
+        QString Text;  // expected text when Ok
+        QString ErrorStart;  // else the start of the error
     };
     const TCase Cases[] = {
         {"utf-8", "\xC3\x84;b", TCsvEncoding::Utf8, "Ä;b", {}},
-        {"utf-8 mark skipped", "\xEF\xBB\xBF" "a;b", TCsvEncoding::Utf8, "a;b", {}},
+        {"utf-8 mark skipped",
+            "\xEF\xBB\xBF"
+            "a;b",
+            TCsvEncoding::Utf8, "a;b", {}},
         {"utf-8 invalid byte", "ab\xE9;c", TCsvEncoding::Utf8, {}, "The file is not valid UTF-8 text (byte 2)."},
         {"utf-8 overlong", "\xC0\xAF", TCsvEncoding::Utf8, {}, "The file is not valid UTF-8 text (byte 0)."},
         {"utf-8 cut at the end", "a\xE2\x82", TCsvEncoding::Utf8, {}, "The file is not valid UTF-8 text (byte 1)."},
         {"utf-8 surrogate", "\xED\xA0\x80", TCsvEncoding::Utf8, {}, "The file is not valid UTF-8 text (byte 0)."},
-        {"utf-16 read as utf-8", QByteArray("\xFF\xFE" "a\0;\0", 6), TCsvEncoding::Utf8, {},
-         "The file is not valid UTF-8 text (byte 0)."},
-        {"utf-16 le", QByteArray("\xFF\xFE" "a\0;\0\xC4\0", 8), TCsvEncoding::Utf16LE, "a;Ä", {}},
+        {"utf-16 read as utf-8",
+            QByteArray("\xFF\xFE"
+                       "a\0;\0",
+                6),
+            TCsvEncoding::Utf8, {}, "The file is not valid UTF-8 text (byte 0)."},
+        {"utf-16 le",
+            QByteArray("\xFF\xFE"
+                       "a\0;\0\xC4\0",
+                8),
+            TCsvEncoding::Utf16LE, "a;Ä", {}},
         {"utf-16 without mark", QByteArray("x\0", 2), TCsvEncoding::Utf16LE, "x", {}},
-        {"utf-16 odd length", QByteArray("x\0y", 3), TCsvEncoding::Utf16LE, {}, "The file is not UTF-16 text: its length is odd."},
-        {"utf-16 lone surrogate", QByteArray("\x00\xD8x\0", 4), TCsvEncoding::Utf16LE, {}, "The file is not valid UTF-16 text (byte 0)."},
+        {"utf-16 odd length", QByteArray("x\0y", 3), TCsvEncoding::Utf16LE, {},
+            "The file is not UTF-16 text: its length is odd."},
+        {"utf-16 lone surrogate", QByteArray("\x00\xD8x\0", 4), TCsvEncoding::Utf16LE, {},
+            "The file is not valid UTF-16 text (byte 0)."},
         {"ansi", "\xC4\x80;\x9F", TCsvEncoding::Ansi, QString::fromUtf8("Ä€;Ÿ"), {}},
         {"ascii", "a;b", TCsvEncoding::Ascii, "a;b", {}},
         {"ascii with a high byte", "a;\xC4", TCsvEncoding::Ascii, {}, "The file is not ASCII text (byte 2)."},
@@ -166,10 +178,13 @@ TEST_F(CsvFile, ReadsAFileAndRefusesWhatIsNotOne)
 {
     TCsvOptions O;
     O.Encoding = TCsvEncoding::Utf16LE;
-    const QString Utf16 = Write("u16.csv", QByteArray("\xFF\xFE" "a\0;\0b\0\r\0\n\0\"\0c\0\n\0d\0\"\0", 22));
+    const QString Utf16 = Write("u16.csv",
+        QByteArray("\xFF\xFE"
+                   "a\0;\0b\0\r\0\n\0\"\0c\0\n\0d\0\"\0",
+            22));
     TCsvResult R = ReadCsvFile(Utf16, O);
     EXPECT_TRUE(R.Ok()) << R.Error.toStdString();
-    EXPECT_EQ(R.Rows, (Rows{{"a", "b"}, {"c\nd"}}));
+    EXPECT_EQ(R.Rows, (Rows {{"a", "b"}, {"c\nd"}}));
 
     // A missing file is an empty preview, not an error.
     R = ReadCsvFile(Dir.filePath("missing.csv"), TCsvOptions());
@@ -207,13 +222,13 @@ TEST(CsvReader, RowsBecomeItemDataByPosition)
     EXPECT_EQ(List.GetItem(0)->GetCsvValue(1), "a");
     EXPECT_EQ(List.GetItem(0)->GetCsvValue(2), "1");
     EXPECT_EQ(List.GetItem(1)->GetCsvValue(1), "b");
-    EXPECT_EQ(List.GetItem(1)->GetCsvValue(2), "");   // a missing column is empty
+    EXPECT_EQ(List.GetItem(1)->GetCsvValue(2), "");  // a missing column is empty
     EXPECT_EQ(List.GetItem(2)->GetCsvValue(1), "kept");
 
     // More rows than items: the extra rows are ignored, old values replaced whole.
     EXPECT_EQ(AssignCsvValues({{"x"}, {"y"}, {"z"}, {"w"}}, List), 3);
-    EXPECT_EQ(List.GetItem(0)->FCsvValues, QStringList{"x"});
-    EXPECT_EQ(List.GetItem(2)->FCsvValues, QStringList{"z"});
+    EXPECT_EQ(List.GetItem(0)->FCsvValues, QStringList {"x"});
+    EXPECT_EQ(List.GetItem(2)->FCsvValues, QStringList {"z"});
 }
 
-} // namespace
+}  // namespace

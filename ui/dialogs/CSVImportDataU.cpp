@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -128,6 +129,8 @@ TfrmCSVImportData::TfrmCSVImportData(TBatchList *List, QWidget *Parent)
         accept();
     });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+        [this] { TAppGuiHelper::HandleHelpKey(this, focusWidget() ? focusWidget() : this); });
 }
 
 TfrmCSVImportData::~TfrmCSVImportData()

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
@@ -238,6 +239,8 @@ TfrmCSVImport::TfrmCSVImport(QWidget *Parent)
     connect(btnBaseFolder, &QToolButton::clicked, this, &TfrmCSVImport::btnBaseFolderClick);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+        [this] { TAppGuiHelper::HandleHelpKey(this, focusWidget() ? focusWidget() : this); });
 }
 
 TfrmCSVImport::~TfrmCSVImport()

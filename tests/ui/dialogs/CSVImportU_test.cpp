@@ -80,22 +80,21 @@ TEST_F(CsvImportWindows, NameImportRowsFollowTheColumnsBaseFolderAndHeader)
         QList<bool> Checked, Found;
     };
     const TCase Cases[] = {
-        {"base folder in front of a bare name", {{"a.jpg", "x.jpg"}}, 0, 1, false, false, {"a.jpg"},
-         {Base + "/a.jpg"}, {"x.jpg"}, {true}, {true}},
+        {"base folder in front of a bare name", {{"a.jpg", "x.jpg"}}, 0, 1, false, false, {"a.jpg"}, {Base + "/a.jpg"},
+            {"x.jpg"}, {true}, {true}},
         {"absolute name as it is, cleaned", {{Base + "/sub/../b.jpg", "y.jpg"}}, 0, 1, false, false,
-         {Base + "/sub/../b.jpg"}, {Base + "/b.jpg"}, {"y.jpg"}, {true}, {true}},
-        {"new name keeps only its name part", {{"a.jpg", "C:\\old\\new.jpg"}, {"b.jpg", "dir/n2.jpg"}}, 0, 1,
-         false, false, {"a.jpg", "b.jpg"}, {Base + "/a.jpg", Base + "/b.jpg"}, {"new.jpg", "n2.jpg"},
-         {true, true}, {true, true}},
-        {"new-name column 0 leaves names empty", {{"a.jpg", "x"}}, 0, -1, false, false, {"a.jpg"},
-         {Base + "/a.jpg"}, {""}, {true}, {true}},
-        {"source column beyond the fields", {{"a.jpg"}}, 1, 0, false, false, {""}, {""}, {"a.jpg"}, {false},
-         {false}},
-        {"missing file", {{"gone.jpg", "x"}}, 0, 1, false, false, {"gone.jpg"}, {Base + "/gone.jpg"}, {"x"},
-         {true}, {false}},
+            {Base + "/sub/../b.jpg"}, {Base + "/b.jpg"}, {"y.jpg"}, {true}, {true}},
+        {"new name keeps only its name part", {{"a.jpg", "C:\\old\\new.jpg"}, {"b.jpg", "dir/n2.jpg"}}, 0, 1, false,
+            false, {"a.jpg", "b.jpg"}, {Base + "/a.jpg", Base + "/b.jpg"}, {"new.jpg", "n2.jpg"}, {true, true},
+            {true, true}},
+        {"new-name column 0 leaves names empty", {{"a.jpg", "x"}}, 0, -1, false, false, {"a.jpg"}, {Base + "/a.jpg"},
+            {""}, {true}, {true}},
+        {"source column beyond the fields", {{"a.jpg"}}, 1, 0, false, false, {""}, {""}, {"a.jpg"}, {false}, {false}},
+        {"missing file", {{"gone.jpg", "x"}}, 0, 1, false, false, {"gone.jpg"}, {Base + "/gone.jpg"}, {"x"}, {true},
+            {false}},
         {"header is never a row", {{"old", "new"}}, 0, 1, true, false, {}, {}, {}, {}, {}},
         {"folders mode finds folders only", {{"sub", "s2"}, {"a.jpg", "a2"}}, 0, 1, false, true, {"sub", "a.jpg"},
-         {Base + "/sub", Base + "/a.jpg"}, {"s2", "a2"}, {true, true}, {true, false}},
+            {Base + "/sub", Base + "/a.jpg"}, {"s2", "a2"}, {true, true}, {true, false}},
     };
     for (const TCase &C : Cases) {
         const QList<TCsvImportRow> Rows = CsvImportRows(C.Records, C.Source, C.New, Base, C.Header, C.Folders);
@@ -270,7 +269,7 @@ TEST_F(CsvImportWindows, DataImportGivesItemsTheirRowsByPosition)
     Dlg.Import();
     EXPECT_EQ(List.GetItem(0)->GetCsvValue(1), "Anna");
     EXPECT_EQ(List.GetItem(1)->GetCsvValue(1), "Ben");
-    EXPECT_EQ(List.GetItem(2)->FCsvValues, QStringList{"old"});
+    EXPECT_EQ(List.GetItem(2)->FCsvValues, QStringList {"old"});
 }
 
-} // namespace
+}  // namespace

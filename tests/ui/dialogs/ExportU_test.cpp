@@ -155,39 +155,40 @@ TEST_F(ExportWindows, OkWritesTheChosenFormatAndStoresTheChoices)
     const QString A = Dir.filePath("a b.txt"), C = Dir.filePath("c.txt");
     const TCase Cases[] = {
         {"csv, empty separator and quote boxes",
-         [](TfrmExport &D) {
-             D.rbFormatCsv->setChecked(true);
-             D.edtCsvColumnSeparator->clear();
-             D.edtCsvQuote->clear();
-             D.rbColumnsCustom->setChecked(true);
-             D.mniSelectNone->trigger();
-             D.lstCustomFields->item(0)->setCheckState(Qt::Checked);   // Filename
-             D.cbCsvEncoding->setCurrentText("UTF-8");
-         },
-         "\xEF\xBB\xBF" "Filename\r\na b.txt\r\nc.txt\r\n"},
+            [](TfrmExport &D) {
+                D.rbFormatCsv->setChecked(true);
+                D.edtCsvColumnSeparator->clear();
+                D.edtCsvQuote->clear();
+                D.rbColumnsCustom->setChecked(true);
+                D.mniSelectNone->trigger();
+                D.lstCustomFields->item(0)->setCheckState(Qt::Checked);  // Filename
+                D.cbCsvEncoding->setCurrentText("UTF-8");
+            },
+            "\xEF\xBB\xBF"
+            "Filename\r\na b.txt\r\nc.txt\r\n"},
         {"csv, active columns, quote all, no header",
-         [](TfrmExport &D) {
-             D.rbFormatCsv->setChecked(true);
-             D.edtCsvColumnSeparator->setText(",");
-             D.edtCsvQuote->setText("\"");
-             D.chkCsvQuoteAll->setChecked(true);
-             D.chkCsvHeader->setChecked(false);
-             D.rbColumnsActive->setChecked(true);
-         },
-         "\xEF\xBB\xBF\"a b.txt\"\r\n\"c.txt\"\r\n"},
+            [](TfrmExport &D) {
+                D.rbFormatCsv->setChecked(true);
+                D.edtCsvColumnSeparator->setText(",");
+                D.edtCsvQuote->setText("\"");
+                D.chkCsvQuoteAll->setChecked(true);
+                D.chkCsvHeader->setChecked(false);
+                D.rbColumnsActive->setChecked(true);
+            },
+            "\xEF\xBB\xBF\"a b.txt\"\r\n\"c.txt\"\r\n"},
         {"text in ASCII",
-         [](TfrmExport &D) {
-             D.rbFormatTxt->setChecked(true);
-             D.cbTxtEncoding->setCurrentText("ASCII");
-         },
-         (A + "\r\n" + C + "\r\n").toUtf8()},
+            [](TfrmExport &D) {
+                D.rbFormatTxt->setChecked(true);
+                D.cbTxtEncoding->setCurrentText("ASCII");
+            },
+            (A + "\r\n" + C + "\r\n").toUtf8()},
         {"compact json with a non-numeric indentation",
-         [](TfrmExport &D) {
-             D.rbFormatJson->setChecked(true);
-             D.chkJsonCompact->setChecked(true);
-             D.rbColumnsActive->setChecked(true);
-         },
-         "[{\"Filename\":\"a b.txt\"},{\"Filename\":\"c.txt\"}]"},
+            [](TfrmExport &D) {
+                D.rbFormatJson->setChecked(true);
+                D.chkJsonCompact->setChecked(true);
+                D.rbColumnsActive->setChecked(true);
+            },
+            "[{\"Filename\":\"a b.txt\"},{\"Filename\":\"c.txt\"}]"},
     };
     for (const TCase &T : Cases) {
         const QString Out = Dir.filePath("out.export");
@@ -261,4 +262,4 @@ TEST_F(ExportWindows, CsvSettingsWindowAnswersAndStoresEvenOnCancel)
     EXPECT_EQ(Config().CsvSettingsEncoding, 1);
 }
 
-} // namespace
+}  // namespace

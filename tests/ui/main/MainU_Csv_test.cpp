@@ -138,8 +138,9 @@ TEST_F(MainCsv, ExportedListEditedByAScriptComesBackAsNewNames)
     const QString Edited = Dir.filePath("edited.csv");
     QProcess Awk;
     Awk.setStandardOutputFile(Edited);
-    Awk.start("awk", {"-F;", "{ sub(/\\r$/, \"\") } NR == 1 { print \"old;new\"; next } { print $2 $1 \";\" toupper($1) }",
-                        Exported});
+    Awk.start("awk",
+        {"-F;", "{ sub(/\\r$/, \"\") } NR == 1 { print \"old;new\"; next } { print $2 $1 \";\" toupper($1) }",
+            Exported});
     ASSERT_TRUE(Awk.waitForFinished(10000));
     ASSERT_EQ(Awk.exitCode(), 0);
 
@@ -156,7 +157,7 @@ TEST_F(MainCsv, ExportedListEditedByAScriptComesBackAsNewNames)
             D->btnOK->click();
         };
         Main->findChild<QAction *>("mniImportFilesCSV")->trigger();
-        EXPECT_EQ(Watcher.Messages, QStringList{"3 of the items are already in the list"});
+        EXPECT_EQ(Watcher.Messages, QStringList {"3 of the items are already in the list"});
     }
     ASSERT_EQ(Main->CurrentList()->Count(), 3);
     ASSERT_EQ(Main->MethodCount(), 1);
@@ -176,9 +177,9 @@ TEST_F(MainCsv, NameImportAddsExistingFilesAndLeavesOtherItemsAlone)
     Main->AddFiles({Before});
     const QString A = MakeFile("in/a.txt"), B = MakeFile("in/b.txt");
     QDir().mkpath(Dir.filePath("in/folder"));
-    Main->ImportCsvNames({A, Dir.filePath("in/gone.txt"), "in/b.txt", Dir.filePath("in/folder"),
-                          Dir.filePath("in/x/../b.txt"), B},
-                         {"A2.txt", "G.txt", "rel.txt", "F", "unclean.txt", "B2.txt"});
+    Main->ImportCsvNames(
+        {A, Dir.filePath("in/gone.txt"), "in/b.txt", Dir.filePath("in/folder"), Dir.filePath("in/x/../b.txt"), B},
+        {"A2.txt", "G.txt", "rel.txt", "F", "unclean.txt", "B2.txt"});
     // Missing, relative, unclean paths and folders (in file mode) never reach the list.
     EXPECT_EQ(Names(), QStringList({"before.txt", "a.txt", "b.txt"}));
     ASSERT_EQ(Main->MethodCount(), 1);
@@ -252,4 +253,4 @@ TEST_F(MainCsv, ListToCsvAsksForTheSettingsAndWritesWithThem)
     EXPECT_EQ(Config().CsvSettingsSeparator, ",");
 }
 
-} // namespace
+}  // namespace
