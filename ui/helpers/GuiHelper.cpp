@@ -1,6 +1,7 @@
 #include "ui/helpers/GuiHelper.h"
 
 #include "core/BatchList.h"
+#include "core/BatchListExport.h"
 #include "core/RenInfo.h"
 #include "core/StuffFileOps.h"
 #include "core/StuffSearch.h"
@@ -418,7 +419,8 @@ bool TAppGuiHelper::WriteTextFile(const QString &FileName, const QString &Text, 
     return true;
 }
 
-void TAppGuiHelper::ExportListToCSV(QWidget *Owner, const TColumnList &Columns, const TBatchList &List)
+void TAppGuiHelper::ExportListToCSV(QWidget *Owner, const TColumnList &Columns, const TBatchList &List,
+                                    const std::function<bool()> &AskSettings)
 {
     QFileDialog Dlg(Owner);
     Dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -426,13 +428,22 @@ void TAppGuiHelper::ExportListToCSV(QWidget *Owner, const TColumnList &Columns, 
     Dlg.setDefaultSuffix(QStringLiteral("csv"));
     if (Dlg.exec() != QDialog::Accepted || Dlg.selectedFiles().isEmpty())
         return;
-    // The CSV settings dialog lands later; until then the stored choices apply.
+    if (AskSettings && !AskSettings())
+        return;
     const TConfig &C = Config();
     const QString Text = ListToCSV(Columns, List, C.CsvSettingsSeparator, C.CsvSettingsQuote, C.CsvSettingsHeader,
                                    C.CsvSettingsQuoteAll);
-    QString Error;
-    if (!WriteTextFile(Dlg.selectedFiles().first(), Text, C.CsvSettingsEncoding, &Error))
-        ShowError(Owner, Error);
+    // The settings window's entries: UTF-8 (without mark, as before), UTF-16, ANSI, ASCII.
+    static const TExportEncoding Encodings[] = {TExportEncoding::Utf8NoBom, TExportEncoding::Utf16LE,
+                                                TExportEncoding::Ansi, TExportEncoding::Ascii};
+    const int Index = C.CsvSettingsEncoding >= 0 && C.CsvSettingsEncoding < 4 ? C.CsvSettingsEncoding : 0;
+    try {
+        WriteFileAtomic(Dlg.selectedFiles().first(), EncodeExportText(Text, Encodings[Index], true));
+    } catch (const EAtomicFileError &E) {
+        ShowError(Owner, E.Message());
+    } catch (const ENimbrelException &E) {
+        ShowError(Owner, E.Message());
+    }
 }
 
 // ------------------------------------------------------------------ items

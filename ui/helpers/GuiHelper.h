@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringConverter>
 #include <QtGlobal>
+#include <functional>
 
 class QAbstractButton;
 class QApplication;
@@ -99,8 +100,13 @@ public:
     static void RestoreColumnWidths(QTreeView *View, const QString &Text);
     static QString SaveColumnWidths(QTreeView *View);
 
-    // Asks for a file and writes the current list with the current columns.
-    static void ExportListToCSV(QWidget *Owner, const TColumnList &Columns, const TBatchList &List);
+    // Asks for a file, then AskSettings (the CSV settings window, which
+    // stores the csvsettings.* choices; false cancels), and writes the
+    // current list with the current columns. Without AskSettings the stored
+    // choices apply. The encoding index is that window's: 0 UTF-8, 1 UTF-16,
+    // 2 ANSI, 3 ASCII.
+    static void ExportListToCSV(QWidget *Owner, const TColumnList &Columns, const TBatchList &List,
+                                const std::function<bool()> &AskSettings = {});
     // The CSV text of the list; Delimiter's first character separates the
     // cells (";" when empty); an empty Quote writes no quotes.
     static QString ListToCSV(const TColumnList &Columns, const TBatchList &List, const QString &Delimiter,

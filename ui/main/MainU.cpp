@@ -448,7 +448,9 @@ void TQorvMain::BuildForm()
     QAction *ImportFiles = PopupImport->addAction(Tr("Files from CSV"));
     ImportFiles->setObjectName(QStringLiteral("mniImportFilesCSV"));
     connect(ImportFiles, &QAction::triggered, this, &TQorvMain::mniImportFilesCSVFileClick);
-    PopupImport->addAction(Tr("Data from CSV"))->setObjectName(QStringLiteral("mniImportDataCSV"));
+    QAction *ImportData = PopupImport->addAction(Tr("Data from CSV"));
+    ImportData->setObjectName(QStringLiteral("mniImportDataCSV"));
+    connect(ImportData, &QAction::triggered, this, &TQorvMain::mniImportCsvDataClick);
 
     StartBatchTimer = new QTimer(this);
     StartBatchTimer->setObjectName(QStringLiteral("StartBatchTimer"));
@@ -677,6 +679,7 @@ void TQorvMain::BuildCommandBar()
     for (QToolButton *B : {mniLoadList, mniExport, mniClear, mniListTop, mniListUp, mniListDown, mniListBottom})
         Row->addWidget(B);
     connect(mniLoadList, &QToolButton::clicked, this, &TQorvMain::ListLoadClick);
+    connect(mniExport, &QToolButton::clicked, this, &TQorvMain::mniExportClick);
     connect(mniClear, &QToolButton::clicked, this, [this] { FItemsHelper->RemoveAll(); });
     connect(mniListTop, &QToolButton::clicked, this, [this] { FItemsHelper->MoveSelectedTop(); });
     connect(mniListUp, &QToolButton::clicked, this, [this] { FItemsHelper->MoveSelectedUp(1); });

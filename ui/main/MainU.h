@@ -427,6 +427,17 @@ private:
     void BuildMethodMenus();
     void UpdateMethodBar();
 
+    // --- CSV import and list export (MainU_Csv.cpp)
+public:
+    // Adds the existing ones of Paths (absolute, clean; folders in folder
+    // mode) and a list method that gives each its new name from NewNames
+    // (parallel to Paths). Items already in the list keep their names.
+    void ImportCsvNames(QStringList Paths, QStringList NewNames);
+public slots:
+    void mniImportCsvDataClick();
+    void mniExportClick();
+    void mniSaveToCSVFileClick();
+
 public:
 protected:
     friend class TBatchRunnerGUI;

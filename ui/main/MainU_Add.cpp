@@ -405,11 +405,6 @@ void TQorvMain::ListLoadClick()
     AddFiles(lines);
 }
 
-void TQorvMain::mniImportFilesCSVFileClick()
-{
-    // The CSV name import hands its rows here once it exists.
-}
-
 void TQorvMain::mniImportClick()
 {
     // The import menu ("Files from CSV", "Data from CSV") opens below the button.

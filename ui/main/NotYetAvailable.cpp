@@ -9,12 +9,6 @@
 const QStringList &TNotYetAvailable::Names()
 {
     static const QStringList List = {
-        // Import of files and data from CSV.
-        QStringLiteral("mniImport"),
-        QStringLiteral("mniImportFilesCSV"),
-        QStringLiteral("mniImportDataCSV"),
-        // List export.
-        QStringLiteral("mniExport"),
         // Settings dialog.
         QStringLiteral("mniSettings"),
         // Column dialog.

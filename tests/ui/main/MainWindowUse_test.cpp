@@ -246,7 +246,7 @@ TEST_F(MainWindowUse, CommandsWithoutTheirWindowAreDisabledWithANotice)
 {
     Open();
     const QStringList Waiting
-        = {"mniImport", "mniExport", "mniSettings", "mniColumns", "mniMoreColumns", "mniJSConsole",
+        = {"mniSettings", "mniColumns", "mniMoreColumns", "mniJSConsole",
             "mniMetadata", "mniCommandLine", "mniGPSValues", "btnOutputFolderTags", "btnOutputFolderPreset",
             "btnLeftPanelItemDetails", "btnLeftPanelFolders", "btnLeftPanelPreview"};
     for (const QString &Name : Waiting) {
@@ -272,7 +272,8 @@ TEST_F(MainWindowUse, CommandsWithoutTheirWindowAreDisabledWithANotice)
     Main->RunBatch(true);
     EXPECT_FALSE(Main->findChild<QToolButton *>("mniGPSValues")->isEnabled());
     // What works stays enabled.
-    for (const char *Name : {"mniAddFiles", "mniAddFolders", "mniLoadList", "mniClear", "AutoRefresh"})
+    for (const char *Name :
+         {"mniAddFiles", "mniAddFolders", "mniLoadList", "mniClear", "AutoRefresh", "mniImport", "mniExport"})
         EXPECT_TRUE(Main->findChild<QToolButton *>(Name)->isEnabled()) << Name;
 }
 
