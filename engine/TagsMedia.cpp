@@ -96,7 +96,10 @@ QString FormatResolution(qint32 Pixels, const TRenInfo &Item, const QStringList 
         Length = double(Pixels) / Item.DPI() * 25.4;
     else
         return FormatNumberParam(Pixels, Params);
-    return QLocale().toString(Length, 'f', 1);
+    // printf's form with the user's decimal separator, never a thousands separator.
+    QString Text = QString::asprintf("%.1f", Length);
+    Text.replace(u'.', QLocale().decimalPoint());
+    return Text;
 }
 
 // --- audio

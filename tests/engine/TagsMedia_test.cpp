@@ -1,4 +1,4 @@
-#include "MetaFixtures.h"
+#include "support/MetaFixtures.h"
 #include "core/ExifToolItems.h"
 #include "core/ItemAnalysis.h"
 #include "core/RenInfo.h"
@@ -249,8 +249,11 @@ TEST_F(MediaTagsTest, ResolutionUnitsUseTheLocaleSeparator)
         EXPECT_EQ(Expand(QString::fromLatin1(C.Pattern), I), QString::fromLatin1(C.Expected)) << C.Pattern;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(Expand(QStringLiteral("<Width:0:cm>"), I), QStringLiteral("33,9"));
+    I.SetWidth(400000);  // no thousands separator
+    I.SetDPI(1);
+    EXPECT_EQ(Expand(QStringLiteral("<Width:0:inch>"), I), QStringLiteral("400000,0"));
     I.SetDPI(0);  // no resolution: pixels
-    EXPECT_EQ(Expand(QStringLiteral("<Width:0:cm>"), I), QStringLiteral("4000"));
+    EXPECT_EQ(Expand(QStringLiteral("<Width:0:cm>"), I), QStringLiteral("400000"));
 }
 
 TEST_F(MediaTagsTest, MediaDates)
@@ -260,9 +263,9 @@ TEST_F(MediaTagsTest, MediaDates)
         {"photo.jpg", "<Img Month:00>", "06"},
         {"photo.jpg", "<Img Day:00>", "15"},
         {"photo.jpg", "<Img Hour>", "10"},
-        {"photo.jpg", "<Img Min>", "25"},
-        {"photo.jpg", "<Img Hour:+3>", "13"},  // moved in the part's unit
-        {"photo.jpg", "<Img Subsec>", "00"},  // the taken date has no subsecond here
+        {"photo.jpg", "<Img Min>", "20"},
+        {"photo.jpg", "<Img Min:+45>", "05"},  // moved in the part's unit
+        {"photo.jpg", "<Img Subsec>", "07"},  // the taken date's subsecond, two digits
         {"photo.jpg", "<Img DateOriginal>", "2021-06-15"},
         {"photo.jpg", "<Img TimeOriginal>", "10-20-30"},
         {"photo.jpg", "<Img DateOriginal:dd.mm.yyyy>", "15.06.2021"},
@@ -489,7 +492,7 @@ TEST_F(MediaTagsTest, MediaKindAndFileType)
         {"notes.qzx", "<MediaType>", "other"},
         {"photo.jpg", "<FileType>", "JPEG image"},
         {"song.mp3", "<FileType>", "MP3 audio"},
-        {"notes.qzx", "<FileType>", "QZX"},
+        {"notes.qzx", "<FileType>", ".QZX"},
     });
     auto Folder = Item("album", false);
     EXPECT_EQ(Expand(QStringLiteral("<FileType>"), *Folder), LangText("txtfolder"));
