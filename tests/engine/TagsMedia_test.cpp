@@ -1,4 +1,3 @@
-#include "support/MetaFixtures.h"
 #include "core/ExifToolItems.h"
 #include "core/ItemAnalysis.h"
 #include "core/RenInfo.h"
@@ -7,6 +6,7 @@
 #include "engine/RunContext.h"
 #include "engine/TagsMedia.h"
 #include "metadata/ExifToolUtil.h"
+#include "support/MetaFixtures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
