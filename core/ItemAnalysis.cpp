@@ -275,7 +275,8 @@ void ReadAudioMeta(TRenInfo &Item, TMetaData &Meta)
     Item.SetTrackCount(Count);
     Meta.AddIntValue(QStringLiteral("Track"), Number);
     Meta.AddIntValue(QStringLiteral("TrackCount"), Count);
-    SplitNumberOfCount(Meta.GetFirstValue(KEYS("disc", "disknumber", "partofset")), Number, Count);
+    // ID3 2.3 and 2.4 name their disc frame "Part of a set", as they name the track "Track number".
+    SplitNumberOfCount(Meta.GetFirstValue(KEYS("disc", "disknumber", "partofset", "part of a set")), Number, Count);
     Item.SetDisc(Number);
     Item.SetDiscCount(Count);
     Meta.AddIntValue(QStringLiteral("Disc"), Number);

@@ -8,7 +8,12 @@
 
 namespace {
 
-enum TDatePart { dpDate, dpTime, dpHour, dpMin, dpSec, dpYear, dpMonth, dpDay, dpUnix };
+QString SizeInUnit(const TRenInfo &Item, int Unit, const QStringList &Params)
+{
+    return FormatNumberParam(qint64(std::ceil(BytesToUnit(Item.Size(), Unit))), Params);
+}
+
+} // namespace
 
 // One of the nine date forms of Value. Date and time take their offset from
 // the second parameter only; the part forms are moved by every offset
@@ -37,13 +42,6 @@ QString FormatDatePart(TDateTime Value, TDatePart Part, const QStringList &Param
     }
     return QString();
 }
-
-QString SizeInUnit(const TRenInfo &Item, int Unit, const QStringList &Params)
-{
-    return FormatNumberParam(qint64(std::ceil(BytesToUnit(Item.Size(), Unit))), Params);
-}
-
-} // namespace
 
 NIMBREL_TAG_HANDLER(TagExt)
 {

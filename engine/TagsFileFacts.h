@@ -11,6 +11,10 @@
             [[maybe_unused]] const QStringList &Params, [[maybe_unused]] qint32 Index, \
             [[maybe_unused]] TRenInfo &Item)
 
+// One of the nine date forms of a date (shared with the media date tags).
+enum TDatePart { dpDate, dpTime, dpHour, dpMin, dpSec, dpYear, dpMonth, dpDay, dpUnix };
+QString FormatDatePart(TDateTime Value, TDatePart Part, const QStringList &Params);
+
 // Names and folders.
 NIMBREL_TAG_HANDLER(TagExt);
 NIMBREL_TAG_HANDLER(TagName);

@@ -6,21 +6,11 @@
 #include "core/uConfig.h"
 #include "engine/TagsCounters.h"
 #include "engine/TagsFileFacts.h"
+#include "engine/TagsMedia.h"
 
 #include <exception>
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Not yet available: the media, GPS, hash, ExifTool, CSV and file-type tags.
-// Until their handlers replace these in the table below, such a tag fails
-// like a tag with a bad parameter: the item gets "Invalid tag" and the tag
-// text stays in the name. Names, flags and lookup are already final.
-// ---------------------------------------------------------------------------
-void TagMediaPending(TTagParser &, QString &, const QStringList &, qint32, TRenInfo &)
-{
-    throw ETagError("Tag not available yet");
-}
 
 struct TTagEntry
 {
@@ -101,78 +91,78 @@ const TTagEntry TagTable[] = {
     {"file line", TagFileLine, Joined, NoFlag},
 
     // audio: each "id3" tag shares its handler with the "audio" tag of the same ending
-    {"id3 year", TagMediaPending, Spaced, Flag},
-    {"id3 track", TagMediaPending, Spaced, Flag},
-    {"id3 trackcount", TagMediaPending, Spaced, Flag},
-    {"id3 disc", TagMediaPending, Spaced, Flag},
-    {"id3 disccount", TagMediaPending, Spaced, Flag},
-    {"audio year", TagMediaPending, Spaced, Flag},
-    {"audio track", TagMediaPending, Spaced, Flag},
-    {"audio trackcount", TagMediaPending, Spaced, Flag},
-    {"audio disc", TagMediaPending, Spaced, Flag},
-    {"audio disccount", TagMediaPending, Spaced, Flag},
+    {"id3 year", TagAudioYear, Spaced, Flag},
+    {"id3 track", TagAudioTrack, Spaced, Flag},
+    {"id3 trackcount", TagAudioTrackCount, Spaced, Flag},
+    {"id3 disc", TagAudioDisc, Spaced, Flag},
+    {"id3 disccount", TagAudioDiscCount, Spaced, Flag},
+    {"audio year", TagAudioYear, Spaced, Flag},
+    {"audio track", TagAudioTrack, Spaced, Flag},
+    {"audio trackcount", TagAudioTrackCount, Spaced, Flag},
+    {"audio disc", TagAudioDisc, Spaced, Flag},
+    {"audio disccount", TagAudioDiscCount, Spaced, Flag},
     // image and video size and resolution
-    {"width", TagMediaPending, Spaced, Flag},
-    {"img width", TagMediaPending, Spaced, Flag},
-    {"video width", TagMediaPending, Spaced, Flag},
-    {"height", TagMediaPending, Spaced, Flag},
-    {"img height", TagMediaPending, Spaced, Flag},
-    {"video height", TagMediaPending, Spaced, Flag},
-    {"img dpi", TagMediaPending, Spaced, Flag},
-    {"dpi", TagMediaPending, Spaced, Flag},
+    {"width", TagWidth, Spaced, Flag},
+    {"img width", TagWidth, Spaced, Flag},
+    {"video width", TagWidth, Spaced, Flag},
+    {"height", TagHeight, Spaced, Flag},
+    {"img height", TagHeight, Spaced, Flag},
+    {"video height", TagHeight, Spaced, Flag},
+    {"img dpi", TagDpi, Spaced, Flag},
+    {"dpi", TagDpi, Spaced, Flag},
     // image and video dates ("img hour" and "video date hour" share a handler, ...)
-    {"img hour", TagMediaPending, Spaced, Flag},
-    {"img min", TagMediaPending, Spaced, Flag},
-    {"img sec", TagMediaPending, Spaced, Flag},
-    {"img year", TagMediaPending, Spaced, Flag},
-    {"img month", TagMediaPending, Spaced, Flag},
-    {"img day", TagMediaPending, Spaced, Flag},
-    {"video date hour", TagMediaPending, Spaced, Flag},
-    {"video date min", TagMediaPending, Spaced, Flag},
-    {"video date sec", TagMediaPending, Spaced, Flag},
-    {"video date year", TagMediaPending, Spaced, Flag},
-    {"video date month", TagMediaPending, Spaced, Flag},
-    {"video date day", TagMediaPending, Spaced, Flag},
-    {"video date", TagMediaPending, Spaced, NoFlag},
-    {"video time", TagMediaPending, Spaced, NoFlag},
-    {"img subsec", TagMediaPending, Spaced, Flag},
-    {"img dateoriginal", TagMediaPending, Spaced, NoFlag},
-    {"img timeoriginal", TagMediaPending, Spaced, NoFlag},
-    {"img datecreate", TagMediaPending, Spaced, NoFlag},
-    {"img timecreate", TagMediaPending, Spaced, NoFlag},
+    {"img hour", TagMediaHour, Spaced, Flag},
+    {"img min", TagMediaMin, Spaced, Flag},
+    {"img sec", TagMediaSec, Spaced, Flag},
+    {"img year", TagMediaYear, Spaced, Flag},
+    {"img month", TagMediaMonth, Spaced, Flag},
+    {"img day", TagMediaDay, Spaced, Flag},
+    {"video date hour", TagMediaHour, Spaced, Flag},
+    {"video date min", TagMediaMin, Spaced, Flag},
+    {"video date sec", TagMediaSec, Spaced, Flag},
+    {"video date year", TagMediaYear, Spaced, Flag},
+    {"video date month", TagMediaMonth, Spaced, Flag},
+    {"video date day", TagMediaDay, Spaced, Flag},
+    {"video date", TagVideoDate, Spaced, NoFlag},
+    {"video time", TagVideoTime, Spaced, NoFlag},
+    {"img subsec", TagImgSubsec, Spaced, Flag},
+    {"img dateoriginal", TagImgDateOriginal, Spaced, NoFlag},
+    {"img timeoriginal", TagImgTimeOriginal, Spaced, NoFlag},
+    {"img datecreate", TagImgDateCreate, Spaced, NoFlag},
+    {"img timecreate", TagImgTimeCreate, Spaced, NoFlag},
     // play time
-    {"video duration", TagMediaPending, Spaced, NoFlag},
-    {"duration", TagMediaPending, Spaced, NoFlag},
-    {"video hour", TagMediaPending, Spaced, Flag},
-    {"video min", TagMediaPending, Spaced, Flag},
-    {"video sec", TagMediaPending, Spaced, Flag},
-    {"duration hour", TagMediaPending, Spaced, Flag},
-    {"duration min", TagMediaPending, Spaced, Flag},
-    {"duration sec", TagMediaPending, Spaced, Flag},
+    {"video duration", TagDuration, Spaced, NoFlag},
+    {"duration", TagDuration, Spaced, NoFlag},
+    {"video hour", TagDurationHour, Spaced, Flag},
+    {"video min", TagDurationMin, Spaced, Flag},
+    {"video sec", TagDurationSec, Spaced, Flag},
+    {"duration hour", TagDurationHour, Spaced, Flag},
+    {"duration min", TagDurationMin, Spaced, Flag},
+    {"duration sec", TagDurationSec, Spaced, Flag},
     // GPS: "gps lat" has the flag, "gps lng" has not
-    {"gps lat", TagMediaPending, Spaced, Flag},
-    {"gps lat deg", TagMediaPending, Spaced, Flag},
-    {"gps lat min", TagMediaPending, Spaced, Flag},
-    {"gps lat sec", TagMediaPending, Spaced, Flag},
-    {"gps lat dir", TagMediaPending, Spaced, NoFlag},
-    {"gps lng", TagMediaPending, Spaced, NoFlag},
-    {"gps lng deg", TagMediaPending, Spaced, Flag},
-    {"gps lng min", TagMediaPending, Spaced, Flag},
-    {"gps lng sec", TagMediaPending, Spaced, Flag},
-    {"gps lng dir", TagMediaPending, Spaced, NoFlag},
-    {"gps alt", TagMediaPending, Spaced, NoFlag},
-    {"gps city", TagMediaPending, Spaced, NoFlag},
-    {"gps state", TagMediaPending, Spaced, NoFlag},
-    {"gps state short", TagMediaPending, Spaced, NoFlag},
-    {"gps country", TagMediaPending, Spaced, NoFlag},
-    {"gps country short", TagMediaPending, Spaced, NoFlag},
+    {"gps lat", TagGpsLat, Spaced, Flag},
+    {"gps lat deg", TagGpsLatDeg, Spaced, Flag},
+    {"gps lat min", TagGpsLatMin, Spaced, Flag},
+    {"gps lat sec", TagGpsLatSec, Spaced, Flag},
+    {"gps lat dir", TagGpsLatDir, Spaced, NoFlag},
+    {"gps lng", TagGpsLng, Spaced, NoFlag},
+    {"gps lng deg", TagGpsLngDeg, Spaced, Flag},
+    {"gps lng min", TagGpsLngMin, Spaced, Flag},
+    {"gps lng sec", TagGpsLngSec, Spaced, Flag},
+    {"gps lng dir", TagGpsLngDir, Spaced, NoFlag},
+    {"gps alt", TagGpsAlt, Spaced, NoFlag},
+    {"gps city", TagGpsCity, Spaced, NoFlag},
+    {"gps state", TagGpsState, Spaced, NoFlag},
+    {"gps state short", TagGpsStateShort, Spaced, NoFlag},
+    {"gps country", TagGpsCountry, Spaced, NoFlag},
+    {"gps country short", TagGpsCountryShort, Spaced, NoFlag},
     // hashes, ExifTool, CSV, file type
-    {"exiftool", TagMediaPending, Spaced, NoFlag},
-    {"md5", TagMediaPending, Spaced, NoFlag},
-    {"sha1", TagMediaPending, Spaced, NoFlag},
-    {"csv", TagMediaPending, Spaced, NoFlag},
-    {"mediatype", TagMediaPending, Spaced, NoFlag},
-    {"filetype", TagMediaPending, Spaced, NoFlag},
+    {"exiftool", TagExifTool, Spaced, NoFlag},
+    {"md5", TagMd5, Spaced, NoFlag},
+    {"sha1", TagSha1, Spaced, NoFlag},
+    {"csv", TagCsv, Spaced, NoFlag},
+    {"mediatype", TagMediaType, Spaced, NoFlag},
+    {"filetype", TagFileType, Spaced, NoFlag},
 };
 
 // Patterns kept split for Expand(QString); a method uses one or two at a time.

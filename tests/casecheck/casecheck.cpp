@@ -5,7 +5,8 @@
 // reader, runs the batch runner (test or real run) and compares the items,
 // the disk and the undo record with what the case expects. The program gets
 // a temporary HOME and XDG folders for the whole run, so no case touches the
-// user's settings or undo records.
+// user's settings or undo records. ExifTool is set up once, as the program
+// does at start, so cases can use ExifTool tags.
 //
 // Output: one line per failing check ("CASE: ITEM: what: expected X, got Y"),
 // then "N passed, N failed". Exit status 0 when every case passed, 1 when
@@ -17,6 +18,7 @@
 // "N pairs". Exit status 0, or 2 when a record cannot be read.
 
 #include "core/BatchList.h"
+#include "core/ExifToolItems.h"
 #include "core/ItemAnalysis.h"
 #include "core/PascalDate.h"
 #include "core/RenInfo.h"
@@ -27,6 +29,7 @@
 #include "engine/BatchRunner.h"
 #include "engine/NameCollisionRule.h"
 #include "engine/Undo.h"
+#include "metadata/ExifToolUtil.h"
 
 #include <QCoreApplication>
 #include <cstring>
@@ -554,6 +557,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "casecheck: no *.case.json in %s\n", qPrintable(args.at(1)));
         return 2;
     }
+
+    // As the program does at start: ExifTool's formats are learnt once, and a
+    // run loads the values of all its items when a tag first asks for one.
+    try {
+        TExifToolUtil().GetInfo();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "casecheck: %s\n", e.what());
+    }
+    TBatchRunner::SetExifToolLoadHandler(&LoadExifToolRunList);
 
     int passed = 0, failed = 0;
     for (const QString &file : files) {

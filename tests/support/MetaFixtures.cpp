@@ -256,6 +256,24 @@ bool RunConvert(const QStringList &args, const QString &outPath, QString *error)
     return QFile::exists(outPath);
 }
 
+bool RunTool(const QString &program, const QStringList &args, QString *error)
+{
+    const QString exe = QStandardPaths::findExecutable(program);
+    if (exe.isEmpty()) {
+        if (error)
+            *error = program + QStringLiteral(" not found");
+        return false;
+    }
+    QProcess p;
+    p.start(exe, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (error)
+            *error = program + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
 QByteArray ReadFileBytes(const QString &path)
 {
     QFile f(path);

@@ -104,6 +104,10 @@ private:
 // returns false when convert is missing or fails (message in error).
 bool RunConvert(const QStringList &args, const QString &outPath, QString *error = nullptr);
 
+// Runs a media tool found on PATH (ffmpeg, sox, exiftool, convert) with the
+// arguments; false when it is missing or fails (its error output in error).
+bool RunTool(const QString &program, const QStringList &args, QString *error = nullptr);
+
 QByteArray ReadFileBytes(const QString &path);
 bool WriteFileBytes(const QString &path, const QByteArray &bytes);
 
