@@ -133,11 +133,21 @@ void FillChoiceCombo(QComboBox *Combo, std::initializer_list<const char *> Keys)
 void AlignLabelColumns(const QList<QGridLayout *> &Grids)
 {
     int W = 0;
-    for (QGridLayout *G : Grids)
+    QList<QGridLayout *> Unlabelled;
+    for (QGridLayout *G : Grids) {
+        bool Labelled = false;
         for (int R = 0; R < G->rowCount(); ++R)
             if (QLayoutItem *I = G->itemAtPosition(R, 0))
-                if (I->widget())
+                if (I->widget()) {
                     W = qMax(W, I->widget()->sizeHint().width());
+                    Labelled = true;
+                }
+        if (!Labelled)
+            Unlabelled.append(G);
+    }
+    // An empty column gets no spacing after it: a blank widget keeps it.
+    for (QGridLayout *G : Unlabelled)
+        G->addWidget(new QWidget(G->parentWidget()), 0, 0);
     for (QGridLayout *G : Grids)
         G->setColumnMinimumWidth(0, W);
 }
