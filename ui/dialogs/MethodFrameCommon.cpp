@@ -5,6 +5,7 @@
 #include "ui/helpers/GuiHelper.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,6 +120,36 @@ void FillOccurrenceCombo(QComboBox *Combo, bool WithAll)
         Combo->addItem(LangText("txtall"));
     for (int I = 1; I <= 9; ++I)
         Combo->addItem(LangText(("nth" + std::to_string(I)).c_str()));
+}
+
+void FillChoiceCombo(QComboBox *Combo, std::initializer_list<const char *> Keys)
+{
+    if (Combo->count() > 0)
+        return;
+    for (const char *Key : Keys)
+        Combo->addItem(LangText(Key));
+}
+
+void AlignLabelColumns(const QList<QGridLayout *> &Grids)
+{
+    int W = 0;
+    QList<QGridLayout *> Unlabelled;
+    for (QGridLayout *G : Grids) {
+        bool Labelled = false;
+        for (int R = 0; R < G->rowCount(); ++R)
+            if (QLayoutItem *I = G->itemAtPosition(R, 0))
+                if (I->widget()) {
+                    W = qMax(W, I->widget()->sizeHint().width());
+                    Labelled = true;
+                }
+        if (!Labelled)
+            Unlabelled.append(G);
+    }
+    // An empty column gets no spacing after it: a blank widget keeps it.
+    for (QGridLayout *G : Unlabelled)
+        G->addWidget(new QWidget(G->parentWidget()), 0, 0);
+    for (QGridLayout *G : Grids)
+        G->setColumnMinimumWidth(0, W);
 }
 
 TUpDown::TUpDown(QLineEdit *Edit, QWidget *Parent, int Min, int Max)

@@ -7,8 +7,10 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <initializer_list>
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -52,6 +54,14 @@ public:
 
 // Fills Combo with "All" (when WithAll) and "1st" to "9th".
 void FillOccurrenceCombo(QComboBox *Combo, bool WithAll);
+
+// Fills an empty Combo with the catalogue texts of Keys, in their order: the
+// item index is the numeric value of the setting it selects.
+void FillChoiceCombo(QComboBox *Combo, std::initializer_list<const char *> Keys);
+
+// Panels stacked one above the other, each with its own grid: their first
+// columns (the labels) get one width so the edit boxes line up.
+void AlignLabelColumns(const QList<QGridLayout *> &Grids);
 
 // Up and down arrows beside an edit box that holds a number or a tag text:
 // they step a whole number within the range and leave any other text alone.

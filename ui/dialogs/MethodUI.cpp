@@ -5,9 +5,14 @@
 #include "ui/dialogs/MethodFrameCommon.h"
 #include "ui/dialogs/MethodFrameListReplaceU.h"
 #include "ui/dialogs/MethodFrameMoveU.h"
+#include "ui/dialogs/MethodFrameNewCaseU.h"
 #include "ui/dialogs/MethodFrameNewNameU.h"
+#include "ui/dialogs/MethodFrameRemovePatternU.h"
+#include "ui/dialogs/MethodFrameRemoveU.h"
+#include "ui/dialogs/MethodFrameRenumberU.h"
 #include "ui/dialogs/MethodFrameReplaceU.h"
 #include "ui/dialogs/MethodFrameSwapU.h"
+#include "ui/dialogs/MethodFrameTrimU.h"
 #include "ui/dialogs/MethodHeaderFrameU.h"
 #include "ui/helpers/GuiHelper.h"
 
@@ -55,13 +60,13 @@ const TFrameRow FrameRows[] = {
     {"list", Make<TMethodFramePending>},
     {"listreplace", Make<TMethodFrameListReplace>},
     {"move", Make<TMethodFrameMove>},
-    {"newcase", Make<TMethodFramePending>},
+    {"newcase", Make<TMethodFrameNewCase>},
     {"newname", Make<TMethodFrameNewName>},
-    {"remove", Make<TMethodFramePending>},
+    {"remove", Make<TMethodFrameRemove>},
     {"replace", Make<TMethodFrameReplace>},
-    {"removepattern", Make<TMethodFramePending>},
-    {"trim", Make<TMethodFramePending>},
-    {"renumber", Make<TMethodFramePending>},
+    {"removepattern", Make<TMethodFrameRemovePattern>},
+    {"trim", Make<TMethodFrameTrim>},
+    {"renumber", Make<TMethodFrameRenumber>},
     {"swap", Make<TMethodFrameSwap>},
     {"script", Make<TMethodFramePending>},
     {"timestamp", Make<TMethodFramePending>},

@@ -310,8 +310,10 @@ int TQorvMain::AddMethodOfKind(TMethodClass Kind, bool Expand, const nlohmann::o
     std::unique_ptr<TBatchMethod> M = Kind->Create();
     if (!Json)
         Json = Config().GetMethodDefaults(M->GetMethodId());
-    if (Json)
-        M->LoadFromJSON(*Json);
+    // Without stored defaults a new method takes the values its stored form
+    // reads for missing keys, so what its frame stores loads back the same.
+    static const nlohmann::ordered_json NoSettings = nlohmann::ordered_json::object();
+    M->LoadFromJSON(Json ? *Json : NoSettings);
     const int P = AddMethodFrame(std::move(M), Expand);
     if (auto *UI = dynamic_cast<TMethodUI *>(FMethodList->Entry(P)))
         QTimer::singleShot(0, this, [this, Panel = QPointer<QFrame>(UI->Panel)] {

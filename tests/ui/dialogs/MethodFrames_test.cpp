@@ -1,17 +1,25 @@
 // Covers MethodFrameNewNameU, MethodFrameReplaceU, MethodFrameListReplaceU, MethodFrameAddU, MethodFrameMoveU,
-// MethodFrameSwapU and the shared pieces of MethodFrameCommon: for each frame, method JSON into the controls,
+// MethodFrameSwapU, MethodFrameRemoveU, MethodFrameRemovePatternU, MethodFrameTrimU, MethodFrameNewCaseU,
+// MethodFrameRenumberU and the shared pieces of MethodFrameCommon: for each frame, method JSON into the controls,
 // an edit, and JSON out again.
 
+#include "core/StatusCodes.h"
 #include "engine/BatchMethod.h"
 #include "engine/BatchMethodFilePersist.h"
+#include "tests/support/EngineFixtures.h"
 #include "tests/support/ModalWatcher.h"
 #include "ui/dialogs/MethodFrameAddU.h"
 #include "ui/dialogs/MethodFrameCommon.h"
 #include "ui/dialogs/MethodFrameListReplaceU.h"
 #include "ui/dialogs/MethodFrameMoveU.h"
+#include "ui/dialogs/MethodFrameNewCaseU.h"
 #include "ui/dialogs/MethodFrameNewNameU.h"
+#include "ui/dialogs/MethodFrameRemovePatternU.h"
+#include "ui/dialogs/MethodFrameRemoveU.h"
+#include "ui/dialogs/MethodFrameRenumberU.h"
 #include "ui/dialogs/MethodFrameReplaceU.h"
 #include "ui/dialogs/MethodFrameSwapU.h"
+#include "ui/dialogs/MethodFrameTrimU.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -344,4 +353,388 @@ TEST(MethodFrames, ConditionButtonShowsTheConditionAndWaitsForItsDialog)
     EXPECT_TRUE(Btn->isChecked());
     EXPECT_TRUE(Btn->font().bold());
     EXPECT_EQ(B.Changes->count(), 0);
+}
+
+namespace {
+
+// The frame stores what it loaded: JSON in, every control written back, the
+// same JSON out; and that JSON loads back the same again.
+template <typename F> void ExpectStoresWhatItLoads(const char *Id, const json &In, const std::string &Case)
+{
+    TBound<F> B = Bind<F>(Id, In);
+    const json Loaded = B.Out();
+    B.Frame->ControlChanged();
+    EXPECT_EQ(B.Changes->count(), 1) << Case;
+    EXPECT_EQ(B.Out(), Loaded) << Case;
+    TBound<F> Again = Bind<F>(Id, B.Out());
+    Again.Frame->ControlChanged();
+    EXPECT_EQ(Again.Out(), Loaded) << Case;
+}
+
+// A method as the method bar adds it when no defaults are stored, and as a
+// bare new object: what its frame stores must load back the same.
+template <typename F> void ExpectNewMethodRoundTrips(const char *Id)
+{
+    for (const bool Bare : {false, true}) {
+        std::unique_ptr<TBatchMethod> M = TBatchMethodPersist::CreateMethod(QString::fromLatin1(Id));
+        if (!Bare)
+            M->LoadFromJSON(json::object());
+        F Frame;
+        Frame.SetMethod(M.get());
+        Frame.ControlChanged();
+        const json Stored = M->SaveToJSON();
+        std::unique_ptr<TBatchMethod> Back = TBatchMethodPersist::CreateMethod(QString::fromLatin1(Id));
+        Back->LoadFromJSON(Stored);
+        EXPECT_EQ(Back->SaveToJSON(), Stored) << Id << (Bare ? " bare" : " from defaults");
+    }
+}
+
+bool LaidOutLast(QWidget *Frame, QWidget *Panel)
+{
+    QLayout *L = Frame->layout();
+    for (int I = L->count() - 1; I >= 0; --I)
+        if (QWidget *W = L->itemAt(I)->widget())
+            return W == Panel;
+    return false;
+}
+
+}  // namespace
+
+TEST(MethodFrames, Remove)
+{
+    using F = TMethodFrameRemove;
+    // Panels by kind: position, pattern, character list, pattern options; regular expressions enabled.
+    auto Panels = [](F &f) {
+        return QString("%1%2%3%4%5")
+            .arg(f.pnlPosition->isHidden() ? '-' : 'P')
+            .arg(f.pnlPattern->isHidden() ? '-' : 'T')
+            .arg(f.pnlCharList->isHidden() ? '-' : 'C')
+            .arg(f.pnlPatternOptions->isHidden() ? '-' : 'O')
+            .arg(f.chkRegularExpressions->isEnabled() ? 'R' : '-');
+    };
+    RunCases<F>("remove",
+        {
+            {"position: its panel and the pattern options; the summary reads start, count",
+                {{"removetype", "position"}, {"start", "1"}, {"count", "3"}, {"backwards", true}},
+                [&](F &f) {
+                    EXPECT_EQ(Panels(f), "P--OR");
+                    EXPECT_EQ(f.GetSummary(), "1, 3");
+                    EXPECT_EQ(f.cbRemoveType->count(), 9);
+                    EXPECT_EQ(f.cbRemoveType->maxVisibleItems(), 12);
+                    EXPECT_TRUE(f.chkBackwards->isChecked());
+                    EXPECT_TRUE(f.chkBackwards->isEnabled());
+                },
+                [](F &f) { f.upRemoveCount->Step(1); },
+                {{"removetype", "position"}, {"start", "1"}, {"count", "4"}, {"backwards", true}}},
+            {"numbers hides every panel; the summary is the kind", {{"removetype", "numbers"}},
+                [&](F &f) {
+                    EXPECT_EQ(Panels(f), "-----");
+                    EXPECT_EQ(f.GetSummary(), "Numbers");
+                },
+                [](F &f) { f.pnlApplyTo->cbApplyTo->setCurrentIndex(1); },
+                {{"removetype", "numbers"}, {"applyto", "extension"}}},
+            {"pattern: its panel and the options; the summary is the pattern",
+                {{"removetype", "pattern"}, {"pattern", "(copy)"}, {"casesensitive", true}},
+                [&](F &f) {
+                    EXPECT_EQ(Panels(f), "-T-OR");
+                    EXPECT_EQ(f.GetSummary(), "(copy)");
+                    EXPECT_TRUE(f.chkCaseSensitive->isChecked());
+                },
+                [](F &f) { f.edtPattern->setText("x"); },
+                {{"removetype", "pattern"}, {"pattern", "x"}, {"casesensitive", true}}},
+            {"character list: no regular expressions; the summary is the list",
+                {{"removetype", "charlist"}, {"charlist", "_-"}},
+                [&](F &f) {
+                    EXPECT_EQ(Panels(f), "--CO-");
+                    EXPECT_EQ(f.GetSummary(), "_-");
+                },
+                [](F &f) { f.edtCharList->setText("_"); }, {{"charlist", "_"}}},
+            {"a kind chosen from the list is stored and its panels follow",
+                {{"removetype", "position"}, {"start", "2"}}, nullptr,
+                [&](F &f) {
+                    f.cbRemoveType->setCurrentIndex(2);
+                    EXPECT_EQ(Panels(f), "-----");
+                    EXPECT_EQ(f.GetSummary(), "Accents and special marks");
+                    EXPECT_TRUE(LaidOutLast(&f, f.pnlApplyTo));
+                },
+                {{"removetype", "diacritics"}, {"start", "2"}}},
+            {"regular expressions disable Backwards, at load and on change",
+                {{"removetype", "position"}, {"start", "\\d"}, {"regularexpressions", true}},
+                [](F &f) { EXPECT_FALSE(f.chkBackwards->isEnabled()); },
+                [](F &f) {
+                    f.chkRegularExpressions->setChecked(false);
+                    EXPECT_TRUE(f.chkBackwards->isEnabled());
+                },
+                {{"regularexpressions", false}, {"start", "\\d"}}},
+            {"a counter tag from the tag menu goes into the start", {{"start", "4"}}, nullptr,
+                [](F &f) {
+                    f.edtStartingAt->selectAll();
+                    for (QAction *A : f.btnInsertTagStartingAt->menu()->actions())
+                        if (A->text().endsWith("[inc nr]"))
+                            A->trigger();
+                },
+                {{"start", "[inc nr]"}}},
+        });
+}
+
+TEST(MethodFrames, RemovePattern)
+{
+    using F = TMethodFrameRemovePattern;
+    RunCases<F>("removepattern",
+        {
+            {"every setting fills its control; the summary is the pattern",
+                {{"pattern", "(copy)/(1)"}, {"casesensitive", true}, {"applyto", "nameandextension"}},
+                [](F &f) {
+                    EXPECT_EQ(f.edtPattern->text(), "(copy)/(1)");
+                    EXPECT_TRUE(f.chkCaseSensitive->isChecked());
+                    EXPECT_FALSE(f.chkRegularExpressions->isChecked());
+                    EXPECT_EQ(f.pnlApplyTo->cbApplyTo->currentIndex(), 2);
+                    EXPECT_FALSE(f.lblDescription->isHidden());
+                    EXPECT_EQ(f.GetSummary(), "(copy)/(1)");
+                },
+                [](F &f) { f.edtPattern->setText("*("); },
+                {{"pattern", "*("}, {"casesensitive", true}, {"applyto", "nameandextension"}}},
+            {"regular expressions hide the separator hint, at load and on change",
+                {{"pattern", "\\d+"}, {"regularexpressions", true}},
+                [](F &f) { EXPECT_TRUE(f.lblDescription->isHidden()); },
+                [](F &f) {
+                    f.chkRegularExpressions->setChecked(false);
+                    EXPECT_FALSE(f.lblDescription->isHidden());
+                },
+                {{"regularexpressions", false}, {"pattern", "\\d+"}}},
+            {"case", {{"pattern", "x"}}, nullptr, [](F &f) { f.chkCaseSensitive->setChecked(true); },
+                {{"casesensitive", true}}},
+        });
+    // The tag menu of the pattern offers no counters.
+    F Frame;
+    for (QAction *A : Frame.btnInsertTagPattern->menu()->actions())
+        EXPECT_FALSE(A->text().contains("[inc nr")) << A->text().toStdString();
+}
+
+TEST(MethodFrames, Trim)
+{
+    using F = TMethodFrameTrim;
+    RunCases<F>("trim",
+        {
+            {"every setting fills its control; no summary",
+                {{"characters", "x"}, {"location", "end"}, {"casesensitive", true}, {"inversematch", true},
+                    {"applyto", "extension"}},
+                [](F &f) {
+                    EXPECT_EQ(f.edtTrim->text(), "x");
+                    EXPECT_EQ(f.cbLocation->currentText(), "End");
+                    EXPECT_EQ(f.cbLocation->count(), 4);
+                    EXPECT_TRUE(f.chkCaseSensitive->isChecked());
+                    EXPECT_TRUE(f.chkInverseMatch->isChecked());
+                    EXPECT_EQ(f.pnlApplyTo->cbApplyTo->currentIndex(), 1);
+                    EXPECT_TRUE(f.GetSummary().isEmpty());
+                },
+                [](F &f) { f.cbLocation->setCurrentIndex(3); },
+                {{"characters", "x"}, {"location", "all"}, {"casesensitive", true}, {"inversematch", true}}},
+            {"a missing set shows the default one", json::object(),
+                [](F &f) {
+                    EXPECT_EQ(f.edtTrim->text(), " .,_-");
+                    EXPECT_EQ(f.cbLocation->currentText(), "Start and end");
+                },
+                [](F &f) { f.chkInverseMatch->setChecked(true); }, {{"characters", " .,_-"}, {"inversematch", true}}},
+            {"an emptied set is stored as the default one it reads back as", {{"characters", "x"}}, nullptr,
+                [](F &f) { f.edtTrim->clear(); }, {{"characters", " .,_-"}}},
+        });
+    // A location list that lost its items is built again.
+    TBound<F> B = Bind<F>("trim", {{"location", "start"}});
+    B.Frame->cbLocation->addItem("stray");
+    B.Frame->SetMethod(B.Method.get());
+    EXPECT_EQ(B.Frame->cbLocation->count(), 4);
+    EXPECT_EQ(B.Frame->cbLocation->currentText(), "Start");
+}
+
+TEST(MethodFrames, NewCase)
+{
+    using F = TMethodFrameNewCase;
+    auto Panels = [](F &f) {
+        return QString("%1%2").arg(f.pnlPattern->isHidden() ? '-' : 'T').arg(f.pnlPosition->isHidden() ? '-' : 'P');
+    };
+    RunCases<F>("newcase",
+        {
+            {"case and location fill the lists; the summary joins them",
+                {{"newcasetype", "upper"}, {"newcaselocation", "firstletter"}, {"applyto", "nameandextension"}},
+                [&](F &f) {
+                    EXPECT_EQ(f.cbNewCase->count(), 4);
+                    EXPECT_EQ(f.cbLocation->count(), 5);
+                    EXPECT_EQ(f.GetSummary(), "Upper case, First letter");
+                    EXPECT_EQ(Panels(f), "--");
+                },
+                [](F &f) { f.cbNewCase->setCurrentIndex(3); },
+                {{"newcasetype", "title"}, {"newcaselocation", "firstletter"}, {"applyto", "nameandextension"}}},
+            {"pattern: its panel; leaving for All hides it and keeps apply-to last",
+                {{"newcasetype", "upper"}, {"newcaselocation", "pattern"}, {"pattern", "a+"},
+                    {"regularexpressions", true}},
+                [&](F &f) {
+                    EXPECT_EQ(Panels(f), "T-");
+                    EXPECT_EQ(f.edtPattern->text(), "a+");
+                    EXPECT_TRUE(f.chkRegularExpressions->isChecked());
+                },
+                [&](F &f) {
+                    f.cbLocation->setCurrentIndex(0);
+                    EXPECT_EQ(Panels(f), "--");
+                    EXPECT_TRUE(LaidOutLast(&f, f.pnlApplyTo));
+                },
+                {{"newcaselocation", "all"}, {"newcasetype", "upper"}}},
+            {"position: its panel; the up-downs reach 999",
+                {{"newcaselocation", "position"}, {"posstart", "2"}, {"poscount", "998"}},
+                [&](F &f) {
+                    EXPECT_EQ(Panels(f), "-P");
+                    EXPECT_EQ(f.edtPosition->text(), "2");
+                    EXPECT_EQ(f.upCount->Maximum(), 999);
+                    EXPECT_EQ(f.upPosition->Maximum(), 999);
+                },
+                [](F &f) { f.upCount->Step(1); }, {{"posstart", "2"}, {"poscount", "999"}}},
+            {"a text start is kept as text", {{"newcaselocation", "position"}, {"posstart", "b"}}, nullptr,
+                [](F &f) { f.edtCount->setText("2"); }, {{"posstart", "b"}, {"poscount", "2"}}},
+        });
+}
+
+TEST(MethodFrames, Renumber)
+{
+    using F = TMethodFrameRenumber;
+    // Absolute panel, relative panel, number length.
+    auto Panels = [](F &f) {
+        return QString("%1%2%3")
+            .arg(f.pnlAbsoluteNumber->isHidden() ? '-' : 'A')
+            .arg(f.pnlRelativeNumber->isHidden() ? '-' : 'R')
+            .arg(f.edtLength->isHidden() || f.lblLength->isHidden() ? '-' : 'L');
+    };
+    RunCases<F>("renumber",
+        {
+            {"absolute: the numbers as text; the summary is the new number",
+                {{"numberposition", 2}, {"change", "absolute"}, {"newnumber", 7}, {"skip", 10}, {"zeropad", "auto"},
+                    {"numberlength", 4}},
+                [&](F &f) {
+                    EXPECT_EQ(f.edtNumberPosition->text(), "2");
+                    EXPECT_EQ(f.edtNewNumber->text(), "7");
+                    EXPECT_EQ(f.edtSkip->text(), "10");
+                    EXPECT_EQ(f.edtLength->text(), "4");
+                    EXPECT_EQ(Panels(f), "A--");
+                    EXPECT_EQ(f.GetSummary(), "7");
+                },
+                [](F &f) { f.edtSkip->setText("3"); },
+                {{"numberposition", 2}, {"newnumber", 7}, {"skip", 3}, {"numberlength", 4}}},
+            {"text that is no number keeps the stored value", {{"newnumber", 5}, {"numberposition", 1}}, nullptr,
+                [](F &f) {
+                    f.edtNewNumber->setText("abc");
+                    EXPECT_EQ(f.GetSummary(), "5");
+                },
+                {{"newnumber", 5}}},
+            {"relative: its panel in place of the absolute one; a negative difference",
+                {{"change", "relative"}, {"numberdifference", -2}, {"negativenumbers", true}},
+                [&](F &f) {
+                    EXPECT_EQ(Panels(f), "-R-");
+                    EXPECT_EQ(f.GetSummary(), "-2");
+                    EXPECT_TRUE(f.chkNegative->isChecked());
+                    EXPECT_FALSE(f.chkNegative->isHidden());
+                },
+                [](F &f) {
+                    f.edtNumberDifference->setText("5");
+                    EXPECT_EQ(f.GetSummary(), "+5");
+                },
+                {{"change", "relative"}, {"numberdifference", 5}, {"negativenumbers", true}}},
+            {"difference 0 reads +0", {{"change", "relative"}, {"numberdifference", 0}},
+                [](F &f) { EXPECT_EQ(f.GetSummary(), "+0"); },
+                [&](F &f) {
+                    f.cbChangeTo->setCurrentIndex(0);
+                    EXPECT_EQ(Panels(f), "A--");
+                },
+                {{"change", "absolute"}, {"numberdifference", 0}}},
+            {"manual padding shows the number length", {{"zeropad", "no"}},
+                [&](F &f) { EXPECT_EQ(f.cbPadding->currentText(), "No padding"); },
+                [&](F &f) {
+                    f.cbPadding->setCurrentIndex(1);
+                    EXPECT_EQ(Panels(f), "A-L");
+                },
+                {{"zeropad", "manual"}}},
+            {"surrounding blanks and a sign are a number", {{"numberposition", 1}}, nullptr,
+                [](F &f) { f.edtNumberPosition->setText(" -3 "); }, {{"numberposition", -3}}},
+            {"a number beyond 32 bits keeps the stored value", {{"numberlength", 3}}, nullptr,
+                [](F &f) { f.edtLength->setText("99999999999"); }, {{"numberlength", 3}}},
+        });
+}
+
+TEST(MethodFrames, TheseFramesStoreWhatTheyLoad)
+{
+    const struct
+    {
+        const char *Id;
+        const char *Json;
+    } Cases[] = {
+        {"remove", R"J({"removetype":"position","start":"2","count":"[inc nr]","backwards":true})J"},
+        {"remove", R"J({"removetype":"pattern","pattern":"\\d+","regularexpressions":true,"casesensitive":true})J"},
+        {"remove", R"J({"removetype":"charlist","charlist":"_-","applyto":"nameandextension"})J"},
+        {"remove", R"J({"removetype":"numbers","start":"","count":""})J"},
+        {"removepattern", R"J({"pattern":"(copy)/(1)","casesensitive":true,"applyto":"extension"})J"},
+        {"trim", R"J({"characters":"x\n","location":"all","casesensitive":true,"inversematch":true})J"},
+        {"trim", R"J({"characters":""})J"},
+        {"newcase", R"J({"newcasetype":"title","newcaselocation":"firstletter_word"})J"},
+        {"newcase", R"J({"newcasetype":"inverse","newcaselocation":"pattern","pattern":"a+","regularexpressions":true})J"},
+        {"newcase", R"J({"newcaselocation":"position","posstart":"b","poscount":"2"})J"},
+        {"newcase", R"J({"casetype":"uppercase_firstletter_word"})J"},
+        {"renumber", R"J({"numberposition":2,"change":"relative","numberdifference":-2147483648,"zeropad":"manual"})J"},
+        {"renumber", R"J({"newnumber":2147483647,"skip":-1,"negativenumbers":true,"applyto":"extension"})J"},
+    };
+    for (const auto &C : Cases) {
+        const json In = json::parse(C.Json);
+        const std::string Case = std::string(C.Id) + " " + C.Json;
+        const std::string Id = C.Id;
+        if (Id == "remove")
+            ExpectStoresWhatItLoads<TMethodFrameRemove>(C.Id, In, Case);
+        else if (Id == "removepattern")
+            ExpectStoresWhatItLoads<TMethodFrameRemovePattern>(C.Id, In, Case);
+        else if (Id == "trim")
+            ExpectStoresWhatItLoads<TMethodFrameTrim>(C.Id, In, Case);
+        else if (Id == "newcase")
+            ExpectStoresWhatItLoads<TMethodFrameNewCase>(C.Id, In, Case);
+        else
+            ExpectStoresWhatItLoads<TMethodFrameRenumber>(C.Id, In, Case);
+    }
+    ExpectNewMethodRoundTrips<TMethodFrameRemove>("remove");
+    ExpectNewMethodRoundTrips<TMethodFrameRemovePattern>("removepattern");
+    ExpectNewMethodRoundTrips<TMethodFrameTrim>("trim");
+    ExpectNewMethodRoundTrips<TMethodFrameNewCase>("newcase");
+    ExpectNewMethodRoundTrips<TMethodFrameRenumber>("renumber");
+}
+
+// An expression that does not compile, typed key by key, opens no window:
+// the items carry 117 when the method runs.
+TEST(MethodFrames, AnInvalidExpressionIsTheItemsErrorNeverADialog)
+{
+    TModalWatcher Watcher;
+    auto Typed = [](QLineEdit *Edit, QCheckBox *Regex) {
+        Regex->setChecked(true);
+        Edit->clear();
+        QTest::keyClicks(Edit, "a(b");
+        QTest::qWait(30);
+    };
+    auto Code = [](TBatchMethod *M) {
+        MethodItems Items;
+        TRenInfo *Item = Items.Add("/d/a12b3.txt");
+        M->Apply(Items.List, true);
+        return Item->ErrorCode();
+    };
+    {
+        TBound<TMethodFrameRemovePattern> B = Bind<TMethodFrameRemovePattern>("removepattern", json::object());
+        Typed(B.Frame->edtPattern, B.Frame->chkRegularExpressions);
+        EXPECT_EQ(B.Out().value("pattern", ""), "a(b");
+        EXPECT_EQ(Code(B.Method.get()), scInvalidRegex);
+    }
+    {
+        TBound<TMethodFrameRemove> B = Bind<TMethodFrameRemove>("remove", {{"removetype", "pattern"}});
+        Typed(B.Frame->edtPattern, B.Frame->chkRegularExpressions);
+        EXPECT_EQ(Code(B.Method.get()), scInvalidRegex);
+    }
+    {
+        TBound<TMethodFrameNewCase> B
+            = Bind<TMethodFrameNewCase>("newcase", {{"newcaselocation", "pattern"}, {"newcasetype", "upper"}});
+        Typed(B.Frame->edtPattern, B.Frame->chkRegularExpressions);
+        EXPECT_EQ(Code(B.Method.get()), scInvalidRegex);
+    }
+    EXPECT_TRUE(Watcher.Messages.isEmpty()) << Watcher.Messages.join(" | ").toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

@@ -5,9 +5,14 @@
 #include "ui/dialogs/MethodFrameAddU.h"
 #include "ui/dialogs/MethodFrameListReplaceU.h"
 #include "ui/dialogs/MethodFrameMoveU.h"
+#include "ui/dialogs/MethodFrameNewCaseU.h"
 #include "ui/dialogs/MethodFrameNewNameU.h"
+#include "ui/dialogs/MethodFrameRemovePatternU.h"
+#include "ui/dialogs/MethodFrameRemoveU.h"
+#include "ui/dialogs/MethodFrameRenumberU.h"
 #include "ui/dialogs/MethodFrameReplaceU.h"
 #include "ui/dialogs/MethodFrameSwapU.h"
+#include "ui/dialogs/MethodFrameTrimU.h"
 #include "ui/dialogs/MethodHeaderFrameU.h"
 #include "ui/dialogs/MethodUI.h"
 
@@ -44,6 +49,11 @@ TEST(MethodUI, FactoryPicksTheFrameByMethodId)
         {"add", Is<TMethodFrameAdd>},
         {"move", Is<TMethodFrameMove>},
         {"swap", Is<TMethodFrameSwap>},
+        {"remove", Is<TMethodFrameRemove>},
+        {"removepattern", Is<TMethodFrameRemovePattern>},
+        {"trim", Is<TMethodFrameTrim>},
+        {"newcase", Is<TMethodFrameNewCase>},
+        {"renumber", Is<TMethodFrameRenumber>},
     };
     QWidget Owner;
     for (const auto &R : Rows) {
@@ -55,7 +65,7 @@ TEST(MethodUI, FactoryPicksTheFrameByMethodId)
         delete F;
     }
     // Every kind of the registry can be shown, even before its editor exists.
-    for (const char *Id : {"newcase", "remove", "removepattern", "trim", "renumber", "list", "timestamp", "script"}) {
+    for (const char *Id : {"list", "timestamp", "script"}) {
         TMethodClass K = TBatchMethodPersist::MethodClassById(QString::fromLatin1(Id));
         ASSERT_NE(K, nullptr) << Id;
         if (!K->Create)

@@ -1,20 +1,26 @@
 // The method bar of the main window: adding, deleting, moving, duplicating,
 // changing the kind, clearing, method-set files and the recent presets.
+#include "core/RenInfo.h"
+#include "core/StatusCodes.h"
 #include "core/StuffPaths.h"
 #include "core/uConfig.h"
 #include "engine/BatchMethodFilePersist.h"
 #include "engine/Batchmethod_Replace.h"
 #include "engine/MethodList.h"
 #include "tests/support/ModalWatcher.h"
+#include "ui/dialogs/MethodFrameRemovePatternU.h"
 #include "ui/dialogs/MethodUI.h"
 #include "ui/helpers/column.h"
+#include "ui/main/ItemsListHelper.h"
 #include "ui/main/MainU.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -233,6 +239,54 @@ TEST_F(MethodBar, TheRecentListKeepsTwentyNewestFirstAndForgetsGoneFiles)
     EXPECT_TRUE(Watcher.Messages.first().contains("File not found: " + Root.filePath("p20.qorv")));
     EXPECT_EQ(Config().MethodsRecent.size(), 19);
     EXPECT_EQ(Combo->count(), 19);
+}
+
+TEST_F(MethodBar, ANewMethodHoldsTheValuesItsStoredFormReadsBack)
+{
+    // No stored defaults: the bar's new trim trims the set an empty one
+    // reads as, and a new renumber finds the first number.
+    Trigger("mniAdd_trim");
+    Trigger("mniAdd_renumber");
+    TMethodList *L = W->MethodList();
+    ASSERT_EQ(L->Count(), 2);
+    for (int I = 0; I < L->Count(); ++I) {
+        TBatchMethod *M = L->Method(I);
+        static_cast<TMethodUI *>(L->Entry(I))->MethodFrame->ControlChanged();
+        const nlohmann::ordered_json Stored = M->SaveToJSON();
+        auto Back = TBatchMethodPersist::CreateMethod(M->GetMethodId());
+        Back->LoadFromJSON(Stored);
+        EXPECT_EQ(Back->SaveToJSON(), Stored) << M->GetMethodId().toStdString();
+    }
+    EXPECT_EQ(L->Method(0)->SaveToJSON().value("characters", ""), " .,_-");
+    EXPECT_EQ(L->Method(1)->SaveToJSON().value("numberposition", 0), 1);
+}
+
+TEST_F(MethodBar, AnInvalidExpressionTypedInAFrameShowsInTheGridWithoutADialog)
+{
+    const QString Path = Root.filePath("a12b3.txt");
+    QFile File(Path);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.close();
+    W->AddFiles({Path});
+    Trigger("mniAdd_removepattern");
+    auto *Frame
+        = qobject_cast<TMethodFrameRemovePattern *>(static_cast<TMethodUI *>(W->MethodList()->Entry(0))->MethodFrame);
+    ASSERT_TRUE(Frame);
+    TModalWatcher Watcher;
+    Frame->chkRegularExpressions->setChecked(true);
+    QTest::keyClicks(Frame->edtPattern, "a(b");
+    TRenInfo *Item = W->ItemsHelper()->ItemAt(0);
+    ASSERT_TRUE(Item);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Item->ErrorCode() == scInvalidRegex; }, 5000)) << Item->ErrorCode();
+    const int ErrorColumn = W->CurrentColumns().IndexOfKind(ckError) + 1;
+    ASSERT_GT(ErrorColumn, 0);
+    const QString Shown = W->ItemsHelper()->Model()->index(0, ErrorColumn).data().toString();
+    EXPECT_FALSE(Shown.isEmpty());
+    EXPECT_TRUE(Watcher.Messages.isEmpty()) << Watcher.Messages.join(" | ").toStdString();
+
+    // Closing the bracket makes the expression good again.
+    QTest::keyClicks(Frame->edtPattern, ")");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Item->ErrorCode() == scOk; }, 5000)) << Item->ErrorCode();
 }
 
 }  // namespace
