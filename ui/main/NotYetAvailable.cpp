@@ -28,10 +28,10 @@ const QStringList &TNotYetAvailable::Names()
         // Tag picker and pattern editor of the output folder.
         QStringLiteral("btnOutputFolderTags"),
         QStringLiteral("btnOutputFolderPreset"),
-        // Side-panel pages: item details, folder tree, preview.
-        QStringLiteral("btnLeftPanelItemDetails"),
-        QStringLiteral("btnLeftPanelFolders"),
-        QStringLiteral("btnLeftPanelPreview"),
+        // Export dialog, update request and About window.
+        QStringLiteral("mniSaveToFile"),
+        QStringLiteral("mniCheckNewVersion"),
+        QStringLiteral("mniAbout"),
     };
     return List;
 }
