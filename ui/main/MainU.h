@@ -21,6 +21,7 @@
 #include "ui/helpers/WindowTexts.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QMainWindow>
 #include <QStringList>
 #include <QTimer>
@@ -507,6 +508,11 @@ public:
     // The pattern window in its pattern-only form; false on Cancel. IsRegex
     // null: no regular-expression option.
     bool AskPattern(const QString &Caption, QString &Text, bool *IsRegex);
+    // Gives Control (an edit box or a code editor) the edit popup menu.
+    void AttachEditPopup(QWidget *Control);
+    // Sets the entries' states for Control, as the menu does when it opens.
+    void EditPopupPopup(QWidget *Control);
+    QMenu *EditMenu() const { return EditPopup; }
 
 public slots:
     void MoveSelectedClick();
@@ -576,6 +582,8 @@ protected:
     QAction *mniRemove = nullptr, *mniRun = nullptr, *mniOpenContainingFolder = nullptr, *mniSaveToFile = nullptr,
             *mniSaveToCSVFile = nullptr, *mniClearList = nullptr, *mniMarkSelected = nullptr,
             *mniUnmarkSelected = nullptr, *mniOverrideNewName = nullptr;
+    QMenu *EditPopup = nullptr;
+    QPointer<QWidget> FEditPopupControl;
     quint64 FShuffleSeed = 0;
     bool FShuffleSeeded = false;
     // ===================================================================

@@ -22,11 +22,13 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -163,6 +165,8 @@ void TQorvMain::BuildListCommands()
     connect(mniClear, &QToolButton::clicked, this, &TQorvMain::ListClearClick);
     connect(mniMetadata, &QToolButton::clicked, this, &TQorvMain::mniMetadataClick);
 
+    AttachEditPopup(edtOutputFolder);
+
     // F2 only while the grid has the focus.
     auto *F2 = new QShortcut(QKeySequence(Qt::Key_F2), lstItems);
     F2->setContext(Qt::WidgetShortcut);
@@ -185,6 +189,62 @@ void TQorvMain::BuildHelpMenu()
     PopupHelp->addAction(Tr("&About..."))->setObjectName(QStringLiteral("mniAbout"));
     btnHelp->setMenu(PopupHelp);
     btnHelp->setPopupMode(QToolButton::InstantPopup);
+}
+
+void TQorvMain::AttachEditPopup(QWidget *Control)
+{
+    if (!Control)
+        return;
+    if (!EditPopup) {
+        EditPopup = new QMenu(this);
+        EditPopup->setObjectName(QStringLiteral("EditPopup"));
+        EditPopup->setToolTipsVisible(true);
+        // The tag picker is not built yet.
+        EditPopup->addAction(Tr("Insert &Tag"))->setObjectName(QStringLiteral("mniEditInsertTag"));
+        EditPopup->addSeparator();
+        const QList<std::pair<const char *, const char *>> Entries = {
+            {"&Undo", "undo"}, {"Cu&t", "cut"}, {"&Copy", "copy"}, {"&Paste", "paste"}, {"Select &All", "selectAll"}};
+        for (const auto &[Caption, Slot] : Entries) {
+            QAction *A = EditPopup->addAction(Tr(Caption));
+            A->setObjectName(QStringLiteral("mniEdit_") + QLatin1String(Slot));
+            const QByteArray Method(Slot);
+            // Edit boxes and code editors share these slot names.
+            connect(A, &QAction::triggered, this, [this, Method] {
+                if (QWidget *C = FEditPopupControl) {
+                    QMetaObject::invokeMethod(C, Method.constData());
+                    C->setFocus();
+                }
+            });
+        }
+        TNotYetAvailable::Apply(EditPopup);
+    }
+    Control->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Control, &QWidget::customContextMenuRequested, this, [this, Control](const QPoint &At) {
+        EditPopupPopup(Control);
+        EditPopup->popup(Control->mapToGlobal(At));
+    });
+}
+
+void TQorvMain::EditPopupPopup(QWidget *Control)
+{
+    FEditPopupControl = Control;
+    auto Entry = [this](const char *Slot) {
+        return EditPopup->findChild<QAction *>(QStringLiteral("mniEdit_") + QLatin1String(Slot));
+    };
+    const QClipboard *Clip = QGuiApplication::clipboard();
+    const bool ClipText = Clip && !Clip->text().isEmpty();
+    if (auto *Edit = qobject_cast<QLineEdit *>(Control)) {
+        Entry("undo")->setEnabled(Edit->isUndoAvailable());
+        Entry("cut")->setEnabled(Edit->hasSelectedText() && !Edit->isReadOnly());
+        Entry("copy")->setEnabled(Edit->hasSelectedText());
+        Entry("paste")->setEnabled(ClipText && !Edit->isReadOnly());
+        Entry("selectAll")->setEnabled(Edit->selectedText().size() < Edit->text().size());
+        return;
+    }
+    // A code editor answers an empty selection itself.
+    for (const char *Slot : {"undo", "cut", "copy", "selectAll"})
+        Entry(Slot)->setEnabled(true);
+    Entry("paste")->setEnabled(ClipText);
 }
 
 void TQorvMain::PopupListPopup()

@@ -233,7 +233,8 @@ void TQorvMain::RestoreFolderPanel()
         return;
     mniFolderPanelShowFiles->setChecked(Config().MainFolderPanelShowFiles);
     mniFolderPanelShowFilesClick();
-    SelectFolderPanelPath(Config().MainFolderPanelPath);
+    // The home folder until a folder has been chosen once.
+    SelectFolderPanelPath(Config().MainFolderPanelPath.isEmpty() ? QDir::homePath() : Config().MainFolderPanelPath);
 }
 
 void TQorvMain::StoreFolderPanel()

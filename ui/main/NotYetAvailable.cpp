@@ -28,6 +28,7 @@ const QStringList &TNotYetAvailable::Names()
         // Tag picker and pattern editor of the output folder.
         QStringLiteral("btnOutputFolderTags"),
         QStringLiteral("btnOutputFolderPreset"),
+        QStringLiteral("mniEditInsertTag"),
         // Export dialog, update request and About window.
         QStringLiteral("mniSaveToFile"),
         QStringLiteral("mniCheckNewVersion"),

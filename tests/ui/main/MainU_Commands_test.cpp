@@ -14,6 +14,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -339,4 +341,43 @@ TEST_F(ListCommands, RowMenuEntriesNeedAFocusedItem)
     EXPECT_TRUE(Entry("mniSaveToFile")->toolTip().contains(QStringLiteral("not available yet")));
     Entry("mniRemove")->trigger();
     EXPECT_EQ(Main->CurrentList()->Count(), 0);
+}
+
+TEST_F(ListCommands, EditPopupFollowsTheEditBox)
+{
+    QLineEdit Edit;
+    Edit.setText(QStringLiteral("hello world"));
+    Main->AttachEditPopup(&Edit);
+    QMenu *Menu = Main->EditMenu();
+    ASSERT_TRUE(Menu);
+    auto Entry = [&](const char *Slot) {
+        return Menu->findChild<QAction *>(QStringLiteral("mniEdit_") + QLatin1String(Slot));
+    };
+    QGuiApplication::clipboard()->clear();
+    struct TCase
+    {
+        int Start, Length;
+        bool Cut, SelectAll;
+    };
+    for (const TCase &C : QList<TCase>{{0, 0, false, true}, {0, 5, true, true}, {0, 11, true, false}}) {
+        SCOPED_TRACE(C.Length);
+        Edit.setSelection(C.Start, C.Length);
+        Main->EditPopupPopup(&Edit);
+        EXPECT_EQ(Entry("cut")->isEnabled(), C.Cut);
+        EXPECT_EQ(Entry("copy")->isEnabled(), C.Cut);
+        EXPECT_EQ(Entry("selectAll")->isEnabled(), C.SelectAll);
+        EXPECT_FALSE(Entry("paste")->isEnabled());
+    }
+    Edit.setSelection(6, 5);
+    Main->EditPopupPopup(&Edit);
+    Entry("cut")->trigger();
+    EXPECT_EQ(Edit.text(), QStringLiteral("hello "));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("world"));
+    Main->EditPopupPopup(&Edit);
+    EXPECT_TRUE(Entry("paste")->isEnabled());
+    EXPECT_TRUE(Entry("undo")->isEnabled());
+    // The tag picker is not built: its entry says so.
+    QAction *Tag = Menu->findChild<QAction *>("mniEditInsertTag");
+    ASSERT_TRUE(Tag);
+    EXPECT_FALSE(Tag->isEnabled());
 }

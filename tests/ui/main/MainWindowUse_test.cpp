@@ -248,7 +248,7 @@ TEST_F(MainWindowUse, CommandsWithoutTheirWindowAreDisabledWithANotice)
     const QStringList Waiting
         = {"mniImport", "mniExport", "mniSettings", "mniColumns", "mniMoreColumns", "mniJSConsole",
             "mniMetadata", "mniCommandLine", "mniGPSValues", "btnOutputFolderTags", "btnOutputFolderPreset",
-            "btnLeftPanelItemDetails", "btnLeftPanelFolders", "btnLeftPanelPreview"};
+            "mniSaveToFile", "mniCheckNewVersion", "mniAbout"};
     for (const QString &Name : Waiting) {
         QObject *Control = Main->findChild<QObject *>(Name);
         ASSERT_TRUE(Control) << Name.toStdString();
