@@ -259,6 +259,7 @@ void TQorvMain::FormCreate()
     FItemsHelper->OnFilesDropped = [this](const QStringList &Names) {
         QTimer::singleShot(0, this, [this, Names] { FormDropFiles(Names); });
     };
+    WatchItemRemovals();
 
     setWindowTitle(ProgramTitleWithVersion());
 

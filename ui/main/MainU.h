@@ -21,8 +21,8 @@
 #include "ui/helpers/WindowTexts.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <array>
@@ -536,7 +536,7 @@ public slots:
     void Open1Click();
     void mniOpenContainingFolderClick();
     void mniOverrideNewNameClick();
-    void RenameFocusedClick();   // F2 in the grid
+    void RenameFocusedClick();  // F2 in the grid
     void mniSaveToCSVFileClick();
     void ListClearClick();
     void mniMetadataClick();
@@ -555,6 +555,8 @@ protected:
     void MoveMenuTo(bool Top);
     void UpdateSmallMenuStates();
     void RestoreFolderPanel();
+    // The pages let go of their item as soon as rows leave the grid.
+    void WatchItemRemovals();
     void StoreFolderPanel();
 
     QWidget *pnlSmallMenu = nullptr;
@@ -563,8 +565,8 @@ protected:
     QToolButton *imgSmallMenuCollapse = nullptr;
     QMenu *PopupSmallMenuAdd = nullptr, *PopupSmallMenuList = nullptr, *PopupSmallMenuOptions = nullptr,
           *PopupSmallMenuTools = nullptr, *PopupHelp = nullptr;
-    QAction *FSmallAddFiles = nullptr, *FSmallGpsValues = nullptr, *FSmallPairOn = nullptr,
-            *FSmallPairOff = nullptr, *FSmallAutoOn = nullptr, *FSmallAutoOff = nullptr, *FSmallRefresh = nullptr;
+    QAction *FSmallAddFiles = nullptr, *FSmallGpsValues = nullptr, *FSmallPairOn = nullptr, *FSmallPairOff = nullptr,
+            *FSmallAutoOn = nullptr, *FSmallAutoOff = nullptr, *FSmallRefresh = nullptr;
     QList<QAction *> FSmallMoves;
     QList<QLabel *> FGroupTitles;
     bool FSmallMenusBuilt = false;

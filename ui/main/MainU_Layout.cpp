@@ -150,6 +150,15 @@ void TQorvMain::BuildSidePages()
     connect(Splitter1, &QSplitter::splitterMoved, this, [this] { AutoPlaceMenu(); });
 }
 
+void TQorvMain::WatchItemRemovals()
+{
+    // An item leaves the list before the grid learns of it; the pages must
+    // never keep (or compare against) a freed item until the next focus.
+    connect(
+        FItemsHelper->Model(), &QAbstractItemModel::rowsRemoved, this, [this] { emit FocusedItemChanged(nullptr); });
+    connect(FItemsHelper->Model(), &QAbstractItemModel::modelReset, this, [this] { emit FocusedItemChanged(nullptr); });
+}
+
 void TQorvMain::SetDetailsWidget(QWidget *Widget)
 {
     PutIntoHost(FDetailsHost, lblDetailsEmpty, FDetailsWidget, Widget);

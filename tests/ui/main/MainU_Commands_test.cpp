@@ -6,8 +6,8 @@
 #include "core/StuffPaths.h"
 #include "core/uConfig.h"
 #include "engine/MethodRegistry.h"
-#include "ui/dialogs/MethodUI.h"
 #include "support/ModalWatcher.h"
+#include "ui/dialogs/MethodUI.h"
 #include "ui/helpers/column.h"
 #include "ui/main/ItemsListHelper.h"
 #include "ui/main/MainU.h"
@@ -15,11 +15,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
@@ -359,7 +359,7 @@ TEST_F(ListCommands, EditPopupFollowsTheEditBox)
         int Start, Length;
         bool Cut, SelectAll;
     };
-    for (const TCase &C : QList<TCase>{{0, 0, false, true}, {0, 5, true, true}, {0, 11, true, false}}) {
+    for (const TCase &C : QList<TCase> {{0, 0, false, true}, {0, 5, true, true}, {0, 11, true, false}}) {
         SCOPED_TRACE(C.Length);
         Edit.setSelection(C.Start, C.Length);
         Main->EditPopupPopup(&Edit);

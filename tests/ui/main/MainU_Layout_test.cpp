@@ -252,6 +252,11 @@ TEST_F(MenuLayout, LeftPagesShowTheirEmptyStateUntilAWidgetIsPut)
     EXPECT_EQ(Main->CurrentLeftPanel()->objectName(), QStringLiteral("PreviewPanel"));
     EXPECT_TRUE(Main->findChild<QLabel *>("PreviewHostEmpty")->isVisible());
     EXPECT_EQ(Focused.last().at(0).value<TRenInfo *>(), Main->CurrentList()->GetItem(0));
+
+    // Removed by the Delete key's path: the pages hear of it at once.
+    Main->ItemsHelper()->RemoveSelected();
+    EXPECT_EQ(Main->CurrentList()->Count(), 0);
+    EXPECT_EQ(Focused.last().at(0).value<TRenInfo *>(), nullptr);
 }
 
 TEST_F(MenuLayout, FolderTreeAddsTheSelectedFolder)
