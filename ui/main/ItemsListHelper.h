@@ -131,6 +131,13 @@ public:
     std::function<void(const QStringList &)> OnFilesDropped;   // files dropped from outside
 
     int LastSortKind() const { return FSortKind; }
+    // The next column sort starts ascending.
+    void ForgetLastSort()
+    {
+        FSortKind = -1;
+        FSortField.clear();
+        FSortAscending = false;
+    }
     bool LastSortAscending() const { return FSortAscending; }
 
 protected:

@@ -260,6 +260,7 @@ void TQorvMain::FormCreate()
     FItemsHelper->OnFilesDropped = [this](const QStringList &Names) {
         QTimer::singleShot(0, this, [this, Names] { FormDropFiles(Names); });
     };
+    WatchItemRemovals();
 
     setWindowTitle(ProgramTitleWithVersion());
 
@@ -465,6 +466,11 @@ void TQorvMain::BuildForm()
 
     auto *F9 = new QShortcut(QKeySequence(Qt::Key_F9), this);
     connect(F9, &QShortcut::activated, this, &TQorvMain::btnStartBatchClick);
+
+    BuildSidePages();
+    BuildHelpMenu();
+    BuildListCommands();
+    BuildSmallMenus();
 }
 
 void TQorvMain::BuildLeftPanel()
@@ -680,11 +686,6 @@ void TQorvMain::BuildCommandBar()
         Row->addWidget(B);
     connect(mniLoadList, &QToolButton::clicked, this, &TQorvMain::ListLoadClick);
     connect(mniExport, &QToolButton::clicked, this, &TQorvMain::mniExportClick);
-    connect(mniClear, &QToolButton::clicked, this, [this] { FItemsHelper->RemoveAll(); });
-    connect(mniListTop, &QToolButton::clicked, this, [this] { FItemsHelper->MoveSelectedTop(); });
-    connect(mniListUp, &QToolButton::clicked, this, [this] { FItemsHelper->MoveSelectedUp(1); });
-    connect(mniListDown, &QToolButton::clicked, this, [this] { FItemsHelper->MoveSelectedDown(1); });
-    connect(mniListBottom, &QToolButton::clicked, this, [this] { FItemsHelper->MoveSelectedBottom(); });
 
     pnlMenuOptions = MakeGroup(pnlListMenuScrollBox, QStringLiteral("pnlMenuOptions"), Tr("Options"), &Row, &GroupTitles);
     mniPairRenaming = MakeToolButton(pnlMenuOptions, QStringLiteral("mniPairRenaming"), Tr("Pair renaming"));
@@ -738,8 +739,6 @@ void TQorvMain::BuildCommandBar()
     pnlMenuHelp = MakeGroup(pnlListMenuScrollBox, QStringLiteral("pnlMenuHelp"), QString(), &Row, &GroupTitles);
     btnHelp = MakeToolButton(pnlMenuHelp, QStringLiteral("btnHelp"), Tr("Help"), QStyle::SP_DialogHelpButton);
     Row->addWidget(btnHelp);
-    connect(btnHelp, &QToolButton::clicked, this,
-            [this] { TAppGuiHelper::HandleHelpKey(this, focusWidget() ? focusWidget() : this); });
 
     FCommandGroups = {pnlMenuAdd, pnlMenuList, pnlMenuOptions, pnlMenuNameCollisionRule, pnlMenuTools, pnlMenuHelp};
     Scroll->setWidget(pnlListMenuScrollBox);
@@ -836,9 +835,17 @@ void TQorvMain::ShowLeftPanel(QWidget *Content)
 }
 
 void TQorvMain::btnLeftPanelMethodsClick() { ShowLeftPanel(pnlMethodsOuter); }
-void TQorvMain::btnLeftPanelItemDetailsClick() { ShowLeftPanel(FileInfoPanel); }
+void TQorvMain::btnLeftPanelItemDetailsClick()
+{
+    ShowLeftPanel(FileInfoPanel);
+    emit FocusedItemChanged(FocusedItem());
+}
 void TQorvMain::btnLeftPanelFoldersClick() { ShowLeftPanel(pnlFolderPanel); }
-void TQorvMain::btnLeftPanelPreviewClick() { ShowLeftPanel(PreviewPanel); }
+void TQorvMain::btnLeftPanelPreviewClick()
+{
+    ShowLeftPanel(PreviewPanel);
+    emit FocusedItemChanged(FocusedItem());
+}
 
 // ------------------------------------------------------------- showing
 
@@ -868,6 +875,7 @@ void TQorvMain::FormShow()
 
     ShowLastResultPanel(false);
     ShowErrorsFrame(false);
+    RestoreFolderPanel();
     CheckForUpdate();
     UpdateModeCaptions();
     if (!FParams.isEmpty())
@@ -930,6 +938,7 @@ void TQorvMain::FormDestroy()
         if (pnlLeft)
             C.MainLeftPanelWidth = TAppGuiHelper::UnscaleFromDpi(pnlLeft->width());
         C.MainFolderMode = !FFileMode;
+        StoreFolderPanel();
         for (TBatchMethod *M : RunMethods())
             C.SetMethodDefaults(M->GetMethodId(), M->SaveToJSON());
         if (FOutputFolderMethod)
@@ -1045,6 +1054,7 @@ void TQorvMain::ApplySettings()
     if (FItemsHelper)
         FItemsHelper->Model()->RowsChanged(0, FCurrentList ? FCurrentList->Count() - 1 : -1);
     UpdateModeCaptions();
+    ApplyMenuLayout();
     // New colours and, perhaps, another summary rule for the method titles.
     if (FMethodList) {
         FMethodList->RefreshAll();

@@ -14,6 +14,7 @@
 // folder tree, result and error panels) are empty places until then.
 
 #include "core/BatchList.h"
+#include "core/RenInfo.h"
 #include "core/StuffFileOps.h"
 #include "engine/BatchRunner.h"
 #include "engine/MethodRegistry.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <array>
@@ -44,6 +46,9 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class QVBoxLayout;
+class QFileSystemModel;
+class QResizeEvent;
+class QTreeView;
 class QHBoxLayout;
 
 class TColumnList;
@@ -453,5 +458,146 @@ protected:
     TWindowTexts FWindowTexts;  // the window's texts by their English source
     void AddPendingPaths();
     void SchedulePendingPaths();
+    // ===================================================================
+
+    // ===================================================================
+    // Command bar layout, side panels, list commands and menus
+    // (MainU_Layout.cpp, MainU_Commands.cpp).
+    // ===================================================================
+signals:
+    // The grid's focused item after a selection change settles (null: none);
+    // the details and preview pages follow it.
+    void FocusedItemChanged(TRenInfo *Item);
+
+public:
+    // --- command bar layout (MainU_Layout.cpp)
+    void ApplyMenuLayout();
+    // The automatic placement of "main.menu.position" "auto".
+    void AutoPlaceMenu();
+    bool MenuAtTop() const;
+    double MenuScale() const { return FMenuScale; }
+    QWidget *SmallMenu() const { return pnlSmallMenu; }
+    QMenu *SmallMenuOptions() const { return PopupSmallMenuOptions; }
+    QMenu *SmallMenuList() const { return PopupSmallMenuList; }
+    void BuildSmallMenus();
+    void imgSmallMenuCollapseClick();
+    void imgSmallMenuExpandClick();
+
+    // --- side pages (MainU_Layout.cpp)
+    // Puts Widget into its page (taking it over) in place of the empty
+    // state; null brings the empty state back.
+    void SetDetailsWidget(QWidget *Widget);
+    void SetPreviewWidget(QWidget *Widget);
+    QWidget *CurrentLeftPanel() const;
+    TRenInfo *FocusedItem() const;
+    // Selected paths of the folder tree, for "Add selected".
+    QStringList FolderPanelSelection() const;
+    void SelectFolderPanelPath(const QString &Path);
+    void mniFolderPanelShowFilesClick();
+    void mniFolderPanelRefreshClick();
+
+    // --- list commands (MainU_Commands.cpp)
+    // A batch or an add is under way: commands that change the list refuse.
+    bool ListBusy() const { return FRunning || FAdding; }
+    // 0 top, 1 up, 2 down, 3 bottom.
+    void MoveSelected(int Where);
+    void MarkSelected(bool Value, bool OnlySelected);
+    void InverseMarks();
+    void MarkByPattern(bool Uncheck, bool NotMatching, const QString &Pattern, bool IsRegex);
+    // Answers the number of items removed.
+    int RemoveByPattern(const QString &Pattern, bool IsRegex);
+    void RemoveErrors();
+    void RemoveUnchanged();
+    void RemoveUnmarked();
+    void ClearList();
+    void SortByPattern(const QString &Pattern);
+    void RandomizeSorting();
+    void SetShuffleSeed(quint64 Seed);
+    // Renames the focused item at once to NewName, as a batch of one (same
+    // checks, no-replace operation and undo record); answers its status code.
+    qint32 RenameFocusedItem(const QString &NewName, QString *ErrorText = nullptr);
+    // The pattern window in its pattern-only form; false on Cancel. IsRegex
+    // null: no regular-expression option.
+    bool AskPattern(const QString &Caption, QString &Text, bool *IsRegex);
+    // Gives Control (an edit box or a code editor) the edit popup menu.
+    void AttachEditPopup(QWidget *Control);
+    // Sets the entries' states for Control, as the menu does when it opens.
+    void EditPopupPopup(QWidget *Control);
+    QMenu *EditMenu() const { return EditPopup; }
+
+public slots:
+    void MoveSelectedClick();
+    void mniMarkSelectedClick();
+    void mniUnmarkSelectedClick();
+    void mniMarkAllClick();
+    void mniMarkNoneClick();
+    void mniInverseMarksClick();
+    void mniMarkByPatternClick();
+    void mniUnmarkByPatternClick();
+    void mniMarkNotMatchingPatternClick();
+    void mniSelectAllClick();
+    void mniSelectNoneClick();
+    void mniSortByPatternClick();
+    void mniRandomizeSortingClick();
+    void Button2Click();
+    void mniRemoveErrorsClick();
+    void mniRemoveUnchangedItemsClick();
+    void mniRemoveUnmarkedClick();
+    void mniRemoveByPatternClick();
+    void Open1Click();
+    void mniOpenContainingFolderClick();
+    void mniOverrideNewNameClick();
+    void RenameFocusedClick();  // F2 in the grid
+    void mniSaveToCSVFileClick();
+    void ListClearClick();
+    void mniMetadataClick();
+    void btnHelpClick();
+    void HelpGettingStartedClick();
+    void HelpForumClick();
+    void PopupListPopup();
+
+protected:
+    void resizeEvent(QResizeEvent *Event) override;
+    void BuildSidePages();
+    void BuildListCommands();
+    void BuildHelpMenu();
+    void ScaleMenu(double Factor);
+    void ApplyGroupCaptions();
+    void MoveMenuTo(bool Top);
+    void UpdateSmallMenuStates();
+    void RestoreFolderPanel();
+    // The pages let go of their item as soon as rows leave the grid.
+    void WatchItemRemovals();
+    void StoreFolderPanel();
+
+    QWidget *pnlSmallMenu = nullptr;
+    QToolBar *pnlSmallMenuToolbar = nullptr;
+    QToolButton *imgSmallMenuExpand = nullptr;
+    QToolButton *imgSmallMenuCollapse = nullptr;
+    QMenu *PopupSmallMenuAdd = nullptr, *PopupSmallMenuList = nullptr, *PopupSmallMenuOptions = nullptr,
+          *PopupSmallMenuTools = nullptr, *PopupHelp = nullptr;
+    QAction *FSmallAddFiles = nullptr, *FSmallGpsValues = nullptr, *FSmallPairOn = nullptr, *FSmallPairOff = nullptr,
+            *FSmallAutoOn = nullptr, *FSmallAutoOff = nullptr, *FSmallRefresh = nullptr;
+    QList<QAction *> FSmallMoves;
+    QList<QLabel *> FGroupTitles;
+    bool FSmallMenusBuilt = false;
+
+    QWidget *FDetailsHost = nullptr, *FPreviewHost = nullptr;
+    QLabel *lblDetailsEmpty = nullptr, *lblPreviewEmpty = nullptr;
+    QWidget *FDetailsWidget = nullptr, *FPreviewWidget = nullptr;
+    QTreeView *treeAddFolderTree = nullptr;
+    QFileSystemModel *FFolderModel = nullptr;
+    QToolButton *mniFolderPanelAddSelected = nullptr, *mniFolderPanelShowFiles = nullptr,
+                *mniFolderPanelRefresh = nullptr;
+    QMenu *pmFolderPanel = nullptr;
+
+    QMenu *mniMoveSelected = nullptr, *mniMark = nullptr;
+    QAction *mniRemove = nullptr, *mniRun = nullptr, *mniOpenContainingFolder = nullptr, *mniSaveToFile = nullptr,
+            *mniSaveToCSVFile = nullptr, *mniClearList = nullptr, *mniMarkSelected = nullptr,
+            *mniUnmarkSelected = nullptr, *mniOverrideNewName = nullptr;
+    QMenu *EditPopup = nullptr;
+    QPointer<QWidget> FEditPopupControl;
+    quint64 FShuffleSeed = 0;
+    bool FShuffleSeeded = false;
     // ===================================================================
 };

@@ -375,7 +375,19 @@ void TQorvMain::FormDropFiles(const QStringList &FileNames)
 
 void TQorvMain::mniFolderPanelAddSelectedClick()
 {
-    // The folder panel hands its selected paths here once it exists.
+    QStringList files, folders;
+    for (const QString &path : FolderPanelSelection()) {
+        const QFileInfo info(path);
+        if (info.isDir() && !folders.contains(path))
+            folders << path;
+        else if (info.isFile() && !files.contains(path))
+            files << path;
+    }
+    const auto byName = [](const QString &A, const QString &B) { return A.compare(B, Qt::CaseInsensitive) < 0; };
+    std::sort(files.begin(), files.end(), byName);
+    std::sort(folders.begin(), folders.end(), byName);
+    if (!files.isEmpty() || !folders.isEmpty())
+        AddPaths(files, folders);
 }
 
 void TQorvMain::ListLoadClick()

@@ -209,7 +209,7 @@ void TQorvMain::FileInfoTimerTimer()
 {
     if (FileInfoTimer)
         FileInfoTimer->stop();
-    // The details and preview panels take the focused item once they exist.
+    emit FocusedItemChanged(FItemsHelper ? FItemsHelper->FocusedItem() : nullptr);
 }
 
 void TQorvMain::AutoRefreshClick()

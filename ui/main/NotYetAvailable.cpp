@@ -22,10 +22,11 @@ const QStringList &TNotYetAvailable::Names()
         // Tag picker and pattern editor of the output folder.
         QStringLiteral("btnOutputFolderTags"),
         QStringLiteral("btnOutputFolderPreset"),
-        // Side-panel pages: item details, folder tree, preview.
-        QStringLiteral("btnLeftPanelItemDetails"),
-        QStringLiteral("btnLeftPanelFolders"),
-        QStringLiteral("btnLeftPanelPreview"),
+        QStringLiteral("mniEditInsertTag"),
+        // Export dialog, update request and About window.
+        QStringLiteral("mniSaveToFile"),
+        QStringLiteral("mniCheckNewVersion"),
+        QStringLiteral("mniAbout"),
     };
     return List;
 }
