@@ -25,9 +25,6 @@ const QStringList &TNotYetAvailable::Names()
         QStringLiteral("mniMetadata"),
         QStringLiteral("mniCommandLine"),
         QStringLiteral("mniGPSValues"),
-        // Tag picker and pattern editor of the output folder.
-        QStringLiteral("btnOutputFolderTags"),
-        QStringLiteral("btnOutputFolderPreset"),
         // Side-panel pages: item details, folder tree, preview.
         QStringLiteral("btnLeftPanelItemDetails"),
         QStringLiteral("btnLeftPanelFolders"),
