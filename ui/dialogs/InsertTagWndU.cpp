@@ -68,7 +68,9 @@ TInsertTagWnd::TInsertTagWnd(QWidget *Parent)
     setObjectName(QStringLiteral("InsertTagWnd"));
     setWindowTitle(FrameText("Text field value"));
     setProperty("helpKeyword", QStringLiteral("tags"));
-    auto *Main = new QHBoxLayout(this);
+    auto *Outer = new QVBoxLayout(this);
+    auto *Main = new QHBoxLayout;
+    Outer->addLayout(Main, 1);
     auto *Left = new QVBoxLayout;
     Main->addLayout(Left, 3);
 
@@ -127,11 +129,13 @@ TInsertTagWnd::TInsertTagWnd(QWidget *Parent)
     for (const TMetaChar &M : MetaChars)
         lstMetacharacters->addTopLevelItem(new QTreeWidgetItem({QString::fromUtf8(M.Text), LangText(M.Name)}));
     lstMetacharacters->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    lstMetacharacters->setMinimumWidth(TAppGuiHelper::ScaleForDpi(260));
+    lstMetacharacters->setMinimumWidth(TAppGuiHelper::ScaleForDpi(380));
+    for (int i = 0; i < lstMetacharacters->topLevelItemCount(); ++i)
+        lstMetacharacters->topLevelItem(i)->setToolTip(1, lstMetacharacters->topLevelItem(i)->text(1));
     Right->addWidget(lstMetacharacters, 1);
-    Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    Right->addWidget(Buttons);
     Main->addLayout(Right, 2);
+    Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    Outer->addWidget(Buttons);
 
     ValidationTimer = new QTimer(this);
     ValidationTimer->setObjectName(QStringLiteral("ValidationTimer"));
@@ -148,7 +152,7 @@ TInsertTagWnd::TInsertTagWnd(QWidget *Parent)
     connect(Buttons, &QDialogButtonBox::accepted, this, &TInsertTagWnd::accept);
     connect(Buttons, &QDialogButtonBox::rejected, this, &TInsertTagWnd::reject);
     rbPattern->setChecked(true);
-    resize(TAppGuiHelper::ScaleForDpi(720), TAppGuiHelper::ScaleForDpi(440));
+    resize(TAppGuiHelper::ScaleForDpi(860), TAppGuiHelper::ScaleForDpi(460));
 }
 
 bool TInsertTagWnd::Execute(
@@ -188,8 +192,12 @@ void TInsertTagWnd::Prepare(QLineEdit *Target, bool NumericAllowed, QCheckBox *R
         chkRegularExpressions->setChecked(RegularExpressions->isChecked());
     UpdateCheatSheet();
     ModeChanged();
+    // Without the cheat sheet the window is as wide as the picker needs.
+    const int Width = RegularExpressions ? width() : TAppGuiHelper::ScaleForDpi(480);
     if (!NumericAllowed)
-        resize(width(), height() - rbNumeric->sizeHint().height() - pnlNumeric->sizeHint().height());
+        resize(Width, height() - rbNumeric->sizeHint().height() - pnlNumeric->sizeHint().height());
+    else
+        resize(Width, height());
 }
 
 void TInsertTagWnd::UpdateCheatSheet()
