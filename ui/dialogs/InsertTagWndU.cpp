@@ -70,6 +70,7 @@ TInsertTagWnd::TInsertTagWnd(QWidget *Parent)
     setProperty("helpKeyword", QStringLiteral("tags"));
     auto *Outer = new QVBoxLayout(this);
     auto *Main = new QHBoxLayout;
+    FColumns = Main;
     Outer->addLayout(Main, 1);
     auto *Left = new QVBoxLayout;
     Main->addLayout(Left, 3);
@@ -205,6 +206,8 @@ void TInsertTagWnd::UpdateCheatSheet()
     const bool Show = FRegularExpressions && chkRegularExpressions->isChecked();
     lblMetacharacters->setVisible(Show);
     lstMetacharacters->setVisible(Show);
+    // The pattern column takes the room the cheat sheet leaves.
+    FColumns->setStretch(1, Show ? 2 : 0);
 }
 
 void TInsertTagWnd::ModeChanged()

@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QDialogButtonBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -66,4 +67,5 @@ private:
 
     QLineEdit *FTarget = nullptr;
     QCheckBox *FRegularExpressions = nullptr;
+    QHBoxLayout *FColumns = nullptr;
 };
