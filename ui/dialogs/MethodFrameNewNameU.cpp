@@ -31,6 +31,8 @@ TMethodFrameNewName::TMethodFrameNewName(QWidget *Parent)
     auto *TL = new QVBoxLayout(pnlTags);
     TL->setContentsMargins(0, 0, 0, 0);
     TagPicker = new TInsertTag(pnlTags, edtNewName);
+    // A method frame stays compact in the method list; the tabs scroll.
+    pnlTags->setFixedHeight(TAppGuiHelper::ScaleForDpi(210));
     TL->addWidget(TagPicker);
     pnlApplyTo = new TApplyToPanel(this);
     G->addWidget(lblNewName, 0, 0);
