@@ -2,8 +2,10 @@
 
 #include "core/lang.h"
 #include "engine/BatchMethod.h"
+#include "ui/dialogs/InsertTagWndU.h"
 #include "ui/helpers/GuiHelper.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,40 +31,18 @@ void InsertTagText(QLineEdit *Edit, const QString &Tag)
     Edit->setFocus();
 }
 
-QList<TTagChoice> TagChoices(bool Numeric)
-{
-    QList<TTagChoice> R {
-        {FrameText("Name"), QStringLiteral("[name]")},
-        {FrameText("Extension"), QStringLiteral("[ext]")},
-        {FrameText("Folder name"), QStringLiteral("[folder name]")},
-        {FrameText("Date"), QStringLiteral("[date]")},
-        {FrameText("Time"), QStringLiteral("[time]")},
-        {FrameText("Date modified"), QStringLiteral("[date modified]")},
-        {FrameText("Year"), QStringLiteral("[year]")},
-        {FrameText("File size"), QStringLiteral("[filesize]")},
-    };
-    if (Numeric) {
-        R.append({FrameText("Counter"), QStringLiteral("[inc nr]")});
-        R.append({FrameText("Counter per folder"), QStringLiteral("[inc nrdir]")});
-    }
-    return R;
-}
-
 QToolButton *MakeTagButton(QWidget *Parent, const QString &Name, QLineEdit *Target, bool Numeric)
 {
     auto *B = new QToolButton(Parent);
     B->setObjectName(Name);
     B->setAutoRaise(true);
-    B->setText(QStringLiteral("[+]"));
+    B->setText(QStringLiteral("<>"));
     B->setToolTip(FrameText("Insert tag"));
-    B->setPopupMode(QToolButton::InstantPopup);
-    auto *M = new QMenu(B);
-    for (const TTagChoice &C : TagChoices(Numeric)) {
-        QAction *A = M->addAction(C.Caption + QStringLiteral("\t") + C.Tag);
-        const QString Tag = C.Tag;
-        QObject::connect(A, &QAction::triggered, Target, [Target, Tag] { InsertTagText(Target, Tag); });
-    }
-    B->setMenu(M);
+    QObject::connect(B, &QToolButton::clicked, Target, [Parent, Target, Numeric] {
+        // The frame's own check box, looked up when clicked: frames create it after their tag buttons.
+        auto *RegularExpressions = Parent->findChild<QCheckBox *>(QStringLiteral("chkRegularExpressions"));
+        TInsertTagWnd::Execute(Target, Numeric, RegularExpressions, Parent);
+    });
     return B;
 }
 

@@ -22,16 +22,8 @@ QString FrameText(const char *English);
 // Puts Tag into Edit at the cursor; a selection is replaced.
 void InsertTagText(QLineEdit *Edit, const QString &Tag);
 
-// The tags the tag buttons offer, as "[name]" texts with their captions;
-// Numeric adds the counters.
-struct TTagChoice
-{
-    QString Caption;
-    QString Tag;
-};
-QList<TTagChoice> TagChoices(bool Numeric);
-
-// A flat button whose menu inserts a tag into Target.
+// A flat button that opens the tag window on Target (with the frame's
+// "chkRegularExpressions" when it has one); Numeric offers a plain number.
 QToolButton *MakeTagButton(QWidget *Parent, const QString &Name, QLineEdit *Target, bool Numeric);
 
 // The condition button: pressed (and bold) exactly while the method's

@@ -2,6 +2,7 @@
 
 #include "engine/BatchMethod_NewName.h"
 #include "ui/dialogs/MethodFrameCommon.h"
+#include "ui/dialogs/PatternU.h"
 #include "ui/helpers/GuiHelper.h"
 
 #include <QComboBox>
@@ -9,82 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabWidget>
-#include <QToolButton>
-
-namespace {
-
-struct TTagPage
-{
-    const char *Title;
-    QList<TTagChoice> Tags;
-};
-
-QList<TTagPage> TagPages()
-{
-    return {
-        {"Name",
-            {{FrameText("Name"), QStringLiteral("[name]")}, {FrameText("Extension"), QStringLiteral("[ext]")},
-                {FrameText("Folder"), QStringLiteral("[folder name]")},
-                {FrameText("Word"), QStringLiteral("[word:1]")}}},
-        {"Date",
-            {{FrameText("Date"), QStringLiteral("[date]")}, {FrameText("Time"), QStringLiteral("[time]")},
-                {FrameText("Modified"), QStringLiteral("[date modified]")},
-                {FrameText("Created"), QStringLiteral("[date created]")}}},
-        {"Numbers",
-            {{FrameText("Counter"), QStringLiteral("[inc nr]")},
-                {FrameText("Per folder"), QStringLiteral("[inc nrdir]")},
-                {FrameText("Items"), QStringLiteral("[num items]")},
-                {FrameText("Size"), QStringLiteral("[filesize]")}}},
-    };
-}
-
-}  // namespace
-
-TInsertTag::TInsertTag(QWidget *Parent, QLineEdit *Target)
-    : QWidget(Parent)
-{
-    setObjectName(QStringLiteral("TagPicker"));
-    auto *L = new QVBoxLayout(this);
-    L->setContentsMargins(0, 0, 0, 0);
-    Pages = new QTabWidget(this);
-    Pages->setDocumentMode(true);
-    L->addWidget(Pages);
-    for (const TTagPage &P : TagPages()) {
-        auto *Page = new QWidget(Pages);
-        auto *G = new QGridLayout(Page);
-        G->setContentsMargins(2, 4, 2, 2);
-        G->setSpacing(3);
-        int N = 0;
-        for (const TTagChoice &C : P.Tags) {
-            auto *B = new QToolButton(Page);
-            B->setText(C.Caption);
-            B->setToolTip(C.Tag);
-            B->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            const QString Tag = C.Tag;
-            connect(B, &QToolButton::clicked, Target, [Target, Tag] { InsertTagText(Target, Tag); });
-            G->addWidget(B, N / 2, N % 2);
-            ++N;
-        }
-        Pages->addTab(Page, FrameText(P.Title));
-    }
-    connect(Pages, &QTabWidget::currentChanged, this, &TInsertTag::Changed);
-}
-
-int TInsertTag::PageCount() const
-{
-    return Pages->count();
-}
-
-int TInsertTag::PageIndex() const
-{
-    return Pages->currentIndex();
-}
-
-void TInsertTag::SetPageIndex(int Index)
-{
-    Pages->setCurrentIndex(Index);
-}
+#include <QVBoxLayout>
 
 TMethodFrameNewName::TMethodFrameNewName(QWidget *Parent)
     : TMethodFrameKind(Parent)
@@ -98,14 +24,15 @@ TMethodFrameNewName::TMethodFrameNewName(QWidget *Parent)
     lblNewName->setBuddy(edtNewName);
     btnPatterns = new QPushButton(QStringLiteral("..."), this);
     btnPatterns->setObjectName(QStringLiteral("btnPatterns"));
-    btnPatterns->setEnabled(false);
-    btnPatterns->setToolTip(FrameText("Pattern editor: not available yet"));
+    btnPatterns->setToolTip(FrameText("Patterns"));
     btnPatterns->setFixedWidth(TAppGuiHelper::ScaleForDpi(28));
     pnlTags = new QWidget(this);
     pnlTags->setObjectName(QStringLiteral("pnlTags"));
     auto *TL = new QVBoxLayout(pnlTags);
     TL->setContentsMargins(0, 0, 0, 0);
     TagPicker = new TInsertTag(pnlTags, edtNewName);
+    // A method frame stays compact in the method list; the tabs scroll.
+    pnlTags->setFixedHeight(TAppGuiHelper::ScaleForDpi(210));
     TL->addWidget(TagPicker);
     pnlApplyTo = new TApplyToPanel(this);
     G->addWidget(lblNewName, 0, 0);
@@ -117,6 +44,7 @@ TMethodFrameNewName::TMethodFrameNewName(QWidget *Parent)
     connect(edtNewName, &QLineEdit::textChanged, this, [this] { ControlChanged(); });
     connect(pnlApplyTo->cbApplyTo, &QComboBox::currentIndexChanged, this, [this] { ControlChanged(); });
     connect(TagPicker, &TInsertTag::Changed, this, [this] { ControlChanged(); });
+    connect(btnPatterns, &QPushButton::clicked, this, [this] { TfrmPattern::Execute(edtNewName, this); });
 }
 
 TBatchMethodNewName *TMethodFrameNewName::Method() const
@@ -131,6 +59,7 @@ QString TMethodFrameNewName::GetSummary() const
 
 void TMethodFrameNewName::RefreshColors()
 {
+    TagPicker->ApplyColors();
     btnPatterns->setFixedHeight(edtNewName->sizeHint().height());
 }
 
@@ -140,8 +69,8 @@ void TMethodFrameNewName::LoadControls()
     TAppGuiHelper::FillApplyToCombo(pnlApplyTo->cbApplyTo);
     edtNewName->setText(M->Mask);
     pnlApplyTo->cbApplyTo->setCurrentIndex(int(M->ApplyTo));
-    if (M->TagPage >= 0 && M->TagPage < TagPicker->PageCount() && M->TagPage != TagPicker->PageIndex())
-        TagPicker->SetPageIndex(M->TagPage);
+    // The method's page wins over the page the picker remembers; one out of range is ignored.
+    TagPicker->SetPageIndex(M->TagPage);
     UpdateConditionButton(pnlApplyTo->btnCondition, M);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/BatchMethod_OutputFolder.h"
 #include "engine/NameCollisionRule.h"
 #include "platform/NoReplace.h"
+#include "ui/dialogs/InsertTagWndU.h"
 #include "ui/helpers/GuiHelper.h"
 
 #include <QFileDialog>
@@ -95,8 +96,7 @@ TfrmTargetFilesAction::TfrmTargetFilesAction(QWidget *Parent)
     btnOutputFolderTags = new QToolButton(pnlMoveToFolder);
     btnOutputFolderTags->setObjectName(QStringLiteral("btnOutputFolderTags"));
     btnOutputFolderTags->setText(QStringLiteral("<>"));
-    btnOutputFolderTags->setEnabled(false);
-    btnOutputFolderTags->setToolTip(tr("Tags (the tag window is not available yet)"));
+    btnOutputFolderTags->setToolTip(tr("Tags"));
     moveRow->addWidget(lblMoveToFolder);
     moveRow->addWidget(edtOutputFolder, 1);
     moveRow->addWidget(btnOutputFolderSelect);
@@ -178,6 +178,8 @@ TfrmTargetFilesAction::TfrmTargetFilesAction(QWidget *Parent)
         });
     connect(listFiles, &QTreeWidget::itemChanged, this, [this] { RestartPreview(); });
     connect(btnOutputFolderSelect, &QToolButton::clicked, this, &TfrmTargetFilesAction::btnOutputFolderSelectClick);
+    connect(btnOutputFolderTags, &QToolButton::clicked, this,
+        [this] { TInsertTagWnd::Execute(edtOutputFolder, false, nullptr, this); });
     connect(btnOK, &QPushButton::clicked, this, &TfrmTargetFilesAction::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -12,6 +12,8 @@
 #include "engine/BatchMethod_OutputFolder.h"
 #include "engine/MethodList.h"
 #include "engine/NameCollisionRule.h"
+#include "ui/dialogs/InsertTagWndU.h"
+#include "ui/dialogs/PatternU.h"
 #include "ui/helpers/GuiHelper.h"
 #include "ui/main/BatchRunnerGui.h"
 #include "ui/main/ItemsListHelper.h"
@@ -469,12 +471,12 @@ void TQorvMain::btnOutputFolderSelectClick()
 
 void TQorvMain::btnOutputFolderTagsClick()
 {
-    // The tag picker inserts into edtOutputFolder once it exists.
+    TInsertTagWnd::Execute(edtOutputFolder, false, nullptr, this);
 }
 
 void TQorvMain::btnOutputFolderPresetClick()
 {
-    // The pattern editor opens with edtOutputFolder once it exists.
+    TfrmPattern::Execute(edtOutputFolder, this);
 }
 
 void TQorvMain::mnNameCollisionRuleChange(int Index)

@@ -19,12 +19,9 @@ const QStringList &TNotYetAvailable::Names()
         QStringLiteral("mniMetadata"),
         QStringLiteral("mniCommandLine"),
         QStringLiteral("mniGPSValues"),
-        // Tag picker and pattern editor of the output folder.
-        QStringLiteral("btnOutputFolderTags"),
-        QStringLiteral("btnOutputFolderPreset"),
+        // Tag window from the edit popup.
         QStringLiteral("mniEditInsertTag"),
-        // Export dialog, update request and About window.
-        QStringLiteral("mniSaveToFile"),
+        // Update request and About window.
         QStringLiteral("mniCheckNewVersion"),
         QStringLiteral("mniAbout"),
     };

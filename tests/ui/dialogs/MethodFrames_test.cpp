@@ -8,6 +8,7 @@
 #include "engine/BatchMethodFilePersist.h"
 #include "tests/support/EngineFixtures.h"
 #include "tests/support/ModalWatcher.h"
+#include "ui/dialogs/InsertTagWndU.h"
 #include "ui/dialogs/MethodFrameAddU.h"
 #include "ui/dialogs/MethodFrameCommon.h"
 #include "ui/dialogs/MethodFrameListReplaceU.h"
@@ -27,6 +28,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -117,9 +120,10 @@ TEST(MethodFrames, NewName)
                     InsertTagText(f.edtNewName, "[date]");
                 },
                 {{"mask", "[date]0001"}}},
-            {"a tag page beyond the picker keeps the first page; a page change is stored",
-                {{"mask", "a"}, {"tagpage", 7}}, [](F &f) { EXPECT_EQ(f.TagPicker->PageIndex(), 0); },
-                [](F &f) { f.TagPicker->SetPageIndex(1); }, {{"tagpage", 1}, {"mask", "a"}}},
+            {"a tag page beyond the picker keeps the default page; a page change is stored",
+                {{"mask", "a"}, {"tagpage", 99}},
+                [](F &f) { EXPECT_EQ(f.TagPicker->PageIndex(), TInsertTag::DefaultPage); },
+                [](F &f) { f.TagPicker->SetPageIndex(3); }, {{"tagpage", 3}, {"mask", "a"}}},
             {"apply-to change", {{"mask", "a"}}, nullptr, [](F &f) { f.pnlApplyTo->cbApplyTo->setCurrentIndex(2); },
                 {{"applyto", "nameandextension"}}},
         });
@@ -272,17 +276,22 @@ TEST(MethodFrames, Add)
                 {{"position", "999"}}, 0},
             {"the up-down leaves a tag alone", {{"position", "[inc nr]"}}, nullptr,
                 [](F &f) { f.upIndex->btnUp->click(); }, {{"position", "[inc nr]"}}, 0},
-            {"a counter tag from the tag menu replaces the selected position", {{"position", "12"}}, nullptr,
+            {"the tag window opens on the position and writes a counter tag back", {{"position", "12"}}, nullptr,
                 [](F &f) {
-                    f.edtIndex->selectAll();
-                    QAction *Counter = nullptr;
-                    for (QAction *A : f.btnInsertTagStartingIndex->menu()->actions())
-                        if (A->text().endsWith("[inc nr]"))
-                            Counter = A;
-                    ASSERT_NE(Counter, nullptr);
-                    Counter->trigger();
+                    TModalWatcher Watcher;
+                    bool Numeric = false;
+                    Watcher.OnDialog = [&Numeric](QWidget *W) {
+                        auto *Wnd = qobject_cast<TInsertTagWnd *>(W);
+                        ASSERT_NE(Wnd, nullptr);
+                        Numeric = Wnd->rbNumeric->isChecked() && Wnd->edtNumber->value() == 12;
+                        Wnd->rbPattern->setChecked(true);
+                        Wnd->edtPattern->setText("<Inc Nr:1>");
+                        Wnd->accept();
+                    };
+                    f.btnInsertTagStartingIndex->click();
+                    EXPECT_TRUE(Numeric);
                 },
-                {{"position", "[inc nr]"}}},
+                {{"position", "<Inc Nr:1>"}}},
         });
     TBound<F> B = Bind<F>("add", {{"add", "x"}});
     B.Frame->chkRegularExpressions->setChecked(true);

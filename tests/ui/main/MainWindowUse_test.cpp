@@ -246,8 +246,7 @@ TEST_F(MainWindowUse, CommandsWithoutTheirWindowAreDisabledWithANotice)
 {
     Open();
     const QStringList Waiting = {"mniSettings", "mniColumns", "mniMoreColumns", "mniJSConsole", "mniMetadata",
-        "mniCommandLine", "mniGPSValues", "btnOutputFolderTags", "btnOutputFolderPreset", "mniSaveToFile",
-        "mniCheckNewVersion", "mniAbout"};
+        "mniCommandLine", "mniGPSValues", "mniCheckNewVersion", "mniAbout"};
     for (const QString &Name : Waiting) {
         QObject *Control = Main->findChild<QObject *>(Name);
         ASSERT_TRUE(Control) << Name.toStdString();
