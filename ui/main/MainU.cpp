@@ -261,6 +261,7 @@ void TQorvMain::FormCreate()
         QTimer::singleShot(0, this, [this, Names] { FormDropFiles(Names); });
     };
     WatchItemRemovals();
+    CreateItemPanels();
 
     setWindowTitle(ProgramTitleWithVersion());
 

@@ -486,6 +486,10 @@ public:
     // --- side pages (MainU_Layout.cpp)
     // Puts Widget into its page (taking it over) in place of the empty
     // state; null brings the empty state back.
+    // The details and preview panels in their pages; double-clicked tags go
+    // into the pattern field that had the focus last.
+    void CreateItemPanels();
+    QPointer<QLineEdit> FLastPatternEdit;
     void SetDetailsWidget(QWidget *Widget);
     void SetPreviewWidget(QWidget *Widget);
     QWidget *CurrentLeftPanel() const;
@@ -548,7 +552,6 @@ public slots:
     void mniOpenContainingFolderClick();
     void mniOverrideNewNameClick();
     void RenameFocusedClick();  // F2 in the grid
-    void mniSaveToCSVFileClick();
     void ListClearClick();
     void mniMetadataClick();
     void btnHelpClick();

@@ -144,9 +144,7 @@ void TQorvMain::BuildListCommands()
     PopupList->addSeparator();
     Add(PopupList, "Load List...", QStringLiteral("mniLoadListPopup"), &TQorvMain::ListLoadClick);
     QMenu *Save = PopupList->addMenu(Tr("Save List"));
-    // The export dialog is not built yet.
-    mniSaveToFile = Save->addAction(Tr("To text file..."));
-    mniSaveToFile->setObjectName(QStringLiteral("mniSaveToFile"));
+    mniSaveToFile = Add(Save, "To text file...", QStringLiteral("mniSaveToFile"), &TQorvMain::mniExportClick);
     mniSaveToCSVFile
         = Add(Save, "To CSV file...", QStringLiteral("mniSaveToCSVFile"), &TQorvMain::mniSaveToCSVFileClick);
     mniClearList = Add(PopupList, "Clear List", QStringLiteral("mniClearList"), &TQorvMain::ListClearClick);
@@ -250,10 +248,9 @@ void TQorvMain::EditPopupPopup(QWidget *Control)
 void TQorvMain::PopupListPopup()
 {
     const bool Focused = FocusedItem() != nullptr;
-    for (QAction *A : {mniRemove, mniRun, mniOpenContainingFolder, mniSaveToCSVFile, mniClearList, mniMarkSelected,
-             mniUnmarkSelected, mniOverrideNewName})
+    for (QAction *A : {mniRemove, mniRun, mniOpenContainingFolder, mniSaveToFile, mniSaveToCSVFile, mniClearList,
+             mniMarkSelected, mniUnmarkSelected, mniOverrideNewName})
         A->setEnabled(Focused);
-    TNotYetAvailable::SetEnabled(mniSaveToFile, Focused);
     mniMoveSelected->setEnabled(Focused);
     mniMark->setEnabled(Focused);
 }
@@ -665,12 +662,6 @@ qint32 TQorvMain::RenameFocusedItem(const QString &NewName, QString *ErrorText)
 }
 
 // ------------------------------------------------------------ export, tools
-
-void TQorvMain::mniSaveToCSVFileClick()
-{
-    if (FCurrentList)
-        TAppGuiHelper::ExportListToCSV(this, CurrentColumns(), *FCurrentList);
-}
 
 void TQorvMain::mniMetadataClick()
 {

@@ -336,9 +336,7 @@ TEST_F(ListCommands, RowMenuEntriesNeedAFocusedItem)
     Focus(0);
     emit Menu->aboutToShow();
     EXPECT_TRUE(Entry("mniRemove")->isEnabled());
-    // The export dialog is not built: disabled, with its notice.
-    EXPECT_FALSE(Entry("mniSaveToFile")->isEnabled());
-    EXPECT_TRUE(Entry("mniSaveToFile")->toolTip().contains(QStringLiteral("not available yet")));
+    EXPECT_TRUE(Entry("mniSaveToFile")->isEnabled());
     Entry("mniRemove")->trigger();
     EXPECT_EQ(Main->CurrentList()->Count(), 0);
 }
