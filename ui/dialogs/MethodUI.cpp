@@ -4,10 +4,13 @@
 #include "ui/dialogs/MethodFrameAddU.h"
 #include "ui/dialogs/MethodFrameCommon.h"
 #include "ui/dialogs/MethodFrameListReplaceU.h"
+#include "ui/dialogs/MethodFrameListU.h"
 #include "ui/dialogs/MethodFrameMoveU.h"
 #include "ui/dialogs/MethodFrameNewNameU.h"
 #include "ui/dialogs/MethodFrameReplaceU.h"
+#include "ui/dialogs/MethodFrameScriptU.h"
 #include "ui/dialogs/MethodFrameSwapU.h"
+#include "ui/dialogs/MethodFrameTimestampU.h"
 #include "ui/dialogs/MethodHeaderFrameU.h"
 #include "ui/helpers/GuiHelper.h"
 
@@ -52,7 +55,7 @@ template <typename T> TMethodFrame *Make(QWidget *Owner)
 // One row per method kind.
 const TFrameRow FrameRows[] = {
     {"add", Make<TMethodFrameAdd>},
-    {"list", Make<TMethodFramePending>},
+    {"list", Make<TMethodFrameList>},
     {"listreplace", Make<TMethodFrameListReplace>},
     {"move", Make<TMethodFrameMove>},
     {"newcase", Make<TMethodFramePending>},
@@ -63,8 +66,8 @@ const TFrameRow FrameRows[] = {
     {"trim", Make<TMethodFramePending>},
     {"renumber", Make<TMethodFramePending>},
     {"swap", Make<TMethodFrameSwap>},
-    {"script", Make<TMethodFramePending>},
-    {"timestamp", Make<TMethodFramePending>},
+    {"script", Make<TMethodFrameScript>},
+    {"timestamp", Make<TMethodFrameTimestamp>},
 };
 
 }  // namespace
