@@ -82,7 +82,12 @@ TfrmJSScript::TfrmJSScript(QWidget *Parent)
     TAppGuiHelper::RestoreFormBounds(this);
 }
 
-TfrmJSScript::~TfrmJSScript() = default;
+TfrmJSScript::~TfrmJSScript()
+{
+    // The completion goes before the editor it watches.
+    delete Completion;
+    Completion = nullptr;
+}
 
 void TfrmJSScript::ShowPreScript(bool PreScript)
 {

@@ -86,6 +86,11 @@ TBatchMethodList *TMethodFrameList::Method() const
     return static_cast<TBatchMethodList *>(BoundMethod());
 }
 
+void TMethodFrameList::RefreshColors()
+{
+    TAppGuiHelper::ApplyEditorColors(NewNames);
+}
+
 void TMethodFrameList::LoadControls()
 {
     TBatchMethodList *M = Method();

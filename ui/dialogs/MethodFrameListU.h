@@ -22,6 +22,7 @@ public:
     explicit TMethodFrameList(QWidget *Parent = nullptr);
     QString GetSummary() const override { return QString(); }
     TBatchMethodList *Method() const;
+    void RefreshColors() override;
 
     // The main window's current item list, for "Populate list" (frames never
     // reach the main window themselves).

@@ -39,7 +39,9 @@ TScriptCompletion::TScriptCompletion(QsciScintilla *Editor)
     // Shown in the given order, searched sorted.
     FEditor->SendScintilla(QsciScintilla::SCI_AUTOCSETORDER, 2);
     FEditor->SendScintilla(QsciScintilla::SCI_AUTOCSETCANCELATSTART, 0);
-    FEditor->SendScintilla(QsciScintilla::SCI_AUTOCSTOPS, "()[].");
+    // Brackets end the member being typed. A dot does too, but it opens the
+    // next object's list instead (a stop character would close that at once).
+    FEditor->SendScintilla(QsciScintilla::SCI_AUTOCSTOPS, "()[]");
     connect(FEditor, &QsciScintilla::SCN_CHARADDED, this, [this](int Ch) {
         if (Ch == '.')
             ExecuteAfterDot();

@@ -365,6 +365,15 @@ TEST(MethodFrames, ConditionButtonShowsTheConditionAndWaitsForItsDialog)
 
 namespace {
 
+// Keys the item list offers: those seen in metadata so far in the process.
+void RegisterMetaKeys()
+{
+    TMetaDataDictionary D;
+    D.FileTypes = TMetaFileTypes {mftImage};
+    for (const char *K : {"DateTimeOriginal", "Exif Date", "ImageWidth", "GPSTimeStamp", "Camera Model"})
+        D.AddValue(QString::fromLatin1(K), QStringLiteral("1"));
+}
+
 void WriteFile(const QString &Path, const QByteArray &Data)
 {
     QFile F(Path);
@@ -386,7 +395,7 @@ TEST(MethodFrames, List)
     RunCases<F>("list",
         {
             {"names and apply-to fill the editor; a typed line is stored",
-                {{"newnames", {"one", "two"}}, {"applyto", "nameandextension"}},
+                {{"newnames", "one\r\ntwo\r\n"}, {"applyto", "nameandextension"}},
                 [](F &f) {
                     EXPECT_EQ(f.Lines(), QStringList({"one", "two"}));
                     EXPECT_EQ(f.pnlApplyTo->cbApplyTo->currentIndex(), 2);
@@ -394,8 +403,8 @@ TEST(MethodFrames, List)
                     EXPECT_EQ(f.GetSummary(), "");
                 },
                 [](F &f) { f.NewNames->insertAt("zero\n", 0, 0); },
-                {{"newnames", {"zero", "one", "two"}}, {"applyto", "nameandextension"}}},
-            {"apply-to change", {{"newnames", {"a"}}}, nullptr,
+                {{"newnames", "zero\r\none\r\ntwo\r\n"}, {"applyto", "nameandextension"}}},
+            {"apply-to change", {{"newnames", "a\r\n"}}, nullptr,
                 [](F &f) { f.pnlApplyTo->cbApplyTo->setCurrentIndex(1); }, {{"applyto", "extension"}}},
         });
 }
@@ -405,7 +414,7 @@ TEST(MethodFrames, ListLoadKeepsOnlyNamesAndRefusesWhatItCannotRead)
     QTemporaryDir Dir;
     const QString Path = Dir.filePath("names.txt");
     WriteFile(Path, "\xEF\xBB\xBF/home/u/photos/a.jpg\r\nC:\\pics\\b.png\nd:c.gif\nplain \xC3\xA9.txt\n");
-    TBound<TMethodFrameList> B = Bind<TMethodFrameList>("list", {{"newnames", {"old"}}});
+    TBound<TMethodFrameList> B = Bind<TMethodFrameList>("list", {{"newnames", "old\r\n"}});
     {
         TModalWatcher Watcher;
         Watcher.OnDialog = [&](QWidget *Dialog) {
@@ -416,7 +425,7 @@ TEST(MethodFrames, ListLoadKeepsOnlyNamesAndRefusesWhatItCannotRead)
         };
         B.Frame->btnLoad->click();
     }
-    ExpectSubset({{"newnames", {"a.jpg", "b.png", "c.gif", "plain \xC3\xA9.txt"}}}, B.Out(), "load");
+    ExpectSubset({{"newnames", "a.jpg\r\nb.png\r\nc.gif\r\nplain \xC3\xA9.txt\r\n"}}, B.Out(), "load");
 
     // Too large, a folder, a missing file: a message each, the names stay.
     const QString Big = Dir.filePath("big.txt");
@@ -430,14 +439,14 @@ TEST(MethodFrames, ListLoadKeepsOnlyNamesAndRefusesWhatItCannotRead)
         EXPECT_FALSE(B.Frame->LoadList(Bad)) << Bad.toStdString();
         EXPECT_EQ(Watcher.Messages.size(), 1) << Bad.toStdString();
     }
-    ExpectSubset({{"newnames", {"a.jpg", "b.png", "c.gif", "plain \xC3\xA9.txt"}}}, B.Out(), "after refusals");
+    ExpectSubset({{"newnames", "a.jpg\r\nb.png\r\nc.gif\r\nplain \xC3\xA9.txt\r\n"}}, B.Out(), "after refusals");
 }
 
 TEST(MethodFrames, ListSaveAsksBeforeReplacingAFile)
 {
     QTemporaryDir Dir;
     const QString Path = Dir.filePath("out.txt");
-    TBound<TMethodFrameList> B = Bind<TMethodFrameList>("list", {{"newnames", {"x", "y"}}});
+    TBound<TMethodFrameList> B = Bind<TMethodFrameList>("list", {{"newnames", "x\r\ny\r\n"}});
     EXPECT_TRUE(B.Frame->SaveList(Path));
     EXPECT_EQ(ReadFile(Path), "x\ny\n");
     B.Frame->NewNames->insertAt("w\n", 0, 0);
@@ -480,7 +489,7 @@ TEST(MethodFrames, ListPopulateTakesTheItemNamesPerApplyTo)
         EXPECT_EQ(B.Frame->Lines(), C.Expected) << C.ApplyTo;
         EXPECT_EQ(B.Changes->count(), 1) << C.ApplyTo;
     }
-    TBound<TMethodFrameList> B = Bind<TMethodFrameList>("list", {{"newnames", {"keep"}}});
+    TBound<TMethodFrameList> B = Bind<TMethodFrameList>("list", {{"newnames", "keep\r\n"}});
     {
         TModalWatcher No(QMessageBox::No);
         B.Frame->btnPopulate->click();
@@ -570,6 +579,7 @@ TEST(MethodFrames, Timestamp)
 
 TEST(MethodFrames, TimestampFieldListHoldsTheDateAndTimeKeys)
 {
+    RegisterMetaKeys();
     TBound<TMethodFrameTimestamp> B
         = Bind<TMethodFrameTimestamp>("timestamp", {{"change", "metadata"}, {"metadatafield", "typed"}});
     B.Frame->cbMetadataFieldDropDown();
@@ -624,6 +634,7 @@ TEST(MethodFrames, Script)
 TEST(MethodFrames, ScriptCompletionListsAndInsertTexts)
 {
     using C = TScriptCompletion;
+    RegisterMetaKeys();
     EXPECT_EQ(C::ListFor(""), QStringList({"app: object", "item: object"}));
     for (const char *W : {"app", "document", "window"})
         EXPECT_EQ(C::ListFor(W), C::AppList()) << W;
@@ -668,6 +679,7 @@ TEST(MethodFrames, ScriptCompletionInTheEditor)
     TMethodFrameScript &F = *B.Frame;
     F.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    F.Editor->setText("");
     F.Editor->setFocus();
     // "item." offers the item list; choosing newName inserts the bare name.
     QTest::keyClicks(F.Editor, "x = item.");
@@ -700,7 +712,7 @@ TEST(MethodFrames, ScriptCompletionInTheEditor)
     EXPECT_EQ(F.Editor->text(), "foo.");
     // None of this reached the method.
     EXPECT_EQ(B.Changes->count(), 0);
-    EXPECT_EQ(B.Method->SaveToJSON().value("script", json()), "");
+    EXPECT_EQ(B.Method->SaveToJSON().value("script", json()), "return item.newBasename;");
 }
 
 TEST(MethodFrames, ScriptWindowsTakeTheTextBackOnlyOnClose)
