@@ -4,10 +4,13 @@
 #include "engine/MethodRegistry.h"
 #include "ui/dialogs/MethodFrameAddU.h"
 #include "ui/dialogs/MethodFrameListReplaceU.h"
+#include "ui/dialogs/MethodFrameListU.h"
 #include "ui/dialogs/MethodFrameMoveU.h"
 #include "ui/dialogs/MethodFrameNewNameU.h"
 #include "ui/dialogs/MethodFrameReplaceU.h"
+#include "ui/dialogs/MethodFrameScriptU.h"
 #include "ui/dialogs/MethodFrameSwapU.h"
+#include "ui/dialogs/MethodFrameTimestampU.h"
 #include "ui/dialogs/MethodHeaderFrameU.h"
 #include "ui/dialogs/MethodUI.h"
 
@@ -44,6 +47,9 @@ TEST(MethodUI, FactoryPicksTheFrameByMethodId)
         {"add", Is<TMethodFrameAdd>},
         {"move", Is<TMethodFrameMove>},
         {"swap", Is<TMethodFrameSwap>},
+        {"list", Is<TMethodFrameList>},
+        {"timestamp", Is<TMethodFrameTimestamp>},
+        {"script", Is<TMethodFrameScript>},
     };
     QWidget Owner;
     for (const auto &R : Rows) {
@@ -55,7 +61,7 @@ TEST(MethodUI, FactoryPicksTheFrameByMethodId)
         delete F;
     }
     // Every kind of the registry can be shown, even before its editor exists.
-    for (const char *Id : {"newcase", "remove", "removepattern", "trim", "renumber", "list", "timestamp", "script"}) {
+    for (const char *Id : {"newcase", "remove", "removepattern", "trim", "renumber"}) {
         TMethodClass K = TBatchMethodPersist::MethodClassById(QString::fromLatin1(Id));
         ASSERT_NE(K, nullptr) << Id;
         if (!K->Create)

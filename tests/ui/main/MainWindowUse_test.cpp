@@ -245,10 +245,9 @@ TEST_F(MainWindowUse, ErrorWindowShowsFileNamesWithTheFolderBeside)
 TEST_F(MainWindowUse, CommandsWithoutTheirWindowAreDisabledWithANotice)
 {
     Open();
-    const QStringList Waiting
-        = {"mniImport", "mniExport", "mniSettings", "mniColumns", "mniMoreColumns", "mniJSConsole",
-            "mniMetadata", "mniCommandLine", "mniGPSValues", "btnOutputFolderTags", "btnOutputFolderPreset",
-            "btnLeftPanelItemDetails", "btnLeftPanelFolders", "btnLeftPanelPreview"};
+    const QStringList Waiting = {"mniImport", "mniExport", "mniSettings", "mniColumns", "mniMoreColumns", "mniMetadata",
+        "mniCommandLine", "mniGPSValues", "btnOutputFolderTags", "btnOutputFolderPreset", "btnLeftPanelItemDetails",
+        "btnLeftPanelFolders", "btnLeftPanelPreview"};
     for (const QString &Name : Waiting) {
         QObject *Control = Main->findChild<QObject *>(Name);
         ASSERT_TRUE(Control) << Name.toStdString();
