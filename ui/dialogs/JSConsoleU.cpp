@@ -39,6 +39,7 @@ TfrmJSConsole::TfrmJSConsole(const TBatchList *Items, QWidget *Parent)
     lblFilter = new QLabel(FrameText("Filter:"), Panel1);
     cbFilter = new QComboBox(Panel1);
     cbFilter->setObjectName(QStringLiteral("cbFilter"));
+    cbFilter->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     lblFilter->setBuddy(cbFilter);
     lblMatch = new QLabel(FrameText("Match:"), Panel1);
     edtMatch = new QLineEdit(Panel1);
@@ -53,9 +54,12 @@ TfrmJSConsole::TfrmJSConsole(const TBatchList *Items, QWidget *Parent)
     lblDesc = new QLabel(QStringLiteral("..."), Panel1);
     lblDesc->setObjectName(QStringLiteral("lblDesc"));
     lblDesc->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    btnCopy = new QPushButton(FrameText("Copy"), Panel1);
+    // A long error text must not widen the window: it is cut, and whole in the tool tip.
+    lblDesc->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblDesc->setMinimumWidth(TAppGuiHelper::ScaleForDpi(120));
+    btnCopy = new QPushButton(FrameText("Copy"), this);
     btnCopy->setObjectName(QStringLiteral("btnCopy"));
-    btnClear = new QPushButton(FrameText("Clear"), Panel1);
+    btnClear = new QPushButton(FrameText("Clear"), this);
     btnClear->setObjectName(QStringLiteral("btnClear"));
     for (QPushButton *B : {btnCopy, btnClear})
         B->setAutoDefault(false);
@@ -68,14 +72,18 @@ TfrmJSConsole::TfrmJSConsole(const TBatchList *Items, QWidget *Parent)
     F->addWidget(edtMatch);
     F->addSpacing(TAppGuiHelper::ScaleForDpi(12));
     F->addWidget(lblDesc, 1);
-    F->addWidget(btnCopy);
-    F->addWidget(btnClear);
+    F->addStretch(0);
     Editor = new QsciScintilla(this);
     Editor->setObjectName(QStringLiteral("Editor"));
     TAppGuiHelper::SetupCodeEditor(Editor);
     Editor->setReadOnly(true);
     L->addWidget(Panel1);
     L->addWidget(Editor, 1);
+    auto *Bottom = new QHBoxLayout;
+    Bottom->addStretch(1);
+    Bottom->addWidget(btnCopy);
+    Bottom->addWidget(btnClear);
+    L->addLayout(Bottom);
     timerChange = new QTimer(this);
     timerChange->setObjectName(QStringLiteral("timerChange"));
     timerChange->setInterval(500);
@@ -115,6 +123,7 @@ void TfrmJSConsole::cbFilterChange()
     edtMatchNumber->setVisible(K == 1);
     udMatchNumber->setVisible(K == 1);
     lblDesc->clear();
+    lblDesc->setToolTip(QString());
     lblDesc->setVisible(K >= 1);
 
     QStringList Out;
@@ -123,7 +132,7 @@ void TfrmJSConsole::cbFilterChange()
         if (!Error.isEmpty())
             Out.append(Error);
         Out.append(TBatchMethod_Script_QuickJS::ScriptLog());
-        Editor->setText(Out.join(u'\n'));
+        ShowLines(Out);
         return;
     }
     const QList<TRenInfo *> Items = FItems ? FItems->Items() : QList<TRenInfo *>();
@@ -140,20 +149,22 @@ void TfrmJSConsole::cbFilterChange()
         if (Ok && N >= 0 && N < Items.size()) {
             AddLog(Items[N]);
             lblDesc->setText(Items[N]->ErrorText());
+            lblDesc->setToolTip(lblDesc->text());
         }
-        Editor->setText(Out.join(u'\n'));
+        ShowLines(Out);
         return;
     }
     // An empty or invalid match filters nothing and says so.
     const QString Match = edtMatch->text();
-    QString Note;
+    QString Note, Error;
     QRegularExpression Re;
     bool All = Match.isEmpty();
     if (K == 3 && !All) {
         Re = QRegularExpression(Match, QRegularExpression::CaseInsensitiveOption);
         if (!Re.isValid()) {
             All = true;
-            Note = FrameText("Invalid regular expression:") + u' ' + Re.errorString() + QStringLiteral("; ");
+            Note = FrameText("Invalid regular expression, no filter:") + u' ';
+            Error = Re.errorString();
         }
     }
     const QString Lower = Match.toLower();
@@ -173,7 +184,26 @@ void TfrmJSConsole::cbFilterChange()
     if (All && Note.isEmpty())
         Note = FrameText("No filter:") + u' ';
     lblDesc->setText(Note + QString::number(Count) + u' ' + LangText("txtmatches").toLower());
-    Editor->setText(Out.join(u'\n'));
+    lblDesc->setToolTip(Error.isEmpty() ? lblDesc->text() : Error);
+    ShowLines(Out);
+}
+
+void TfrmJSConsole::ShowLines(const QStringList &Lines)
+{
+    QString Text;
+    qsizetype Shown = 0;
+    for (const QString &L : Lines) {
+        if (Text.size() + L.size() + 1 > MaxShownChars) {
+            Text += (Text.isEmpty() ? QString() : QStringLiteral("\n"))
+                + FrameText("(%1 more entries are left out)").arg(Lines.size() - Shown);
+            break;
+        }
+        if (Shown > 0)
+            Text += u'\n';
+        Text += L;
+        ++Shown;
+    }
+    Editor->setText(Text);
 }
 
 void TfrmJSConsole::btnCopyClick()

@@ -24,6 +24,9 @@ public:
     // Items: the list whose items' logs are searched (not owned; may be null).
     explicit TfrmJSConsole(const TBatchList *Items, QWidget *Parent = nullptr);
 
+    // Characters the editor shows at most; the rest is left out with a note.
+    static constexpr qsizetype MaxShownChars = qsizetype(2) << 20;
+
     QsciScintilla *Editor = nullptr;
     QWidget *Panel1 = nullptr;
     QLabel *lblFilter = nullptr;
@@ -49,5 +52,6 @@ protected:
     void keyPressEvent(QKeyEvent *Event) override;
 
 private:
+    void ShowLines(const QStringList &Lines);
     const TBatchList *FItems;
 };

@@ -37,8 +37,14 @@ void TAppGuiHelper::SetupCodeEditor(QsciScintilla *Editor)
     const TConfig &C = Config();
     QFont F = CodeFont();
     F.setPointSize(qBound(6, C.ScriptEditorFontSize, 72));
+    // The editor's own setFont only reaches the text without a highlighter;
+    // the widget's font is what the highlighter and the labels beside take.
     Editor->setFont(F);
+    static_cast<QWidget *>(Editor)->setFont(F);
     Editor->setUtf8(true);
+    // The horizontal scroll bar follows the longest line.
+    Editor->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTH, 1);
+    Editor->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTHTRACKING, 1);
     // Line numbers only: no bookmark glyphs.
     Editor->setMarginType(0, QsciScintilla::NumberMargin);
     Editor->setMarginWidth(0, QStringLiteral("00000"));
@@ -90,6 +96,11 @@ void TAppGuiHelper::ApplyEditorColors(QsciScintilla *Editor)
     Editor->setColor(Fore);
     Editor->setMarginsBackgroundColor(Back);
     Editor->setMarginsForegroundColor(P.color(QPalette::PlaceholderText));
+    Editor->setFoldMarginColors(Back, Back);
+    for (int Marker = QsciScintilla::SC_MARKNUM_FOLDEREND; Marker <= QsciScintilla::SC_MARKNUM_FOLDEROPEN; ++Marker) {
+        Editor->setMarkerForegroundColor(Back, Marker);
+        Editor->setMarkerBackgroundColor(P.color(QPalette::PlaceholderText), Marker);
+    }
     Editor->setCaretForegroundColor(Fore);
     Editor->setSelectionBackgroundColor(P.color(QPalette::Highlight));
     Editor->setSelectionForegroundColor(P.color(QPalette::HighlightedText));

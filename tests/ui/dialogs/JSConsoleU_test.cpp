@@ -126,7 +126,7 @@ TEST_F(JSConsole, FileNameMatchesAndFiltersThatCannotBeUsed)
         // Filters that cannot be used filter nothing, and say why.
         {2, "", "L0\nL1\nL2\nL3", "No filter: 4 matches"},
         {3, "", "L0\nL1\nL2\nL3", "No filter: 4 matches"},
-        {3, "([a-", "L0\nL1\nL2\nL3", "Invalid regular expression:"},
+        {3, "([a-", "L0\nL1\nL2\nL3", "Invalid regular expression, no filter: 4 matches"},
     };
     for (const TCase &T : Cases) {
         TModalWatcher Watcher;
@@ -138,6 +138,9 @@ TEST_F(JSConsole, FileNameMatchesAndFiltersThatCannotBeUsed)
         EXPECT_TRUE(C.lblDesc->text().endsWith("matches")) << C.lblDesc->text().toStdString();
         EXPECT_TRUE(Watcher.Messages.isEmpty()) << T.Match;
     }
+    // The last case: the expression's error is in the tool tip.
+    EXPECT_FALSE(C.lblDesc->toolTip().isEmpty());
+    EXPECT_NE(C.lblDesc->toolTip(), C.lblDesc->text());
 }
 
 TEST_F(JSConsole, CopyClearAndTheFilterComesBackNextTime)
@@ -179,6 +182,25 @@ TEST_F(JSConsole, AStoredFilterKindOutOfRangeSelectsEverythingAndNoListIsEmpty)
     C.cbFilterChange();
     EXPECT_EQ(C.Editor->text(), "");
     EXPECT_EQ(C.lblDesc->text(), "0 matches");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(JSConsole, ShowsAtMostItsCapAndSaysWhatIsLeftOut)
+{
+    const QString Big(TfrmJSConsole::MaxShownChars / 2 - 10, QChar(u'x'));
+    for (TRenInfo *I : Items.Items())
+        I->FScriptLog = Big;
+    Config().JsConsoleFilterIndex = 2;
+    Config().JsConsoleFilterMatch.clear();
+    TfrmJSConsole C(&Items);
+    Show(C);
+    const QString Text = C.Editor->text();
+    EXPECT_LE(Text.size(), TfrmJSConsole::MaxShownChars + 100);
+    EXPECT_TRUE(Text.endsWith("(2 more entries are left out)")) << Text.right(60).toStdString();
+    EXPECT_TRUE(Text.startsWith(Big + "\n" + Big + "\n("));
 }
 
 }  // namespace
