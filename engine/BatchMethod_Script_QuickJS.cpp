@@ -448,9 +448,16 @@ QString TBatchMethod_Script_QuickJS::BuildMainLoop(TApplyTo ApplyTo)
     return lines.join(CRLF);
 }
 
+bool TBatchMethod_Script_QuickJS::Running()
+{
+    return State().Current != nullptr;
+}
+
 void TBatchMethod_Script_QuickJS::Execute()
 {
     TRunState &s = State();
+    if (s.Current)
+        return;  // called from inside a run (an event pump): never nested
     s.Current = this;
     s.LastError.clear();
     s.LastStack.clear();

@@ -61,6 +61,8 @@ public:
     // start another run (a nested call is not pumped again).
     static constexpr qint64 PumpInterval = 50;
     static void SetEventPump(std::function<void()> Pump);
+    // A run is under way (Execute does nothing then: the run state is shared).
+    static bool Running();
 
     // The source texts of a run: the items and the app object, the user's
     // body wrapped in a function (its closing brace on a line of its own, so
