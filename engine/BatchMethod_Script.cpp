@@ -14,6 +14,14 @@ void TBatchMethodScript::Apply(const TRenInfoList &Items, bool Test)
     // Every item goes to the script: the condition and the test flag do not
     // change what it computes.
     Q_UNUSED(Test);
+    if (TBatchMethod_Script_QuickJS::Running()) {
+        // Only an event pump inside a run gets here; the items wait for the next run.
+        for (TRenInfo *item : Items) {
+            item->SetErrorCode(scInvalidScript);
+            item->SetErrorMessage(QStringLiteral("Another script is running"));
+        }
+        return;
+    }
     TBatchMethod_Script_QuickJS run;
     run.Items = Items;
     run.Script = Script;

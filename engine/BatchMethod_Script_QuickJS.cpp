@@ -27,6 +27,9 @@ struct TRunState
     bool TimedOut = false;
     QElapsedTimer Clock;
     qint64 TimeLimit = 0;
+    std::function<void()> Pump;
+    qint64 LastPump = 0;
+    bool Pumping = false;
 };
 
 TRunState &State()
@@ -274,8 +277,29 @@ bool TimeIsUp()
     return true;
 }
 
+void PumpEvents()
+{
+    TRunState &s = State();
+    if (!s.Pump || s.Pumping)
+        return;
+    const qint64 now = s.Clock.elapsed();
+    if (now - s.LastPump < TBatchMethod_Script_QuickJS::PumpInterval)
+        return;
+    s.LastPump = now;
+    s.Pumping = true;
+    try {
+        s.Pump();
+    } catch (...) {
+        // Nothing may pass through the engine's C frames.
+    }
+    s.Pumping = false;
+}
+
 int InterruptHandler(JSRuntime *, void *)
 {
+    if (TimeIsUp())
+        return 1;
+    PumpEvents();
     return TimeIsUp() ? 1 : 0;
 }
 
@@ -363,6 +387,11 @@ const QString &TBatchMethod_Script_QuickJS::LastStack()
     return State().LastStack;
 }
 
+void TBatchMethod_Script_QuickJS::SetEventPump(std::function<void()> Pump)
+{
+    State().Pump = std::move(Pump);
+}
+
 const QStringList &TBatchMethod_Script_QuickJS::ScriptLog()
 {
     return State().Log;
@@ -419,9 +448,16 @@ QString TBatchMethod_Script_QuickJS::BuildMainLoop(TApplyTo ApplyTo)
     return lines.join(CRLF);
 }
 
+bool TBatchMethod_Script_QuickJS::Running()
+{
+    return State().Current != nullptr;
+}
+
 void TBatchMethod_Script_QuickJS::Execute()
 {
     TRunState &s = State();
+    if (s.Current)
+        return;  // called from inside a run (an event pump): never nested
     s.Current = this;
     s.LastError.clear();
     s.LastStack.clear();
@@ -429,6 +465,7 @@ void TBatchMethod_Script_QuickJS::Execute()
     s.LogFull = false;
     s.TimedOut = false;
     s.Clock.start();
+    s.LastPump = 0;
     s.TimeLimit = TimeLimitFor(Items.size());
 
     const QByteArray texts[] = {BuildPrelude(Items.size()).toUtf8(), PreScript.toUtf8(),

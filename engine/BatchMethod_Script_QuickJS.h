@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <cstddef>
+#include <functional>
 
 class TBatchMethod_Script_QuickJS
 {
@@ -54,6 +55,14 @@ public:
     static const QString &LastStack();
     // Every line the last run logged.
     static const QStringList &ScriptLog();
+
+    // Called every PumpInterval milliseconds while a script runs, so that a
+    // window stays painted and its timers run; null: none. The pump must not
+    // start another run (a nested call is not pumped again).
+    static constexpr qint64 PumpInterval = 50;
+    static void SetEventPump(std::function<void()> Pump);
+    // A run is under way (Execute does nothing then: the run state is shared).
+    static bool Running();
 
     // The source texts of a run: the items and the app object, the user's
     // body wrapped in a function (its closing brace on a line of its own, so

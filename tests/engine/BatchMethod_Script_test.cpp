@@ -332,4 +332,33 @@ TEST(BatchMethodScript, EveryIndexedMethodLoadsAndSaves)
     }
 }
 
+TEST(BatchMethodScript, TheEventPumpRunsWhileAScriptRunsAndCannotBreakIt)
+{
+    // A pump that throws and starts another run: the outer run still ends at
+    // its time limit with its own error, the inner one is refused.
+    int Calls = 0, Nested = 0;
+    bool InPump = false;
+    Q::SetEventPump([&] {
+        ++Calls;
+        if (InPump)
+            ++Nested;
+        InPump = true;
+        TRun Inner({"/d/x.txt"});
+        Inner.Method.Script = "return 'inner';";
+        Inner.Apply();
+        EXPECT_EQ(Inner.At(0)->ErrorCode(), scInvalidScript);
+        EXPECT_EQ(Inner.At(0)->NewName(), "x.txt");
+        InPump = false;
+        throw std::runtime_error("pump");
+    });
+    TRun R({"/d/a.txt"});
+    R.Method.Script = "while (true) {}";
+    R.Apply();
+    Q::SetEventPump(nullptr);
+    EXPECT_GE(Calls, 10);
+    EXPECT_EQ(Nested, 0);
+    EXPECT_EQ(R.At(0)->ErrorCode(), scInvalidScript);
+    EXPECT_TRUE(R.At(0)->ErrorMessage().startsWith("Script timeout")) << R.At(0)->ErrorMessage().toStdString();
+}
+
 }  // namespace

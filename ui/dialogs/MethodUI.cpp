@@ -4,6 +4,7 @@
 #include "ui/dialogs/MethodFrameAddU.h"
 #include "ui/dialogs/MethodFrameCommon.h"
 #include "ui/dialogs/MethodFrameListReplaceU.h"
+#include "ui/dialogs/MethodFrameListU.h"
 #include "ui/dialogs/MethodFrameMoveU.h"
 #include "ui/dialogs/MethodFrameNewCaseU.h"
 #include "ui/dialogs/MethodFrameNewNameU.h"
@@ -11,7 +12,9 @@
 #include "ui/dialogs/MethodFrameRemoveU.h"
 #include "ui/dialogs/MethodFrameRenumberU.h"
 #include "ui/dialogs/MethodFrameReplaceU.h"
+#include "ui/dialogs/MethodFrameScriptU.h"
 #include "ui/dialogs/MethodFrameSwapU.h"
+#include "ui/dialogs/MethodFrameTimestampU.h"
 #include "ui/dialogs/MethodFrameTrimU.h"
 #include "ui/dialogs/MethodHeaderFrameU.h"
 #include "ui/helpers/GuiHelper.h"
@@ -57,7 +60,7 @@ template <typename T> TMethodFrame *Make(QWidget *Owner)
 // One row per method kind.
 const TFrameRow FrameRows[] = {
     {"add", Make<TMethodFrameAdd>},
-    {"list", Make<TMethodFramePending>},
+    {"list", Make<TMethodFrameList>},
     {"listreplace", Make<TMethodFrameListReplace>},
     {"move", Make<TMethodFrameMove>},
     {"newcase", Make<TMethodFrameNewCase>},
@@ -68,8 +71,8 @@ const TFrameRow FrameRows[] = {
     {"trim", Make<TMethodFrameTrim>},
     {"renumber", Make<TMethodFrameRenumber>},
     {"swap", Make<TMethodFrameSwap>},
-    {"script", Make<TMethodFramePending>},
-    {"timestamp", Make<TMethodFramePending>},
+    {"script", Make<TMethodFrameScript>},
+    {"timestamp", Make<TMethodFrameTimestamp>},
 };
 
 }  // namespace

@@ -26,6 +26,7 @@
 class QAbstractButton;
 class QApplication;
 class QComboBox;
+class QsciScintilla;
 class QTreeView;
 class QWidget;
 class TBatchList;
@@ -74,6 +75,14 @@ public:
     static TThemeMode ThemeMode();
     static void InitColors();
     static const TAppColors &Colors();
+
+    // The code editors of the list and script windows: font, tab width,
+    // caret past the line end and keys from the settings, then the colours
+    // (GuiHelper_CodeEditor.cpp).
+    static void SetupCodeEditor(QsciScintilla *Editor);
+    // Background and text of a plain edit box; the JavaScript highlighter
+    // gets its comment, key-word and string colours for the theme.
+    static void ApplyEditorColors(QsciScintilla *Editor);
 
     // Minimum widths; the desktop's order of a confirming and a cancelling button.
     static void AdjustButtons(QWidget *Form);

@@ -198,6 +198,7 @@ TQorvMain::TQorvMain(const QStringList &Params, QWidget *Parent) : QMainWindow(P
 
 TQorvMain::~TQorvMain()
 {
+    ReleaseScriptTools();
     FormDestroy();
     if (GMainWindow == this)
         GMainWindow = nullptr;
@@ -241,6 +242,7 @@ void TQorvMain::FormCreate()
     connect(pnlMethodList, &TMethodContainer::TitleClicked, this, &TQorvMain::ExpandMethodFrame);
     connect(pnlMethodList, &TMethodContainer::DeleteClicked, this, &TQorvMain::DeleteMethodUI);
     connect(pnlMethodList, &TMethodContainer::MethodChanged, this, &TQorvMain::MethodChange);
+    SetupScriptTools();
 
     if (QScreen *S = screen()) {
         const int Max = int(std::lround(S->virtualGeometry().width() * 0.8));

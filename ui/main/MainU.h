@@ -428,6 +428,11 @@ public:
             *actMethodDown = nullptr, *actMethodBottom = nullptr, *actMethodLoad = nullptr, *actMethodSave = nullptr,
             *actMethodDuplicate = nullptr, *actMethodCheckAll = nullptr, *actMethodUncheckAll = nullptr;
 
+    // --- script tools: the console and the script run's event pump (MainU_Script.cpp)
+    void SetupScriptTools();
+    void ReleaseScriptTools();
+    void mniJSConsoleClick();
+
 private:
     void BuildMethodMenus();
     void UpdateMethodBar();

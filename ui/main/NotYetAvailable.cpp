@@ -15,7 +15,6 @@ const QStringList &TNotYetAvailable::Names()
         QStringLiteral("mniColumns"),
         QStringLiteral("mniMoreColumns"),
         // Tool windows.
-        QStringLiteral("mniJSConsole"),
         QStringLiteral("mniMetadata"),
         QStringLiteral("mniCommandLine"),
         QStringLiteral("mniGPSValues"),

@@ -1,17 +1,24 @@
 // Covers MethodFrameNewNameU, MethodFrameReplaceU, MethodFrameListReplaceU, MethodFrameAddU, MethodFrameMoveU,
 // MethodFrameSwapU, MethodFrameRemoveU, MethodFrameRemovePatternU, MethodFrameTrimU, MethodFrameNewCaseU,
-// MethodFrameRenumberU and the shared pieces of MethodFrameCommon: for each frame, method JSON into the controls,
-// an edit, and JSON out again.
+// MethodFrameRenumberU, MethodFrameListU, MethodFrameTimestampU, MethodFrameScriptU (with ScriptCompletion and
+// JSScriptU) and the shared pieces of MethodFrameCommon: for each frame, method JSON into the controls, an edit,
+// and JSON out again.
 
+#include "core/BatchList.h"
+#include "core/RenInfo.h"
 #include "core/StatusCodes.h"
 #include "engine/BatchMethod.h"
 #include "engine/BatchMethodFilePersist.h"
+#include "engine/BatchMethod_Script.h"
+#include "metadata/metadata.h"
 #include "tests/support/EngineFixtures.h"
 #include "tests/support/ModalWatcher.h"
 #include "ui/dialogs/InsertTagWndU.h"
+#include "ui/dialogs/JSScriptU.h"
 #include "ui/dialogs/MethodFrameAddU.h"
 #include "ui/dialogs/MethodFrameCommon.h"
 #include "ui/dialogs/MethodFrameListReplaceU.h"
+#include "ui/dialogs/MethodFrameListU.h"
 #include "ui/dialogs/MethodFrameMoveU.h"
 #include "ui/dialogs/MethodFrameNewCaseU.h"
 #include "ui/dialogs/MethodFrameNewNameU.h"
@@ -19,11 +26,17 @@
 #include "ui/dialogs/MethodFrameRemoveU.h"
 #include "ui/dialogs/MethodFrameRenumberU.h"
 #include "ui/dialogs/MethodFrameReplaceU.h"
+#include "ui/dialogs/MethodFrameScriptU.h"
 #include "ui/dialogs/MethodFrameSwapU.h"
+#include "ui/dialogs/MethodFrameTimestampU.h"
 #include "ui/dialogs/MethodFrameTrimU.h"
+#include "ui/dialogs/ScriptCompletion.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -33,10 +46,12 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <Qsci/qsciscintilla.h>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -409,6 +424,34 @@ bool LaidOutLast(QWidget *Frame, QWidget *Panel)
 
 }  // namespace
 
+// --- list, timestamp and script
+
+namespace {
+
+// Keys the item list offers: those seen in metadata so far in the process.
+void RegisterMetaKeys()
+{
+    TMetaDataDictionary D;
+    D.FileTypes = TMetaFileTypes {mftImage};
+    for (const char *K : {"DateTimeOriginal", "Exif Date", "ImageWidth", "GPSTimeStamp", "Camera Model"})
+        D.AddValue(QString::fromLatin1(K), QStringLiteral("1"));
+}
+
+void WriteFile(const QString &Path, const QByteArray &Data)
+{
+    QFile F(Path);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write(Data);
+}
+
+QByteArray ReadFile(const QString &Path)
+{
+    QFile F(Path);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("(missing)");
+}
+
+}  // namespace
+
 TEST(MethodFrames, Remove)
 {
     using F = TMethodFrameRemove;
@@ -746,4 +789,370 @@ TEST(MethodFrames, AnInvalidExpressionIsTheItemsErrorNeverADialog)
     }
     EXPECT_TRUE(Watcher.Messages.isEmpty()) << Watcher.Messages.join(" | ").toStdString();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+TEST(MethodFrames, List)
+{
+    using F = TMethodFrameList;
+    RunCases<F>("list",
+        {
+            {"names and apply-to fill the editor; a typed line is stored",
+                {{"newnames", "one\r\ntwo\r\n"}, {"applyto", "nameandextension"}},
+                [](F &f) {
+                    EXPECT_EQ(f.Lines(), QStringList({"one", "two"}));
+                    EXPECT_EQ(f.pnlApplyTo->cbApplyTo->currentIndex(), 2);
+                    EXPECT_TRUE(f.pnlApplyTo->btnCondition->isHidden());
+                    EXPECT_EQ(f.GetSummary(), "");
+                },
+                [](F &f) { f.NewNames->insertAt("zero\n", 0, 0); },
+                {{"newnames", "zero\r\none\r\ntwo\r\n"}, {"applyto", "nameandextension"}}},
+            {"apply-to change", {{"newnames", "a\r\n"}}, nullptr,
+                [](F &f) { f.pnlApplyTo->cbApplyTo->setCurrentIndex(1); }, {{"applyto", "extension"}}},
+        });
+}
+
+TEST(MethodFrames, ListLoadKeepsOnlyNamesAndRefusesWhatItCannotRead)
+{
+    QTemporaryDir Dir;
+    const QString Path = Dir.filePath("names.txt");
+    WriteFile(Path, "\xEF\xBB\xBF/home/u/photos/a.jpg\r\nC:\\pics\\b.png\nd:c.gif\nplain \xC3\xA9.txt\n");
+    TBound<TMethodFrameList> B = Bind<TMethodFrameList>("list", {{"newnames", "old\r\n"}});
+    {
+        TModalWatcher Watcher;
+        Watcher.OnDialog = [&](QWidget *Dialog) {
+            if (auto *D = qobject_cast<QFileDialog *>(Dialog)) {
+                D->selectFile(Path);
+                QMetaObject::invokeMethod(D, "accept", Qt::QueuedConnection);
+            }
+        };
+        B.Frame->btnLoad->click();
+    }
+    ExpectSubset({{"newnames", "a.jpg\r\nb.png\r\nc.gif\r\nplain \xC3\xA9.txt\r\n"}}, B.Out(), "load");
+
+    // Too large, a folder, a missing file: a message each, the names stay.
+    const QString Big = Dir.filePath("big.txt");
+    {
+        QFile F(Big);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(F.resize(TMethodFrameList::MaxListFileSize + 1));
+    }
+    for (const QString &Bad : {Big, Dir.path(), Dir.filePath("missing.txt")}) {
+        TModalWatcher Watcher;
+        EXPECT_FALSE(B.Frame->LoadList(Bad)) << Bad.toStdString();
+        EXPECT_EQ(Watcher.Messages.size(), 1) << Bad.toStdString();
+    }
+    ExpectSubset({{"newnames", "a.jpg\r\nb.png\r\nc.gif\r\nplain \xC3\xA9.txt\r\n"}}, B.Out(), "after refusals");
+}
+
+TEST(MethodFrames, ListSaveAsksBeforeReplacingAFile)
+{
+    QTemporaryDir Dir;
+    const QString Path = Dir.filePath("out.txt");
+    TBound<TMethodFrameList> B = Bind<TMethodFrameList>("list", {{"newnames", "x\r\ny\r\n"}});
+    EXPECT_TRUE(B.Frame->SaveList(Path));
+    EXPECT_EQ(ReadFile(Path), "x\ny\n");
+    B.Frame->NewNames->insertAt("w\n", 0, 0);
+    {
+        TModalWatcher No(QMessageBox::No);
+        EXPECT_FALSE(B.Frame->SaveList(Path));
+        ASSERT_EQ(No.Messages.size(), 1);
+        EXPECT_TRUE(No.Messages[0].startsWith("Overwrite file?"));
+        EXPECT_TRUE(No.Messages[0].contains(Path));
+    }
+    EXPECT_EQ(ReadFile(Path), "x\ny\n");
+    {
+        TModalWatcher Yes(QMessageBox::Yes);
+        EXPECT_TRUE(B.Frame->SaveList(Path));
+    }
+    EXPECT_EQ(ReadFile(Path), "w\nx\ny\n");
+}
+
+TEST(MethodFrames, ListPopulateTakesTheItemNamesPerApplyTo)
+{
+    QTemporaryDir Dir;
+    WriteFile(Dir.filePath("a.jpg"), "x");
+    WriteFile(Dir.filePath("b.tar.gz"), "x");
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("some.folder"));
+    TBatchList Items;
+    Items.Add(new TRenInfo(Dir.filePath("a.jpg"), true));
+    Items.Add(new TRenInfo(Dir.filePath("b.tar.gz"), true));
+    Items.Add(new TRenInfo(Dir.filePath("some.folder"), false));
+    TMethodFrameList::CurrentItems = [&]() -> const TBatchList * { return &Items; };
+    struct TCase
+    {
+        const char *ApplyTo;
+        QStringList Expected;
+    };
+    for (const TCase &C :
+        {TCase {"name", {"a", "b.tar", "some.folder"}}, TCase {"extension", {".jpg", ".gz", "some.folder"}},
+            TCase {"nameandextension", {"a.jpg", "b.tar.gz", "some.folder"}}}) {
+        TBound<TMethodFrameList> B = Bind<TMethodFrameList>("list", {{"applyto", C.ApplyTo}});
+        B.Frame->btnPopulate->click();  // empty editor: no question
+        EXPECT_EQ(B.Frame->Lines(), C.Expected) << C.ApplyTo;
+        EXPECT_EQ(B.Changes->count(), 1) << C.ApplyTo;
+    }
+    TBound<TMethodFrameList> B = Bind<TMethodFrameList>("list", {{"newnames", "keep\r\n"}});
+    {
+        TModalWatcher No(QMessageBox::No);
+        B.Frame->btnPopulate->click();
+        EXPECT_EQ(No.Messages, QStringList {"Populate the text box with the original names of the items in the list?"});
+    }
+    EXPECT_EQ(B.Frame->Lines(), QStringList {"keep"});
+    EXPECT_EQ(B.Changes->count(), 0);
+    {
+        TModalWatcher Yes(QMessageBox::Yes);
+        B.Frame->btnPopulate->click();
+    }
+    EXPECT_EQ(B.Frame->Lines(), QStringList({"a", "b.tar", "some.folder"}));
+    TMethodFrameList::CurrentItems = nullptr;
+}
+
+TEST(MethodFrames, Timestamp)
+{
+    using F = TMethodFrameTimestamp;
+    auto Panels = [](F &f) {
+        return QString("%1%2%3")
+            .arg(f.pnlDateTimeParts->isHidden() ? '-' : 'D')
+            .arg(f.pnlPattern->isHidden() ? '-' : 'P')
+            .arg(f.pnlMetadata->isHidden() ? '-' : 'M');
+    };
+    RunCases<F>("timestamp",
+        {
+            {"metadata shows only the field panel",
+                {{"applyto", "modified"}, {"change", "metadata"}, {"metadatafield", "Exif Date"}},
+                [&](F &f) {
+                    EXPECT_EQ(Panels(f), "--M");
+                    EXPECT_EQ(f.cbSetTo->currentText(), "Metadata field");
+                    EXPECT_EQ(f.cbMetadataField->currentText(), "Exif Date");
+                    EXPECT_TRUE(f.chkApplyToModified->isChecked());
+                    EXPECT_FALSE(f.chkApplyToCreated->isChecked());
+                    EXPECT_EQ(f.GetSummary(), "Metadata field");
+                },
+                [](F &f) { f.cbMetadataField->setEditText("Modify Date"); },
+                {{"metadatafield", "Modify Date"}, {"applyto", "modified"}, {"change", "metadata"}}},
+            {"relative shows the date parts; a part that is no number keeps the stored one",
+                {{"change", "relative"}, {"day", 3}, {"hour", -2}},
+                [&](F &f) {
+                    EXPECT_EQ(Panels(f), "D--");
+                    EXPECT_EQ(f.edtDay->text(), "3");
+                    EXPECT_EQ(f.edtHour->text(), "-2");
+                },
+                [](F &f) {
+                    f.edtDay->setText("x");
+                    f.edtYear->setText("1");
+                },
+                {{"day", 3}, {"year", 1}, {"hour", -2}}, 2},
+            {"now shows no extra panel; all three dates are stored", {{"change", "now"}},
+                [&](F &f) {
+                    EXPECT_EQ(Panels(f), "---");
+                    EXPECT_EQ(f.cbSetTo->currentIndex(), 0);
+                },
+                [](F &f) {
+                    f.chkApplyToCreated->setChecked(true);
+                    f.chkApplyToModified->setChecked(true);
+                    f.chkApplyToAccessed->setChecked(true);
+                },
+                {{"applyto", "created,accessed,modified"}, {"change", "now"}}, 3},
+            {"only modified", {{"applyto", "created,modified"}, {"change", "created"}}, nullptr,
+                [](F &f) { f.chkApplyToCreated->setChecked(false); }, {{"applyto", "modified"}}},
+            {"a folder pattern shows the pattern panel", {{"change", "dirnamepattern"}, {"pattern", "<Year>_x"}},
+                [&](F &f) {
+                    EXPECT_EQ(Panels(f), "-P-");
+                    EXPECT_EQ(f.edtPattern->text(), "<Year>_x");
+                },
+                [](F &f) { f.edtPattern->setText("<Day>"); }, {{"pattern", "<Day>"}}},
+            {"choosing absolute stores it and shows the parts", {{"change", "created"}}, nullptr,
+                [&](F &f) {
+                    f.cbSetTo->setCurrentIndex(5);
+                    EXPECT_EQ(Panels(f), "D--");
+                },
+                {{"change", "absolute"}}},
+        });
+    // The "Set to" list in its order.
+    TBound<F> B = Bind<F>("timestamp", json::object());
+    QStringList Texts;
+    for (int I = 0; I < B.Frame->cbSetTo->count(); ++I)
+        Texts << B.Frame->cbSetTo->itemText(I);
+    EXPECT_EQ(Texts,
+        QStringList({"Now", "Created date and time", "Modified date and time", "Accessed date and time",
+            "Image date and time", "Absolute date and time", "Relative date and time", "Filename pattern",
+            "Parent folder pattern", "Metadata field"}));
+}
+
+TEST(MethodFrames, TimestampFieldListHoldsTheDateAndTimeKeys)
+{
+    RegisterMetaKeys();
+    TBound<TMethodFrameTimestamp> B
+        = Bind<TMethodFrameTimestamp>("timestamp", {{"change", "metadata"}, {"metadatafield", "typed"}});
+    B.Frame->cbMetadataFieldDropDown();
+    QStringList Expected;
+    for (const QString &K : GetKnownMetaKeys())
+        if (K.contains("date", Qt::CaseInsensitive) || K.contains("time", Qt::CaseInsensitive))
+            Expected << K;
+    ASSERT_FALSE(Expected.isEmpty());
+    QStringList Shown;
+    for (int I = 0; I < B.Frame->cbMetadataField->count(); ++I)
+        Shown << B.Frame->cbMetadataField->itemText(I);
+    EXPECT_EQ(Shown, Expected);
+    EXPECT_EQ(B.Frame->cbMetadataField->currentText(), "typed");
+    EXPECT_EQ(B.Changes->count(), 0);
+}
+
+TEST(MethodFrames, Script)
+{
+    using F = TMethodFrameScript;
+    RunCases<F>("script",
+        {
+            {"the script shows; editing it without Apply leaves the method alone",
+                {{"script", "return 'a';"}, {"prescript", "var n = 1;"}, {"applyto", "extension"}},
+                [](F &f) {
+                    EXPECT_EQ(f.Editor->text(), "return 'a';");
+                    EXPECT_FALSE(f.btnApply->isEnabled());
+                    EXPECT_TRUE(f.pnlApplyTo->btnCondition->isHidden());
+                    EXPECT_EQ(f.lblScriptTop->text(), "function(index, item) {");
+                    EXPECT_EQ(f.lblScriptBottom->text(), "}");
+                },
+                [](F &f) {
+                    f.Editor->insertAt("// x\n", 0, 0);
+                    EXPECT_TRUE(f.btnApply->isEnabled());
+                },
+                {{"script", "return 'a';"}, {"prescript", "var n = 1;"}, {"applyto", "extension"}}, 0},
+            {"Apply stores the script", {{"script", "return 'a';"}}, nullptr,
+                [](F &f) {
+                    f.Editor->insertAt("// x\n", 0, 0);
+                    f.btnApply->click();
+                    EXPECT_FALSE(f.btnApply->isEnabled());
+                },
+                {{"script", "// x\nreturn 'a';"}}},
+            {"apply-to writes at once, the edited script waits", {{"script", "return 1;"}}, nullptr,
+                [](F &f) {
+                    f.Editor->insertAt(" ", 0, 0);
+                    f.pnlApplyTo->cbApplyTo->setCurrentIndex(2);
+                },
+                {{"applyto", "nameandextension"}, {"script", "return 1;"}}},
+        });
+}
+
+TEST(MethodFrames, ScriptCompletionListsAndInsertTexts)
+{
+    using C = TScriptCompletion;
+    RegisterMetaKeys();
+    EXPECT_EQ(C::ListFor(""), QStringList({"app: object", "item: object"}));
+    for (const char *W : {"app", "document", "window"})
+        EXPECT_EQ(C::ListFor(W), C::AppList()) << W;
+    EXPECT_TRUE(C::ListFor("foo").isEmpty());
+    EXPECT_TRUE(C::ListFor("App").isEmpty());
+    const QStringList Item = C::ListFor("item");
+    ASSERT_GT(Item.size(), 20);
+    EXPECT_EQ(Item[0], "createdDate: string");
+    EXPECT_EQ(Item[19], "size: integer");
+    // One entry per known key, in their order; keys that are no identifiers are called through metadata().
+    const QStringList Keys = GetKnownMetaKeys();
+    ASSERT_EQ(Item.size(), 20 + Keys.size());
+    bool SawCall = false;
+    for (int I = 0; I < Keys.size(); ++I) {
+        const QString &E = Item[20 + I];
+        if (E.startsWith("metadata('")) {
+            SawCall = true;
+            EXPECT_EQ(E, "metadata('" + Keys[I] + "'): string");
+        } else {
+            EXPECT_EQ(E, Keys[I] + ": string");
+        }
+    }
+    EXPECT_TRUE(SawCall) << "no key with a blank or sign among the known keys";
+
+    const std::pair<const char *, const char *> Inserts[] = {
+        {"newName: string", "newName"},
+        {"parseTags(tags): string", "parseTags()"},
+        {"itemCount: integer [readonly]", "itemCount"},
+        {"log(str)", "log()"},
+        {"getItem(index): object", "getItem()"},
+        {"metadata('Exif Date'): string", "metadata('Exif Date')"},
+        {"metadata('a:b'): string", "metadata('a"},  // cut at the first ':', as the entry says
+        {"GPSExists: boolean", "GPSExists"},
+    };
+    for (const auto &[Entry, Text] : Inserts)
+        EXPECT_EQ(C::InsertText(Entry), Text) << Entry;
+}
+
+TEST(MethodFrames, ScriptCompletionInTheEditor)
+{
+    TBound<TMethodFrameScript> B = Bind<TMethodFrameScript>("script", {{"script", ""}});
+    TMethodFrameScript &F = *B.Frame;
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    F.Editor->setText("");
+    F.Editor->setFocus();
+    // "item." offers the item list; choosing newName inserts the bare name.
+    QTest::keyClicks(F.Editor, "x = item.");
+    EXPECT_TRUE(F.SynCompletion1->IsActive());
+    EXPECT_EQ(F.SynCompletion1->Shown(), TScriptCompletion::ItemList());
+    QTest::keyClicks(F.Editor, "newn");
+    F.SynCompletion1->Complete("newName: string");
+    EXPECT_EQ(F.Editor->text(), "x = item.newName");
+    EXPECT_FALSE(F.SynCompletion1->IsActive());
+
+    // Enter takes the entry the typed text selects.
+    F.Editor->setText("");
+    QTest::keyClicks(F.Editor, "app.itemc");
+    ASSERT_TRUE(F.SynCompletion1->IsActive());
+    QTest::keyClick(F.Editor, Qt::Key_Return);
+    EXPECT_EQ(F.Editor->text(), "app.itemCount");
+
+    // Ctrl+Space with one match inserts it at once; a call gets its parentheses.
+    F.Editor->setText("");
+    QTest::keyClicks(F.Editor, "app.");
+    QTest::keyClick(F.Editor, Qt::Key_Escape);
+    QTest::keyClicks(F.Editor, "pars");
+    QTest::keyClick(F.Editor, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(F.Editor->text(), "app.parseTags()");
+
+    // Another word's dot offers nothing.
+    F.Editor->setText("");
+    QTest::keyClicks(F.Editor, "foo.");
+    EXPECT_FALSE(F.SynCompletion1->IsActive());
+    EXPECT_EQ(F.Editor->text(), "foo.");
+    // None of this reached the method.
+    EXPECT_EQ(B.Changes->count(), 0);
+    EXPECT_EQ(B.Method->SaveToJSON().value("script", json()), "return item.newBasename;");
+}
+
+TEST(MethodFrames, ScriptWindowsTakeTheTextBackOnlyOnClose)
+{
+    TBound<TMethodFrameScript> B
+        = Bind<TMethodFrameScript>("script", {{"script", "return 1;"}, {"prescript", "var a;"}});
+    TMethodFrameScript &F = *B.Frame;
+    QString Seen;
+    // Closed without the button: nothing changes.
+    TMethodFrameScript::OnScriptWindow = [&](TfrmJSScript *W) {
+        Seen = W->Editor->text();
+        QTimer::singleShot(0, W, [W] { W->reject(); });
+    };
+    F.btnWindowClick();
+    EXPECT_EQ(Seen, "return 1;");
+    EXPECT_EQ(B.Changes->count(), 0);
+
+    TMethodFrameScript::OnScriptWindow = [&](TfrmJSScript *W) {
+        EXPECT_FALSE(W->lblDescriptionScript->isHidden());
+        EXPECT_TRUE(W->lblDescriptionPreScript->isHidden());
+        EXPECT_EQ(W->lblScriptBegin->text(), "function(index, item) {");
+        EXPECT_EQ(W->lblScriptEnd->text(), "}");
+        W->Editor->setText("return 2;");
+        QTimer::singleShot(0, W, [W] { W->btnClose->click(); });
+    };
+    F.btnWindowClick();
+    EXPECT_EQ(F.Editor->text(), "return 2;");
+    EXPECT_EQ(B.Changes->count(), 1);
+    ExpectSubset({{"script", "return 2;"}, {"prescript", "var a;"}}, B.Out(), "item script window");
+
+    // The pre-batch script window also applies the frame's pending edit.
+    F.Editor->setText("return 3;");
+    TMethodFrameScript::OnScriptWindow = [&](TfrmJSScript *W) {
+        EXPECT_FALSE(W->lblDescriptionPreScript->isHidden());
+        EXPECT_TRUE(W->lblScriptBegin->isHidden());
+        EXPECT_EQ(W->Editor->text(), "var a;");
+        W->Editor->setText("var b = 2;");
+        QTimer::singleShot(0, W, [W] { W->btnClose->click(); });
+    };
+    F.btnPreScriptClick();
+    ExpectSubset({{"script", "return 3;"}, {"prescript", "var b = 2;"}}, B.Out(), "pre-batch window");
+    TMethodFrameScript::OnScriptWindow = nullptr;
 }

@@ -4,6 +4,7 @@
 #include "engine/MethodRegistry.h"
 #include "ui/dialogs/MethodFrameAddU.h"
 #include "ui/dialogs/MethodFrameListReplaceU.h"
+#include "ui/dialogs/MethodFrameListU.h"
 #include "ui/dialogs/MethodFrameMoveU.h"
 #include "ui/dialogs/MethodFrameNewCaseU.h"
 #include "ui/dialogs/MethodFrameNewNameU.h"
@@ -11,7 +12,9 @@
 #include "ui/dialogs/MethodFrameRemoveU.h"
 #include "ui/dialogs/MethodFrameRenumberU.h"
 #include "ui/dialogs/MethodFrameReplaceU.h"
+#include "ui/dialogs/MethodFrameScriptU.h"
 #include "ui/dialogs/MethodFrameSwapU.h"
+#include "ui/dialogs/MethodFrameTimestampU.h"
 #include "ui/dialogs/MethodFrameTrimU.h"
 #include "ui/dialogs/MethodHeaderFrameU.h"
 #include "ui/dialogs/MethodUI.h"
@@ -54,6 +57,9 @@ TEST(MethodUI, FactoryPicksTheFrameByMethodId)
         {"trim", Is<TMethodFrameTrim>},
         {"newcase", Is<TMethodFrameNewCase>},
         {"renumber", Is<TMethodFrameRenumber>},
+        {"list", Is<TMethodFrameList>},
+        {"timestamp", Is<TMethodFrameTimestamp>},
+        {"script", Is<TMethodFrameScript>},
     };
     QWidget Owner;
     for (const auto &R : Rows) {
@@ -63,16 +69,6 @@ TEST(MethodUI, FactoryPicksTheFrameByMethodId)
         EXPECT_EQ(F->BoundMethod(), M.get());
         EXPECT_EQ(F->parent(), &Owner);
         delete F;
-    }
-    // Every kind of the registry can be shown, even before its editor exists.
-    for (const char *Id : {"list", "timestamp", "script"}) {
-        TMethodClass K = TBatchMethodPersist::MethodClassById(QString::fromLatin1(Id));
-        ASSERT_NE(K, nullptr) << Id;
-        if (!K->Create)
-            continue;  // the kind's module is not in this build yet
-        auto M = Make(Id);
-        std::unique_ptr<TMethodFrame> F(TMethodUI::CreateMethodFrame(M.get(), nullptr));
-        EXPECT_TRUE(F->GetSummary().isEmpty()) << Id;
     }
     // One frame row per kind of the method registry, and none besides.
     QStringList Kinds;

@@ -245,8 +245,8 @@ TEST_F(MainWindowUse, ErrorWindowShowsFileNamesWithTheFolderBeside)
 TEST_F(MainWindowUse, CommandsWithoutTheirWindowAreDisabledWithANotice)
 {
     Open();
-    const QStringList Waiting = {"mniSettings", "mniColumns", "mniMoreColumns", "mniJSConsole", "mniMetadata",
-        "mniCommandLine", "mniGPSValues", "mniCheckNewVersion", "mniAbout"};
+    const QStringList Waiting = {"mniSettings", "mniColumns", "mniMoreColumns", "mniMetadata", "mniCommandLine",
+        "mniGPSValues", "mniCheckNewVersion", "mniAbout"};
     for (const QString &Name : Waiting) {
         QObject *Control = Main->findChild<QObject *>(Name);
         ASSERT_TRUE(Control) << Name.toStdString();
