@@ -789,6 +789,8 @@ TEST(MethodFrames, AnInvalidExpressionIsTheItemsErrorNeverADialog)
     }
     EXPECT_TRUE(Watcher.Messages.isEmpty()) << Watcher.Messages.join(" | ").toStdString();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST(MethodFrames, List)
 {
     using F = TMethodFrameList;
