@@ -97,6 +97,9 @@ TMethodUI::TMethodUI(QWidget *ParentControl, std::unique_ptr<TBatchMethod> Metho
     connect(HeaderFrame, &TMethodHeaderFrame::OnTitleClick, this, [this] { emit TitleClicked(this); });
     connect(HeaderFrame, &TMethodHeaderFrame::OnDelete, this, [this] { emit DeleteClicked(this); });
     connect(HeaderFrame, &TMethodHeaderFrame::OnChanged, this, [this] { emit MethodChanged(this); });
+    HeaderFrame->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(HeaderFrame, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint &Pos) { emit HeaderMenuRequested(this, HeaderFrame->mapToGlobal(Pos)); });
     connect(MethodFrame, &TMethodFrame::OnChanged, this, [this] {
         // The summary in the title follows the edit.
         HeaderFrame->UpdateTitle();
@@ -197,6 +200,7 @@ std::unique_ptr<TMethodListEntry> TMethodContainer::CreateEntry(std::unique_ptr<
     connect(UI.get(), &TMethodUI::TitleClicked, this, &TMethodContainer::TitleClicked);
     connect(UI.get(), &TMethodUI::DeleteClicked, this, &TMethodContainer::DeleteClicked);
     connect(UI.get(), &TMethodUI::MethodChanged, this, &TMethodContainer::MethodChanged);
+    connect(UI.get(), &TMethodUI::HeaderMenuRequested, this, &TMethodContainer::HeaderMenuRequested);
     return UI;
 }
 

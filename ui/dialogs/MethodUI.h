@@ -8,6 +8,7 @@
 #include "engine/MethodList.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -63,6 +64,8 @@ signals:
     void DeleteClicked(TMethodUI *Sender);
     // The method changed through its header or its frame.
     void MethodChanged(TMethodUI *Sender);
+    // The header was right-clicked (GlobalPos: where the menu goes).
+    void HeaderMenuRequested(TMethodUI *Sender, const QPoint &GlobalPos);
 
 private:
     bool FExpanded = false;
@@ -89,6 +92,7 @@ signals:
     void TitleClicked(TMethodUI *Sender);
     void DeleteClicked(TMethodUI *Sender);
     void MethodChanged(TMethodUI *Sender);
+    void HeaderMenuRequested(TMethodUI *Sender, const QPoint &GlobalPos);
 
 private:
     QVBoxLayout *FLayout = nullptr;

@@ -390,12 +390,8 @@ void TQorvMain::ShowErrorsFrame(bool Show)
             if (StartBatchTimer)
                 StartBatchTimer->start();
         });
-        connect(FErrorsFrame, &TErrorsFrame::NameCollisionRuleRequested, this, [this] {
-            if (mnNameCollisionRule) {
-                mnNameCollisionRule->setFocus();
-                mnNameCollisionRule->showPopup();
-            }
-        });
+        connect(
+            FErrorsFrame, &TErrorsFrame::NameCollisionRuleRequested, this, &TQorvMain::tbSmallMenuNameCollisionClick);
     }
     pnlErrors->setVisible(marked105);
 }
@@ -517,7 +513,7 @@ void TQorvMain::mnuNameCollisionRulePatternChange(const QString &Text)
 
 void TQorvMain::tbSmallMenuNameCollisionClick()
 {
-    // The rule dialog opens here once it exists.
+    EditNameCollisionRule();
 }
 
 void TQorvMain::mniPairRenamingClick()
