@@ -33,18 +33,18 @@ void InsertTagText(QLineEdit *Edit, const QString &Tag)
 QList<TTagChoice> TagChoices(bool Numeric)
 {
     QList<TTagChoice> R {
-        {FrameText("Name"), QStringLiteral("[name]")},
-        {FrameText("Extension"), QStringLiteral("[ext]")},
-        {FrameText("Folder name"), QStringLiteral("[folder name]")},
-        {FrameText("Date"), QStringLiteral("[date]")},
-        {FrameText("Time"), QStringLiteral("[time]")},
-        {FrameText("Date modified"), QStringLiteral("[date modified]")},
-        {FrameText("Year"), QStringLiteral("[year]")},
-        {FrameText("File size"), QStringLiteral("[filesize]")},
+        {FrameText("Name"), QStringLiteral("<name>")},
+        {FrameText("Extension"), QStringLiteral("<ext>")},
+        {FrameText("Folder name"), QStringLiteral("<folder name>")},
+        {FrameText("Date"), QStringLiteral("<date>")},
+        {FrameText("Time"), QStringLiteral("<time>")},
+        {FrameText("Date modified"), QStringLiteral("<date modified>")},
+        {FrameText("Year"), QStringLiteral("<year>")},
+        {FrameText("File size"), QStringLiteral("<filesize>")},
     };
     if (Numeric) {
-        R.append({FrameText("Counter"), QStringLiteral("[inc nr]")});
-        R.append({FrameText("Counter per folder"), QStringLiteral("[inc nrdir]")});
+        R.append({FrameText("Counter"), QStringLiteral("<inc nr>")});
+        R.append({FrameText("Counter per folder"), QStringLiteral("<inc nrdir>")});
     }
     return R;
 }

@@ -20,7 +20,7 @@ QString FrameText(const char *English);
 // Puts Tag into Edit at the cursor; a selection is replaced.
 void InsertTagText(QLineEdit *Edit, const QString &Tag);
 
-// The tags the tag buttons offer, as "[name]" texts with their captions;
+// The tags the tag buttons offer, as "<name>" texts with their captions;
 // Numeric adds the counters.
 struct TTagChoice
 {

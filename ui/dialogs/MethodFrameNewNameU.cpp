@@ -24,18 +24,18 @@ QList<TTagPage> TagPages()
 {
     return {
         {"Name",
-            {{FrameText("Name"), QStringLiteral("[name]")}, {FrameText("Extension"), QStringLiteral("[ext]")},
-                {FrameText("Folder"), QStringLiteral("[folder name]")},
-                {FrameText("Word"), QStringLiteral("[word:1]")}}},
+            {{FrameText("Name"), QStringLiteral("<name>")}, {FrameText("Extension"), QStringLiteral("<ext>")},
+                {FrameText("Folder"), QStringLiteral("<folder name>")},
+                {FrameText("Word"), QStringLiteral("<word:1>")}}},
         {"Date",
-            {{FrameText("Date"), QStringLiteral("[date]")}, {FrameText("Time"), QStringLiteral("[time]")},
-                {FrameText("Modified"), QStringLiteral("[date modified]")},
-                {FrameText("Created"), QStringLiteral("[date created]")}}},
+            {{FrameText("Date"), QStringLiteral("<date>")}, {FrameText("Time"), QStringLiteral("<time>")},
+                {FrameText("Modified"), QStringLiteral("<date modified>")},
+                {FrameText("Created"), QStringLiteral("<date created>")}}},
         {"Numbers",
-            {{FrameText("Counter"), QStringLiteral("[inc nr]")},
-                {FrameText("Per folder"), QStringLiteral("[inc nrdir]")},
-                {FrameText("Items"), QStringLiteral("[num items]")},
-                {FrameText("Size"), QStringLiteral("[filesize]")}}},
+            {{FrameText("Counter"), QStringLiteral("<inc nr>")},
+                {FrameText("Per folder"), QStringLiteral("<inc nrdir>")},
+                {FrameText("Items"), QStringLiteral("<num items>")},
+                {FrameText("Size"), QStringLiteral("<filesize>")}}},
     };
 }
 

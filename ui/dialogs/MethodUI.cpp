@@ -144,6 +144,15 @@ QStringList TMethodUI::FrameMethodIds()
     return R;
 }
 
+QStringList TMethodUI::EditorMethodIds()
+{
+    QStringList R;
+    for (const TFrameRow &Row : FrameRows)
+        if (Row.Create != &Make<TMethodFramePending>)
+            R.append(QLatin1String(Row.MethodId));
+    return R;
+}
+
 void TMethodUI::SetExpanded(bool Value)
 {
     FExpanded = Value;

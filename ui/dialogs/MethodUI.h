@@ -45,6 +45,9 @@ public:
     static TMethodFrame *CreateMethodFrame(TBatchMethod *Method, QWidget *Owner);
     // The method ids the factory knows.
     static QStringList FrameMethodIds();
+    // Those of them whose frame is an editor (not the note of a kind whose
+    // editor is still to come).
+    static QStringList EditorMethodIds();
 
     bool Expanded() const { return FExpanded; }
     bool IsCollapsed() const { return !FExpanded; }

@@ -59,7 +59,7 @@ const int MaxRecentMethodFiles = 20;
 // Kinds the menus offer: those with a class and an editor frame.
 bool KindHasEditor(TMethodClass Kind)
 {
-    return Kind && Kind->Create && TMethodUI::FrameMethodIds().contains(Kind->MethodId);
+    return Kind && Kind->Create && TMethodUI::EditorMethodIds().contains(Kind->MethodId);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // MethodFrameSwapU and the shared pieces of MethodFrameCommon: for each frame, method JSON into the controls,
 // an edit, and JSON out again.
 
+#include "core/RenInfo.h"
 #include "engine/BatchMethod.h"
 #include "engine/BatchMethodFilePersist.h"
+#include "engine/uTagParser.h"
 #include "tests/support/ModalWatcher.h"
 #include "ui/dialogs/MethodFrameAddU.h"
 #include "ui/dialogs/MethodFrameCommon.h"
@@ -15,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -261,19 +265,19 @@ TEST(MethodFrames, Add)
                     EXPECT_EQ(f.edtIndex->text(), "999");
                 },
                 {{"position", "999"}}, 0},
-            {"the up-down leaves a tag alone", {{"position", "[inc nr]"}}, nullptr,
-                [](F &f) { f.upIndex->btnUp->click(); }, {{"position", "[inc nr]"}}, 0},
+            {"the up-down leaves a tag alone", {{"position", "<inc nr>"}}, nullptr,
+                [](F &f) { f.upIndex->btnUp->click(); }, {{"position", "<inc nr>"}}, 0},
             {"a counter tag from the tag menu replaces the selected position", {{"position", "12"}}, nullptr,
                 [](F &f) {
                     f.edtIndex->selectAll();
                     QAction *Counter = nullptr;
                     for (QAction *A : f.btnInsertTagStartingIndex->menu()->actions())
-                        if (A->text().endsWith("[inc nr]"))
+                        if (A->text().endsWith("<inc nr>"))
                             Counter = A;
                     ASSERT_NE(Counter, nullptr);
                     Counter->trigger();
                 },
-                {{"position", "[inc nr]"}}},
+                {{"position", "<inc nr>"}}},
         });
     TBound<F> B = Bind<F>("add", {{"add", "x"}});
     B.Frame->chkRegularExpressions->setChecked(true);
@@ -329,6 +333,43 @@ TEST(MethodFrames, Swap)
                 [](F &f) { EXPECT_EQ(f.cbOccurrence->currentText(), "3rd"); },
                 [](F &f) { f.cbOccurrence->setCurrentIndex(4); }, {{"occurrence", 5}}},
         });
+}
+
+// Every tag a button inserts is one the tag language expands: a text the
+// parser does not know would land in the new names as it stands.
+TEST(MethodFrames, TagButtonsInsertTagsThatExpand)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    QFile File(Dir.filePath("photo one.jpg"));
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write("x");
+    File.close();
+    TRenInfo Item(File.fileName(), true);
+    Item.SetNewName(QStringLiteral("photo one.jpg"));
+    Item.SetNewPath(Dir.path() + u'/');
+    QStringList Tags;
+    for (const TTagChoice &C : TagChoices(true))
+        Tags << C.Tag;
+    TBound<TMethodFrameNewName> B = Bind<TMethodFrameNewName>("newname", {{"mask", ""}});
+    for (QToolButton *Button : B.Frame->TagPicker->findChildren<QToolButton *>()) {
+        if (Button->toolTip().isEmpty())
+            continue;
+        B.Frame->edtNewName->clear();
+        Button->click();
+        Tags << B.Frame->edtNewName->text();
+    }
+    EXPECT_GE(Tags.size(), 20);
+    for (const QString &Tag : Tags) {
+        const QString Pattern = TagParser().Normalize(Tag);
+        EXPECT_EQ(TTagParser::Validate(Pattern), 100) << Tag.toStdString();
+        Item.SetErrorCode(100);
+        const QString Value = TagParser().Expand(Pattern, 0, Item);
+        EXPECT_NE(Value, Tag) << Tag.toStdString();
+        EXPECT_FALSE(Value.contains(u'[') || Value.contains(u'<'))
+            << Tag.toStdString() << " gives " << Value.toStdString();
+        EXPECT_EQ(Item.ErrorCode(), 100) << Tag.toStdString();
+    }
 }
 
 TEST(MethodFrames, ConditionButtonShowsTheConditionAndOpensItsDialog)

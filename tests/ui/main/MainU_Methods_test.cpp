@@ -102,6 +102,16 @@ TEST_F(MethodBar, AddDeleteMoveDuplicateAndChangeEditTheListAndRestartThePreview
         if (!E.IsSeparator())
             IndexIds << E.MethodClass->MethodId;
     EXPECT_EQ(MenuIds, IndexIds);
+    // Only kinds with an editor can be added; the others say why not.
+    for (QAction *A : Add->actions()) {
+        if (A->isSeparator())
+            continue;
+        const bool Editor = TMethodUI::EditorMethodIds().contains(A->data().toString());
+        EXPECT_EQ(A->isEnabled(), Editor) << A->data().toString().toStdString();
+        EXPECT_EQ(A->toolTip().contains("not available yet"), !Editor) << A->data().toString().toStdString();
+    }
+    EXPECT_FALSE(Action("mniAdd_newcase")->isEnabled());
+    EXPECT_TRUE(Action("mniAdd_swap")->isEnabled());
     EXPECT_FALSE(Action("actMethodRemove")->isEnabled());
     EXPECT_FALSE(Action("actMethodClear")->isEnabled());
 
