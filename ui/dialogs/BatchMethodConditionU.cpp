@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -25,6 +26,18 @@ const char *const MatchEntries[] = {"txtcontains", "txtstartswith", "txtendswith
     "txtlengthshorter", "txtlengthlonger"};
 
 }  // namespace
+
+void GrowToFit(QWidget *Dialog)
+{
+    // A wrapped text that appears needs more height than the dialog had.
+    if (!Dialog->isVisible() || !Dialog->layout())
+        return;
+    Dialog->layout()->activate();
+    const int H = Dialog->layout()->hasHeightForWidth() ? Dialog->layout()->totalHeightForWidth(Dialog->width())
+                                                        : Dialog->sizeHint().height();
+    if (H > Dialog->height())
+        Dialog->resize(Dialog->width(), H);
+}
 
 TfrmBatchMethodCondition::TfrmBatchMethodCondition(QWidget *Parent)
     : QDialog(Parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
@@ -172,6 +185,7 @@ void TfrmBatchMethodCondition::UpdateCheck()
     if (Refused)
         P.setColor(QPalette::WindowText, TAppGuiHelper::Colors().Error);
     lblCheck->setPalette(P);
+    GrowToFit(this);
 }
 
 void TfrmBatchMethodCondition::done(int Result)

@@ -24,6 +24,9 @@ class QPushButton;
 class TBatchMethod;
 class TBatchMethodCondition;
 
+// Makes Dialog tall enough for a wrapped text that has just appeared.
+void GrowToFit(QWidget *Dialog);
+
 class TfrmBatchMethodCondition : public QDialog
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "core/StatusCodes.h"
 #include "core/lang.h"
 #include "engine/uTagParser.h"
+#include "ui/dialogs/BatchMethodConditionU.h"
 #include "ui/dialogs/MethodFrameCommon.h"
 #include "ui/helpers/GuiHelper.h"
 
@@ -99,6 +100,7 @@ void TfrmNameCollisionRule::UpdatePatternCheck()
     if (!Pattern.isEmpty() && !Text.isEmpty())
         P.setColor(QPalette::WindowText, TAppGuiHelper::Colors().Error);
     lblPatternCheck->setPalette(P);
+    GrowToFit(this);
 }
 
 void TfrmNameCollisionRule::showEvent(QShowEvent *Event)

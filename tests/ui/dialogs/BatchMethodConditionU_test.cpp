@@ -121,6 +121,7 @@ TEST(ConditionDialog, ApplyConditionEnablesTheRestAndOffKeepsTheValues)
 TEST(ConditionDialog, TheLiveCheckSaysWhatThePatternWillDo)
 {
     TfrmBatchMethodCondition D;
+    D.resize(300, 100);
     D.show();
     D.chkActive->setChecked(true);
     struct TCase
@@ -151,6 +152,10 @@ TEST(ConditionDialog, TheLiveCheckSaysWhatThePatternWillDo)
         EXPECT_EQ(Refused, C.Refused) << Name;
         EXPECT_EQ(D.lblCheck->isVisible(), !Text.isEmpty()) << Name;
         EXPECT_EQ(D.lblCheck->text(), Text) << Name;
+        // The whole text shows: the dialog grows for the wrapped lines.
+        QCoreApplication::processEvents();
+        if (!Text.isEmpty())
+            EXPECT_GE(D.lblCheck->height(), D.lblCheck->heightForWidth(D.lblCheck->width())) << Name;
     }
     // Not applied: nothing to check.
     D.chkActive->setChecked(false);
