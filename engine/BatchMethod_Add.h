@@ -28,7 +28,10 @@ public:
     const TMethodFields &Fields() const override;
     QString GetTagText() const override { return Position + u':' + AddText; }
 
-    QString Position;                 // a number, a text to find or an expression; tags allowed; read empty as "1"
+    // A number, a text to find or an expression; tags allowed. A new method
+    // holds the "1" its reader gives an empty value, so it adds at the same
+    // place before and after a save and a load.
+    QString Position = QStringLiteral("1");
     QString AddText;                  // the text inserted; tags allowed
     bool Backwards = false;           // count the position from the end
     TApplyTo ApplyTo = TApplyTo::Name;

@@ -27,9 +27,11 @@ public:
     QString GetTagText() const override { return MoveFrom + u':' + MoveTo + u':' + MoveCount; }
 
     TApplyTo ApplyTo = TApplyTo::Name;
-    QString MoveFrom;                 // where the piece starts (ends, Backwards); read empty as "1"
-    QString MoveCount;                // its length, or a text it runs up to; read empty as "1"
-    QString MoveTo;                   // where it goes; read empty as "1"
+    // A new method holds the "1" its reader gives an empty value, so it moves
+    // the same before and after a save and a load.
+    QString MoveFrom = QStringLiteral("1");  // where the piece starts (ends, Backwards); read empty as "1"
+    QString MoveCount = QStringLiteral("1");  // its length, or a text it runs up to; read empty as "1"
+    QString MoveTo = QStringLiteral("1");  // where it goes; read empty as "1"
     bool Relative = false;            // MoveTo counts from the piece (not with regular expressions)
     bool Backwards = false;           // positions count from the end
     bool RegularExpressions = false;  // the three are regular expressions; positions count bytes

@@ -21,7 +21,8 @@ public:
 
     TApplyTo ApplyTo = TApplyTo::Name;
     QString Separator;      // plain text; empty: the method does nothing
-    qint32 Occurrence = 0;  // 1 to 10; Apply raises a value below 1 to 1, reading maps values outside to 1
+    // 1 as a reader gives it, so a new method stores what it applies.
+    qint32 Occurrence = 1;  // 1 to 10; Apply raises a value below 1 to 1, reading maps values outside to 1
 };
 
 // Text with the parts before and after the Occurrence-th (1-based,

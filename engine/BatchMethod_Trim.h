@@ -50,7 +50,9 @@ public:
     const TMethodFields &Fields() const override;
     QString GetTagText() const override { return QString(); }
 
-    QString Characters;   // the set; read empty or missing as DefaultTrimCharacters
+    // The set; read empty or missing as DefaultTrimCharacters. A new method
+    // holds that set too, so it trims the same after a save and a load.
+    QString Characters = QString::fromLatin1(DefaultTrimCharacters);
     TTrimLocation Location = TTrimLocation::StartAndEnd;
     TApplyTo ApplyTo = TApplyTo::Name;
     bool CaseSensitive = false;

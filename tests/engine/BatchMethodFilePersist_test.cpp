@@ -5,6 +5,7 @@
 #include "core/lang.h"
 #include "engine/BatchMethod_NewName.h"
 #include "engine/MethodIndex.h"
+#include "engine/MethodRegistry.h"
 #include "engine/NameCollisionRule.h"
 #include "support/EngineFixtures.h"
 #include "tests/support/TestMethods.h"
@@ -244,6 +245,34 @@ TEST_F(MethodSetFileTest, ReSavingKeepsMembersThatWereNotUsed)
     TBatchMethodPersist::LoadFromFile(path, again.Methods, again.Rule, again.BatchMode, again.OutputFolder,
                                       again.PairRename);
     EXPECT_EQ(saveAgain(again), saved);
+}
+
+// A method just added to the list must come back from a saved set as it was:
+// a fresh object holds the values a reader would give it.
+TEST_F(MethodSetFileTest, FreshMethodsOfEveryKindSurviveSaveAndLoad)
+{
+    TBatchMethodOwnerList fresh;
+    QList<TBatchMethod *> list;
+    for (const TMethodClassInfo &kind : MethodKinds()) {
+        if (!kind.InMenu || !kind.Create)
+            continue;
+        fresh.push_back(kind.Create());
+        list.append(fresh.back().get());
+    }
+    ASSERT_EQ(list.size(), 14);
+    const QString path = Dir.filePath(QStringLiteral("fresh.qorv"));
+    TBatchMethodPersist::SaveToFile(path, list, nullptr, bmRename, QString(), false);
+    TLoaded out;
+    TBatchMethodPersist::LoadFromFile(path, out.Methods, out.Rule, out.BatchMode, out.OutputFolder, out.PairRename);
+    ASSERT_EQ(out.Methods.size(), fresh.size());
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        EXPECT_EQ(out.Methods[i]->SaveToJSON().dump(), fresh[i]->SaveToJSON().dump())
+            << fresh[i]->GetMethodId().toStdString();
+        // The same holds for the object itself read back from its own JSON.
+        const std::unique_ptr<TBatchMethod> again = CreateMethodOfKind(fresh[i]->GetMethodId());
+        again->LoadFromJSON(fresh[i]->SaveToJSON());
+        EXPECT_EQ(again->SaveToJSON().dump(), fresh[i]->SaveToJSON().dump()) << fresh[i]->GetMethodId().toStdString();
+    }
 }
 
 TEST_F(MethodSetFileTest, SavedKeysDependOnModeAndRule)

@@ -3,6 +3,8 @@
 #include "core/lang.h"
 #include "engine/BatchMethod.h"
 #include "ui/dialogs/InsertTagWndU.h"
+#include "ui/dialogs/BatchMethodConditionU.h"
+#include "ui/dialogs/MethodHeaderFrameU.h"
 #include "ui/helpers/GuiHelper.h"
 
 #include <QCheckBox>
@@ -53,8 +55,7 @@ QToolButton *MakeConditionButton(QWidget *Parent)
     B->setText(QStringLiteral("{if}"));
     B->setAutoRaise(true);
     B->setCheckable(true);
-    B->setEnabled(false);
-    B->setToolTip(FrameText("Condition: not available yet"));
+    B->setToolTip(FrameText("Condition"));
     return B;
 }
 
@@ -71,9 +72,7 @@ void UpdateConditionButton(QToolButton *Button, const TBatchMethod *Method)
 
 bool EditBatchMethodCondition(QWidget *Parent, TBatchMethod *Method)
 {
-    (void)Parent;
-    (void)Method;
-    return false;
+    return TfrmBatchMethodCondition::EditBatchMethodCondition(Method, Parent);
 }
 
 TApplyToPanel::TApplyToPanel(QWidget *Parent)
@@ -87,6 +86,14 @@ TApplyToPanel::TApplyToPanel(QWidget *Parent)
     cbApplyTo->setObjectName(QStringLiteral("cbApplyTo"));
     lblApplyTo->setBuddy(cbApplyTo);
     btnCondition = MakeConditionButton(this);
+    // The frame holding this row edits its method's condition.
+    connect(btnCondition, &QToolButton::clicked, this, [this] {
+        for (QWidget *W = parentWidget(); W; W = W->parentWidget())
+            if (auto *F = qobject_cast<TMethodFrame *>(W)) {
+                F->btnConditionClick(btnCondition);
+                return;
+            }
+    });
     L->addWidget(lblApplyTo);
     L->addWidget(cbApplyTo, 1);
     L->addWidget(btnCondition);

@@ -27,8 +27,7 @@ void InsertTagText(QLineEdit *Edit, const QString &Tag);
 QToolButton *MakeTagButton(QWidget *Parent, const QString &Name, QLineEdit *Target, bool Numeric);
 
 // The condition button: pressed (and bold) exactly while the method's
-// condition is active. The condition dialog is not built yet, so the button
-// is disabled with a tool tip.
+// condition is active; a click opens the condition dialog.
 QToolButton *MakeConditionButton(QWidget *Parent);
 void UpdateConditionButton(QToolButton *Button, const TBatchMethod *Method);
 // Shows the condition dialog for Method; true when the condition changed.

@@ -47,6 +47,13 @@ void TMethodFrame::ControlChanged()
     emit OnChanged(this);
 }
 
+void TMethodFrame::btnConditionClick(QToolButton *Button)
+{
+    if (FBoundMethod && !FLoading && EditBatchMethodCondition(this, FBoundMethod))
+        emit OnChanged(this);
+    UpdateConditionButton(Button, FBoundMethod);
+}
+
 // --- colours
 
 THeaderColors HeaderColors(bool Active, bool Dark)

@@ -12,6 +12,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QToolButton;
 class QWidget;
 class TBatchMethod;
 
@@ -38,6 +39,9 @@ public:
 
     // The change handler of every editable control.
     void ControlChanged();
+    // The "{if}" button: the condition dialog for the bound method; a
+    // confirmed edit is a change like any other.
+    void btnConditionClick(QToolButton *Button);
     // After a colour-scheme change.
     virtual void RefreshColors() { }
 

@@ -105,6 +105,9 @@ TMethodUI::TMethodUI(QWidget *ParentControl, std::unique_ptr<TBatchMethod> Metho
     connect(HeaderFrame, &TMethodHeaderFrame::OnTitleClick, this, [this] { emit TitleClicked(this); });
     connect(HeaderFrame, &TMethodHeaderFrame::OnDelete, this, [this] { emit DeleteClicked(this); });
     connect(HeaderFrame, &TMethodHeaderFrame::OnChanged, this, [this] { emit MethodChanged(this); });
+    HeaderFrame->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(HeaderFrame, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint &Pos) { emit HeaderMenuRequested(this, HeaderFrame->mapToGlobal(Pos)); });
     connect(MethodFrame, &TMethodFrame::OnChanged, this, [this] {
         // The summary in the title follows the edit.
         HeaderFrame->UpdateTitle();
@@ -146,6 +149,15 @@ QStringList TMethodUI::FrameMethodIds()
     QStringList R;
     for (const TFrameRow &Row : FrameRows)
         R.append(QLatin1String(Row.MethodId));
+    return R;
+}
+
+QStringList TMethodUI::EditorMethodIds()
+{
+    QStringList R;
+    for (const TFrameRow &Row : FrameRows)
+        if (Row.Create != &Make<TMethodFramePending>)
+            R.append(QLatin1String(Row.MethodId));
     return R;
 }
 
@@ -205,6 +217,7 @@ std::unique_ptr<TMethodListEntry> TMethodContainer::CreateEntry(std::unique_ptr<
     connect(UI.get(), &TMethodUI::TitleClicked, this, &TMethodContainer::TitleClicked);
     connect(UI.get(), &TMethodUI::DeleteClicked, this, &TMethodContainer::DeleteClicked);
     connect(UI.get(), &TMethodUI::MethodChanged, this, &TMethodContainer::MethodChanged);
+    connect(UI.get(), &TMethodUI::HeaderMenuRequested, this, &TMethodContainer::HeaderMenuRequested);
     return UI;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/MethodList.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -44,6 +45,9 @@ public:
     static TMethodFrame *CreateMethodFrame(TBatchMethod *Method, QWidget *Owner);
     // The method ids the factory knows.
     static QStringList FrameMethodIds();
+    // Those of them whose frame is an editor (not the note of a kind whose
+    // editor is still to come).
+    static QStringList EditorMethodIds();
 
     bool Expanded() const { return FExpanded; }
     bool IsCollapsed() const { return !FExpanded; }
@@ -63,6 +67,8 @@ signals:
     void DeleteClicked(TMethodUI *Sender);
     // The method changed through its header or its frame.
     void MethodChanged(TMethodUI *Sender);
+    // The header was right-clicked (GlobalPos: where the menu goes).
+    void HeaderMenuRequested(TMethodUI *Sender, const QPoint &GlobalPos);
 
 private:
     bool FExpanded = false;
@@ -89,6 +95,7 @@ signals:
     void TitleClicked(TMethodUI *Sender);
     void DeleteClicked(TMethodUI *Sender);
     void MethodChanged(TMethodUI *Sender);
+    void HeaderMenuRequested(TMethodUI *Sender, const QPoint &GlobalPos);
 
 private:
     QVBoxLayout *FLayout = nullptr;

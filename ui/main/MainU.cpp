@@ -714,9 +714,11 @@ void TQorvMain::BuildCommandBar()
     mnNameCollisionRule->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     lblNameCollisionRuleSeparator = new QLabel(Tr("Separator:"), pnlMenuNameCollisionRule);
     mnuNameCollisionRuleSeparator = new QLineEdit(pnlMenuNameCollisionRule);
+    mnuNameCollisionRuleSeparator->setObjectName(QStringLiteral("mnuNameCollisionRuleSeparator"));
     mnuNameCollisionRuleSeparator->setMaximumWidth(40);
     lblNameCollisionRulePattern = new QLabel(Tr("Pattern:"), pnlMenuNameCollisionRule);
     mnuNameCollisionRulePattern = new QLineEdit(pnlMenuNameCollisionRule);
+    mnuNameCollisionRulePattern->setObjectName(QStringLiteral("mnuNameCollisionRulePattern"));
     Row->addWidget(mnNameCollisionRule);
     Row->addWidget(lblNameCollisionRuleSeparator);
     Row->addWidget(mnuNameCollisionRuleSeparator);

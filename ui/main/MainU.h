@@ -427,6 +427,15 @@ public:
     QAction *actMethodRemove = nullptr, *actMethodClear = nullptr, *actMethodTop = nullptr, *actMethodUp = nullptr,
             *actMethodDown = nullptr, *actMethodBottom = nullptr, *actMethodLoad = nullptr, *actMethodSave = nullptr,
             *actMethodDuplicate = nullptr, *actMethodCheckAll = nullptr, *actMethodUncheckAll = nullptr;
+    // The method popup (a header's right click, the bar's "..." button).
+    QMenu *PopupMethod = nullptr;
+    QAction *actMethodDescription = nullptr, *actMethodHelp = nullptr, *actMethodDelete = nullptr,
+            *actMethodClearPopup = nullptr;
+    void MethodHeaderMenu(TMethodUI *UI, const QPoint &GlobalPos);
+    void mniChangeDescriptionClick();
+    void mniMethodHelpClick();
+    // The name-collision rule dialog over the window's rule choice; false on Cancel.
+    bool EditNameCollisionRule();
 
     // --- script tools: the console and the script run's event pump (MainU_Script.cpp)
     void SetupScriptTools();

@@ -11,6 +11,8 @@
 #include "engine/NameCollisionRule.h"
 #include "ui/dialogs/MethodHeaderFrameU.h"
 #include "ui/dialogs/MethodUI.h"
+#include "ui/dialogs/NameCollisionRuleU.h"
+#include "ui/helpers/GuiHelper.h"
 #include "ui/main/MainU.h"
 
 #include <QAction>
@@ -20,7 +22,9 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -55,7 +59,7 @@ const int MaxRecentMethodFiles = 20;
 // Kinds the menus offer: those with a class and an editor frame.
 bool KindHasEditor(TMethodClass Kind)
 {
-    return Kind && Kind->Create && TMethodUI::FrameMethodIds().contains(Kind->MethodId);
+    return Kind && Kind->Create && TMethodUI::EditorMethodIds().contains(Kind->MethodId);
 }
 
 }  // namespace
@@ -255,23 +259,42 @@ void TQorvMain::BuildMethodMenus()
     MethodBar->addSeparator();
     actMethodLoad = MakeAction("actMethodLoad", "Load Method List", [this] { mniBatchMethodsLoadClick(); });
     actMethodSave = MakeAction("actMethodSave", "Save Method List", [this] { mniBatchMethodsSaveClick(); });
-    // Reached from the bar's "More" menu.
-    auto *Extra = new QMenu(this);
-    actMethodDuplicate = Extra->addAction(Tr("Duplicate"));
-    actMethodDuplicate->setObjectName(QStringLiteral("actMethodDuplicate"));
-    connect(actMethodDuplicate, &QAction::triggered, this, [this] { DuplicateSelectedMethod(); });
-    Extra->addMenu(ChangeMethodPopup);
-    Extra->addSeparator();
-    actMethodCheckAll = Extra->addAction(Tr("Check all"));
-    actMethodCheckAll->setObjectName(QStringLiteral("actMethodCheckAll"));
-    connect(actMethodCheckAll, &QAction::triggered, this, [this] { SetAllMethodsActive(true); });
-    actMethodUncheckAll = Extra->addAction(Tr("Uncheck all"));
-    actMethodUncheckAll->setObjectName(QStringLiteral("actMethodUncheckAll"));
-    connect(actMethodUncheckAll, &QAction::triggered, this, [this] { SetAllMethodsActive(false); });
+    // The method popup: on a header's right click and behind the bar's "..." button.
+    PopupMethod = new QMenu(this);
+    PopupMethod->setObjectName(QStringLiteral("PopupMethod"));
+    auto MakePopupAction = [this](QMenu *Menu, const char *Name, const char *Caption, auto Slot) {
+        QAction *A = Menu->addAction(Tr(Caption));
+        A->setObjectName(QString::fromLatin1(Name));
+        connect(A, &QAction::triggered, this, Slot);
+        return A;
+    };
+    actMethodDescription = MakePopupAction(
+        PopupMethod, "actMethodDescription", "Change description...", [this] { mniChangeDescriptionClick(); });
+    actMethodHelp = MakePopupAction(PopupMethod, "actMethodHelp", "Help...", [this] { mniMethodHelpClick(); });
+    PopupMethod->addSeparator();
+    QMenu *Move = PopupMethod->addMenu(Tr("Move"));
+    Move->setObjectName(QStringLiteral("mniMethodMove"));
+    Move->addActions({actMethodTop, actMethodUp, actMethodDown, actMethodBottom});
+    PopupMethod->addMenu(ChangeMethodPopup);
+    AddMethodPopup->setTitle(Tr("Add Method"));
+    PopupMethod->addMenu(AddMethodPopup);
+    actMethodDuplicate
+        = MakePopupAction(PopupMethod, "actMethodDuplicate", "Duplicate", [this] { DuplicateSelectedMethod(); });
+    PopupMethod->addSeparator();
+    actMethodCheckAll
+        = MakePopupAction(PopupMethod, "actMethodCheckAll", "Check all", [this] { SetAllMethodsActive(true); });
+    actMethodUncheckAll
+        = MakePopupAction(PopupMethod, "actMethodUncheckAll", "Uncheck all", [this] { SetAllMethodsActive(false); });
+    PopupMethod->addSeparator();
+    actMethodDelete = MakePopupAction(PopupMethod, "actMethodDelete", "Delete", [this] { actMethodRemove->trigger(); });
+    actMethodClearPopup = MakePopupAction(PopupMethod, "actMethodClearPopup", "Clear", [this] { ClearMethodsAsk(); });
+    connect(PopupMethod, &QMenu::aboutToShow, this, [this] { UpdateMethodBar(); });
+    connect(pnlMethodList, &TMethodContainer::HeaderMenuRequested, this, &TQorvMain::MethodHeaderMenu);
     auto *ExtraButton = new QToolButton(MethodBar);
     ExtraButton->setObjectName(QStringLiteral("btnMethodMore"));
     ExtraButton->setText(QStringLiteral("..."));
-    ExtraButton->setMenu(Extra);
+    ExtraButton->setToolTip(Tr("More method commands"));
+    ExtraButton->setMenu(PopupMethod);
     ExtraButton->setPopupMode(QToolButton::InstantPopup);
     MethodBar->addWidget(ExtraButton);
     Outer->insertWidget(1, MethodBar);
@@ -301,6 +324,49 @@ void TQorvMain::UpdateMethodBar()
     actMethodBottom->setEnabled(A != -1 && A < Count - 1);
     actMethodDuplicate->setEnabled(A != -1);
     ChangeMethodPopup->setEnabled(A != -1);
+    actMethodDescription->setEnabled(A != -1);
+    actMethodHelp->setEnabled(A != -1);
+    actMethodDelete->setEnabled(A != -1);
+    actMethodClearPopup->setEnabled(Count > 0);
+    actMethodCheckAll->setEnabled(Count > 0);
+    actMethodUncheckAll->setEnabled(Count > 0);
+}
+
+void TQorvMain::MethodHeaderMenu(TMethodUI *UI, const QPoint &GlobalPos)
+{
+    if (!FMethodList || FMethodList->IndexOf(UI) < 0)
+        return;
+    // The menu's commands work on the selected method: a right click on
+    // another header selects that one first, so nothing happens to a method
+    // the user did not point at.
+    if (!UI->Expanded())
+        ExpandMethodFrame(UI);
+    PopupMethod->popup(GlobalPos);
+}
+
+void TQorvMain::mniChangeDescriptionClick()
+{
+    const int A = SelectedMethod();
+    if (FRunning || A < 0)
+        return;
+    TBatchMethod *M = FMethodList->Method(A);
+    bool Ok = false;
+    const QString Text = QInputDialog::getText(
+        this, Tr("Description"), Tr("Change method description"), QLineEdit::Normal, M->Description, &Ok);
+    if (!Ok)
+        return;
+    M->Description = Text;
+    FMethodList->Entry(A)->UpdateTitle();
+    RestartAutoTest();
+}
+
+void TQorvMain::mniMethodHelpClick()
+{
+    const int A = SelectedMethod();
+    if (A < 0)
+        return;
+    if (auto *UI = dynamic_cast<TMethodUI *>(FMethodList->Entry(A)))
+        TAppGuiHelper::HandleHelpKey(UI->MethodFrame, UI->MethodFrame);
 }
 
 int TQorvMain::AddMethodOfKind(TMethodClass Kind, bool Expand, const nlohmann::ordered_json *Json)
@@ -386,6 +452,29 @@ void TQorvMain::SetAllMethodsActive(bool Active)
     }
     // A change of which methods run is a change like any other.
     RestartAutoTest();
+}
+
+bool TQorvMain::EditNameCollisionRule()
+{
+    if (FRunning || !mnNameCollisionRule)
+        return false;
+    TfrmNameCollisionRule::TChoice Choice {mnNameCollisionRule->currentIndex(), mnuNameCollisionRuleSeparator->text(),
+        mnuNameCollisionRulePattern->text()};
+    QStringList Captions;
+    for (int I = 0; I < mnNameCollisionRule->count(); ++I)
+        Captions << mnNameCollisionRule->itemText(I);
+    if (!TfrmNameCollisionRule::Edit(this, Captions, Choice))
+        return false;
+    // The edits' own handlers hand the texts to the manager; the rule object
+    // is made afterwards, with them.
+    mnuNameCollisionRuleSeparator->setText(Choice.Separator);
+    mnuNameCollisionRulePattern->setText(Choice.Pattern);
+    {
+        const QSignalBlocker Block(mnNameCollisionRule);
+        mnNameCollisionRule->setCurrentIndex(Choice.Index);
+    }
+    mnNameCollisionRuleChange(Choice.Index);
+    return true;
 }
 
 // --- method-set files and presets

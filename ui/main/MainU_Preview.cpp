@@ -392,12 +392,8 @@ void TQorvMain::ShowErrorsFrame(bool Show)
             if (StartBatchTimer)
                 StartBatchTimer->start();
         });
-        connect(FErrorsFrame, &TErrorsFrame::NameCollisionRuleRequested, this, [this] {
-            if (mnNameCollisionRule) {
-                mnNameCollisionRule->setFocus();
-                mnNameCollisionRule->showPopup();
-            }
-        });
+        connect(
+            FErrorsFrame, &TErrorsFrame::NameCollisionRuleRequested, this, &TQorvMain::tbSmallMenuNameCollisionClick);
     }
     pnlErrors->setVisible(marked105);
 }
@@ -519,7 +515,7 @@ void TQorvMain::mnuNameCollisionRulePatternChange(const QString &Text)
 
 void TQorvMain::tbSmallMenuNameCollisionClick()
 {
-    // The rule dialog opens here once it exists.
+    EditNameCollisionRule();
 }
 
 void TQorvMain::mniPairRenamingClick()

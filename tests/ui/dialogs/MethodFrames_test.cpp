@@ -10,6 +10,7 @@
 #include "engine/BatchMethod.h"
 #include "engine/BatchMethodFilePersist.h"
 #include "engine/BatchMethod_Script.h"
+#include "engine/uTagParser.h"
 #include "metadata/metadata.h"
 #include "tests/support/EngineFixtures.h"
 #include "tests/support/ModalWatcher.h"
@@ -364,19 +365,55 @@ TEST(MethodFrames, Swap)
         });
 }
 
-TEST(MethodFrames, ConditionButtonShowsTheConditionAndWaitsForItsDialog)
+TEST(MethodFrames, ConditionButtonShowsTheConditionAndOpensItsDialog)
 {
     TBound<TMethodFrameReplace> B = Bind<TMethodFrameReplace>("replace", {{"replace", "x"}});
     QToolButton *Btn = B.Frame->pnlApplyTo->btnCondition;
     EXPECT_EQ(Btn->text(), "{if}");
     EXPECT_FALSE(Btn->isChecked());
-    EXPECT_FALSE(Btn->isEnabled());
-    EXPECT_FALSE(Btn->toolTip().isEmpty());
+    EXPECT_TRUE(Btn->isEnabled());
     B.Method->Condition.SetActive(true);
     B.Frame->SetMethod(B.Method.get());
     EXPECT_TRUE(Btn->isChecked());
     EXPECT_TRUE(Btn->font().bold());
     EXPECT_EQ(B.Changes->count(), 0);
+
+    // Each frame with an apply-to row opens the dialog for its own method;
+    // OK is one change, Cancel none, and the button follows the condition.
+    struct TStep
+    {
+        bool Active;
+        bool Ok;
+        int Changes;
+        bool Down;  // the button afterwards
+    };
+    const TStep Steps[] = {{false, true, 1, false}, {true, false, 1, false}, {true, true, 2, true}};
+    TModalWatcher Watcher;
+    const TStep *Now = nullptr;
+    Watcher.OnDialog = [&](QWidget *Dialog) {
+        auto *Active = Dialog->findChild<QCheckBox *>("chkActive");
+        auto *Pattern = Dialog->findChild<QLineEdit *>("edtPattern");
+        ASSERT_TRUE(Active && Pattern);
+        Active->setChecked(Now->Active);
+        Pattern->setText("IMG");
+        Dialog->findChild<QPushButton *>(Now->Ok ? "btnOK" : "btnCancel")->click();
+    };
+    for (const TStep &S : Steps) {
+        Now = &S;
+        Btn->click();
+        EXPECT_EQ(B.Changes->count(), S.Changes);
+        EXPECT_EQ(B.Method->Condition.Active(), S.Down);
+        EXPECT_EQ(Btn->isChecked(), S.Down);
+        EXPECT_EQ(Btn->font().bold(), S.Down);
+    }
+    EXPECT_TRUE(B.Method->Condition.Active());
+    EXPECT_EQ(B.Out().value("condition", json()).value("pattern", ""), "IMG");
+
+    TBound<TMethodFrameSwap> S = Bind<TMethodFrameSwap>("swap", {{"separator", "-"}});
+    Now = &Steps[2];
+    S.Frame->pnlApplyTo->btnCondition->click();
+    EXPECT_EQ(S.Changes->count(), 1);
+    EXPECT_TRUE(S.Method->Condition.Active());
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "engine/MethodList.h"
 #include "tests/support/ModalWatcher.h"
 #include "ui/dialogs/MethodFrameRemovePatternU.h"
+#include "ui/dialogs/MethodHeaderFrameU.h"
 #include "ui/dialogs/MethodUI.h"
 #include "ui/helpers/column.h"
 #include "ui/main/ItemsListHelper.h"
@@ -17,16 +18,21 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,6 +106,16 @@ TEST_F(MethodBar, AddDeleteMoveDuplicateAndChangeEditTheListAndRestartThePreview
         if (!E.IsSeparator())
             IndexIds << E.MethodClass->MethodId;
     EXPECT_EQ(MenuIds, IndexIds);
+    // Only kinds with an editor can be added; the others say why not.
+    for (QAction *A : Add->actions()) {
+        if (A->isSeparator())
+            continue;
+        const bool Editor = TMethodUI::EditorMethodIds().contains(A->data().toString());
+        EXPECT_EQ(A->isEnabled(), Editor) << A->data().toString().toStdString();
+        EXPECT_EQ(A->toolTip().contains("not available yet"), !Editor) << A->data().toString().toStdString();
+    }
+    EXPECT_FALSE(Action("mniAdd_newcase")->isEnabled());
+    EXPECT_TRUE(Action("mniAdd_swap")->isEnabled());
     EXPECT_FALSE(Action("actMethodRemove")->isEnabled());
     EXPECT_FALSE(Action("actMethodClear")->isEnabled());
 
@@ -171,10 +187,6 @@ TEST_F(MethodBar, ASavedListLoadsBackTheSameAndJoinsTheRecentList)
     Trigger("mniAdd_replace");
     static_cast<TBatchMethodReplace *>(W->MethodList()->Method(1))->Replace = QStringLiteral("from");
     Trigger("mniAdd_add");
-    // A fresh method holds a few values its own reader puts in range; compare
-    // what a reader makes of them.
-    for (TBatchMethod *M : W->RunMethods())
-        M->LoadFromJSON(M->SaveToJSON());
     const auto Saved = TBatchMethodPersist::SaveToJSON(W->RunMethods(), nullptr, bmRename, QString(), false);
 
     const QString Path = Root.filePath("set.qorv");
@@ -287,6 +299,181 @@ TEST_F(MethodBar, AnInvalidExpressionTypedInAFrameShowsInTheGridWithoutADialog)
     // Closing the bracket makes the expression good again.
     QTest::keyClicks(Frame->edtPattern, ")");
     EXPECT_TRUE(QTest::qWaitFor([&] { return Item->ErrorCode() == scOk; }, 5000)) << Item->ErrorCode();
+}
+
+// Save, clear and load, for method sets built in the window: the file read
+// back holds the same methods (conditions included), and saving them again
+// writes the same bytes.
+TEST_F(MethodBar, SaveClearAndLoadGiveTheSameMethodSet)
+{
+    using json = nlohmann::ordered_json;
+    auto Cond = [](const char *Field, const char *Match, const char *Pattern, bool Not) {
+        return json {{"condition",
+            {{"pattern", Pattern}, {"field", Field}, {"match", Match}, {"notmatching", Not}, {"active", true}}}};
+    };
+    struct TCase
+    {
+        const char *Name;
+        std::function<void()> Build;
+        const char *Kinds;  // after the load
+    };
+    auto AddJson = [this](const char *Id, const json &J) { W->AddMethodOfKind(MethodKindById(Id), true, &J); };
+    const TCase Cases[] = {
+        {"fresh methods of every kind with an editor",
+            [&] {
+                for (const char *A : {"mniAdd_newname", "mniAdd_replace", "mniAdd_listreplace", "mniAdd_add",
+                         "mniAdd_move", "mniAdd_swap"})
+                    Trigger(A);
+            },
+            "newname replace listreplace add move [swap]"},
+        {"a condition of each match type",
+            [&] {
+                AddJson("replace", Cond("name", "contains", "IMG", false));
+                AddJson("replace", Cond("newname", "startswith", "a", true));
+                AddJson("add", Cond("ext", "endswith", "g", false));
+                AddJson("add", Cond("newext", "equals", "JPG", false));
+                AddJson("swap", Cond("path", "regex", "^/tmp/.*\\d$", false));
+                AddJson("newname", Cond("pathandname", "lengthshorter", "40", false));
+                AddJson("move", Cond("newpathandname", "lengthlonger", "x", true));
+            },
+            "replace replace add add swap newname [move]"},
+        {"inactive methods, descriptions and a condition switched off",
+            [&] {
+                AddJson("newname", {{"active", false}, {"description", "first"}, {"mask", "<name>_<inc nr>"}});
+                AddJson("replace",
+                    {{"replace", "a"}, {"replacewith", "b"}, {"condition", {{"pattern", "z"}, {"active", false}}}});
+            },
+            "newname [replace]"},
+        {"a condition set through the {if} button",
+            [&] {
+                Trigger("mniAdd_newname");
+                Trigger("mniAdd_replace");
+                auto *UI = dynamic_cast<TMethodUI *>(W->MethodList()->Entry(0));
+                ASSERT_TRUE(UI);
+                W->ExpandMethodFrame(UI);
+                TModalWatcher Watcher;
+                Watcher.OnDialog = [](QWidget *D) {
+                    D->findChild<QCheckBox *>("chkActive")->setChecked(true);
+                    D->findChild<QComboBox *>("cbField")->setCurrentIndex(2);
+                    D->findChild<QComboBox *>("cbMatch")->setCurrentIndex(3);
+                    D->findChild<QLineEdit *>("edtPattern")->setText("jpg");
+                    D->findChild<QPushButton *>("btnOK")->click();
+                };
+                Timer->stop();
+                UI->MethodFrame->findChild<QToolButton *>("btnCondition")->click();
+                // A confirmed edit restarts the preview and slants the title.
+                EXPECT_TRUE(Timer->isActive());
+                EXPECT_TRUE(UI->HeaderFrame->TitleItalic());
+                EXPECT_TRUE(W->MethodList()->Method(0)->Condition.Active());
+            },
+            "newname [replace]"},
+    };
+    int N = 0;
+    for (const TCase &C : Cases) {
+        W->ClearMethods();
+        C.Build();
+        ASSERT_GT(W->MethodCount(), 0) << C.Name;
+        const QString First = Root.filePath(QStringLiteral("case%1.qorv").arg(N));
+        const QString Again = Root.filePath(QStringLiteral("case%1-again.qorv").arg(N++));
+        std::vector<std::string> Before;
+        for (TBatchMethod *M : W->RunMethods())
+            Before.push_back(M->SaveToJSON().dump());
+        W->SaveMethodList(First, true);
+        W->ClearMethods();
+        ASSERT_EQ(W->MethodCount(), 0);
+        W->LoadMethodList(First, true);
+        EXPECT_EQ(Kinds(), C.Kinds) << C.Name;
+        std::vector<std::string> After;
+        for (TBatchMethod *M : W->RunMethods())
+            After.push_back(M->SaveToJSON().dump());
+        EXPECT_EQ(After, Before) << C.Name;
+        W->SaveMethodList(Again, false);
+        QFile A(First), B(Again);
+        ASSERT_TRUE(A.open(QIODevice::ReadOnly) && B.open(QIODevice::ReadOnly));
+        EXPECT_EQ(A.readAll().toStdString(), B.readAll().toStdString()) << C.Name;
+    }
+    EXPECT_TRUE(W->MethodList()->Method(0)->Condition.Active());
+    EXPECT_EQ(W->MethodList()->Method(0)->Condition.Field(), cfExt);
+    EXPECT_EQ(Config().MethodsRecent.size(), 4);
+}
+
+TEST_F(MethodBar, TheHeaderMenuWorksOnTheMethodItWasOpenedOn)
+{
+    Trigger("mniAdd_newname");
+    Trigger("mniAdd_replace");
+    Trigger("mniAdd_add");
+    ASSERT_EQ(Kinds(), "newname replace [add]");
+    auto *Popup = W->findChild<QMenu *>("PopupMethod");
+    ASSERT_TRUE(Popup);
+    QStringList Captions;
+    for (QAction *A : Popup->actions())
+        if (!A->isSeparator())
+            Captions << A->text();
+    EXPECT_EQ(Captions,
+        (QStringList {"Change description...", "Help...", "Move", "Change Method to", "Add Method", "Duplicate",
+            "Check all", "Uncheck all", "Delete", "Clear"}));
+
+    // A right click on the first header selects it and opens the menu there.
+    auto *First = dynamic_cast<TMethodUI *>(W->MethodList()->Entry(0));
+    QWidget *Title = First->HeaderFrame->pnlTitle;
+    QContextMenuEvent Event(QContextMenuEvent::Mouse, QPoint(20, 5), Title->mapToGlobal(QPoint(20, 5)));
+    QApplication::sendEvent(Title, &Event);
+    EXPECT_EQ(Kinds(), "[newname] replace add");
+    EXPECT_TRUE(Popup->isVisible());
+    EXPECT_FALSE(Action("actMethodTop")->isEnabled());
+    EXPECT_TRUE(Action("actMethodBottom")->isEnabled());
+    Popup->close();
+
+    TModalWatcher Watcher;
+    Watcher.OnDialog = [](QWidget *D) {
+        auto *Input = qobject_cast<QInputDialog *>(D);
+        ASSERT_TRUE(Input);
+        EXPECT_EQ(Input->windowTitle(), "Description");
+        EXPECT_EQ(Input->labelText(), "Change method description");
+        Input->setTextValue("my names");
+        Input->accept();
+    };
+    EXPECT_TRUE(Trigger("actMethodDescription"));
+    EXPECT_EQ(W->MethodList()->Method(0)->Description, "my names");
+    EXPECT_EQ(First->HeaderFrame->Title(), "1: " + W->MethodList()->Method(0)->GetDisplayName() + ": my names");
+
+    EXPECT_TRUE(Trigger("actMethodDelete"));
+    EXPECT_EQ(Kinds(), "[replace] add");
+}
+
+TEST_F(MethodBar, TheCollisionRuleDialogSetsTheWindowsRule)
+{
+    auto *Combo = W->findChild<QComboBox *>("mnNameCollisionRule");
+    auto *Separator = W->findChild<QLineEdit *>("mnuNameCollisionRuleSeparator");
+    ASSERT_TRUE(Combo && Separator);
+    const QString Path = Root.filePath("rule.qorv");
+    for (const bool Ok : {false, true}) {
+        TModalWatcher Watcher;
+        Watcher.OnDialog = [&](QWidget *D) {
+            auto *Rule = D->findChild<QComboBox *>("mnNameCollisionRule");
+            ASSERT_TRUE(Rule);
+            EXPECT_EQ(Rule->count(), Combo->count());
+            EXPECT_EQ(Rule->currentIndex(), Combo->currentIndex());
+            Rule->setCurrentIndex(4);
+            D->findChild<QLineEdit *>("mnuNameCollisionRuleSeparator")->setText("~");
+            D->findChild<QLineEdit *>("mnuNameCollisionRulePattern")->setText("<inc nr>");
+            D->findChild<QPushButton *>(Ok ? "btnOK" : "btnCancel")->click();
+        };
+        Timer->stop();
+        EXPECT_EQ(W->EditNameCollisionRule(), Ok);
+        EXPECT_EQ(Combo->currentIndex(), Ok ? 4 : 0);
+        EXPECT_EQ(Timer->isActive(), Ok);
+    }
+    EXPECT_EQ(Separator->text(), "~");
+    EXPECT_FALSE(Separator->isHidden());
+    Trigger("mniAdd_newname");
+    W->SaveMethodList(Path, false);
+    QFile F(Path);
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    const QByteArray Text = F.readAll();
+    EXPECT_TRUE(Text.contains("\"namecollision.rule\": \"append_pattern\"")) << Text.toStdString();
+    EXPECT_TRUE(Text.contains("\"namecollision.separator\": \"~\"")) << Text.toStdString();
+    EXPECT_TRUE(Text.contains("\"namecollision.pattern\": \"<inc nr>\"")) << Text.toStdString();
 }
 
 }  // namespace
