@@ -10,9 +10,9 @@
 #include "engine/BatchMethod_OutputFolder.h"
 #include "engine/NameCollisionRule.h"
 #include "platform/NoReplace.h"
+#include "ui/dialogs/AddDirU.h"
 #include "ui/helpers/GuiHelper.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -256,8 +256,7 @@ void TfrmTargetFilesAction::RestartPreview()
 void TfrmTargetFilesAction::btnOutputFolderSelectClick()
 {
     const QString start = edtOutputFolder->text();
-    const QString folder = OnBrowseFolder ? OnBrowseFolder(start)
-                                          : QFileDialog::getExistingDirectory(this, LangText("txtselectfolder"), start);
+    const QString folder = OnBrowseFolder ? OnBrowseFolder(start) : TAddDir::BrowseForFolder(this, start);
     if (!folder.isEmpty()) {
         edtOutputFolder->setText(folder);
         RestartPreview();

@@ -46,6 +46,7 @@ class QWidget;
 class QVBoxLayout;
 class QHBoxLayout;
 
+class TAddDir;
 class TColumnList;
 class TItemsListHelper;
 class TLocalReceiver;
@@ -426,6 +427,24 @@ public:
 private:
     void BuildMethodMenus();
     void UpdateMethodBar();
+
+    // ===================================================================
+    // Settings, language, About, first use, folder picker and columns
+    // (MainU_Settings.cpp).
+    // ===================================================================
+public:
+    // The settings dialog; on OK the settings are applied and the items analysed again.
+    void mniSettingsClick();
+    void mniAboutClick();
+    // The language chooser when the stored language is empty (first start).
+    void ChooseLanguageAtStart();
+    // The first-use dialog, once the window is drawn.
+    void ShowFirstUse();
+    // The one "Add Folder" picker of the window (created on first use).
+    TAddDir *AddDirDialog();
+
+private:
+    TAddDir *FAddDir = nullptr;
 
 public:
 protected:

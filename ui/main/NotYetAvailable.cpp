@@ -15,11 +15,6 @@ const QStringList &TNotYetAvailable::Names()
         QStringLiteral("mniImportDataCSV"),
         // List export.
         QStringLiteral("mniExport"),
-        // Settings dialog.
-        QStringLiteral("mniSettings"),
-        // Column dialog.
-        QStringLiteral("mniColumns"),
-        QStringLiteral("mniMoreColumns"),
         // Tool windows.
         QStringLiteral("mniJSConsole"),
         QStringLiteral("mniMetadata"),

@@ -245,10 +245,9 @@ TEST_F(MainWindowUse, ErrorWindowShowsFileNamesWithTheFolderBeside)
 TEST_F(MainWindowUse, CommandsWithoutTheirWindowAreDisabledWithANotice)
 {
     Open();
-    const QStringList Waiting
-        = {"mniImport", "mniExport", "mniSettings", "mniColumns", "mniMoreColumns", "mniJSConsole",
-            "mniMetadata", "mniCommandLine", "mniGPSValues", "btnOutputFolderTags", "btnOutputFolderPreset",
-            "btnLeftPanelItemDetails", "btnLeftPanelFolders", "btnLeftPanelPreview"};
+    const QStringList Waiting = {"mniImport", "mniExport", "mniJSConsole", "mniMetadata", "mniCommandLine",
+        "mniGPSValues", "btnOutputFolderTags", "btnOutputFolderPreset", "btnLeftPanelItemDetails",
+        "btnLeftPanelFolders", "btnLeftPanelPreview"};
     for (const QString &Name : Waiting) {
         QObject *Control = Main->findChild<QObject *>(Name);
         ASSERT_TRUE(Control) << Name.toStdString();
@@ -272,7 +271,8 @@ TEST_F(MainWindowUse, CommandsWithoutTheirWindowAreDisabledWithANotice)
     Main->RunBatch(true);
     EXPECT_FALSE(Main->findChild<QToolButton *>("mniGPSValues")->isEnabled());
     // What works stays enabled.
-    for (const char *Name : {"mniAddFiles", "mniAddFolders", "mniLoadList", "mniClear", "AutoRefresh"})
+    for (const char *Name :
+        {"mniAddFiles", "mniAddFolders", "mniLoadList", "mniClear", "AutoRefresh", "mniSettings", "mniColumns"})
         EXPECT_TRUE(Main->findChild<QToolButton *>(Name)->isEnabled()) << Name;
 }
 
