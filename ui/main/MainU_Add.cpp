@@ -346,6 +346,8 @@ void TQorvMain::mniAddFilesClick()
         return;
     QStringList folders;
     picker->GetSelectedFolders(folders);
+    if (folders.isEmpty() && QFileInfo(picker->CurrentFolder()).isDir())
+        folders << picker->CurrentFolder();
     if (folders.isEmpty()) {
         QMessageBox::critical(this, LangText("msgtitle_error"), LangText("msg_error_invalidfolder"));
         return;
@@ -368,6 +370,8 @@ void TQorvMain::mniAddFoldersClick()
         return;
     QStringList folders;
     picker->GetSelectedFolders(folders);
+    if (folders.isEmpty() && QFileInfo(picker->CurrentFolder()).isDir())
+        folders << picker->CurrentFolder();   // OK was enabled by the current folder alone
     if (folders.isEmpty())
         return;
     const bool subFolders = picker->chkIncludeSubFolders->isChecked();
