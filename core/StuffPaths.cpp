@@ -98,9 +98,10 @@ bool CopyOneFile(const QString &Src, const QString &Dst, bool UseCopyTime)
     return Ok;
 }
 
-void CopyTree(const QString &Source, const QString &Dest, bool UseCopyTime)
+void CopyTree(const QString &Source, const QString &Dest, bool UseCopyTime, QStringList *Failed)
 {
-    QDir().mkpath(Dest);
+    if (!QDir().mkpath(Dest) && Failed)
+        *Failed << Dest;
     const QFileInfoList Entries = QDir(Source).entryInfoList(
         QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
     for (const QFileInfo &E : Entries) {
@@ -110,9 +111,10 @@ void CopyTree(const QString &Source, const QString &Dest, bool UseCopyTime)
         if (E.isDir()) {
             if (E.isSymLink())
                 continue; // never follow a folder link out of the tree
-            CopyTree(WithTrailingSlash(Source + Name), WithTrailingSlash(Dest + Name), UseCopyTime);
+            CopyTree(WithTrailingSlash(Source + Name), WithTrailingSlash(Dest + Name), UseCopyTime, Failed);
         } else if (E.isFile()) {
-            CopyOneFile(Source + Name, Dest + Name, UseCopyTime);
+            if (!CopyOneFile(Source + Name, Dest + Name, UseCopyTime) && Failed)
+                *Failed << Source + Name;
         }
     }
 }
@@ -206,7 +208,7 @@ bool CanUseProgramFolder()
     return QFileInfo::exists(GetAppPath(apGlobalSettings)) && !IsProgramFolderInProgramFiles();
 }
 
-bool CopySettingsFolder(const QString &Source, const QString &Dest, bool UseCopyTime)
+bool CopySettingsFolder(const QString &Source, const QString &Dest, bool UseCopyTime, QStringList *Failed)
 {
     const QFileInfo SrcInfo(Source);
     if (Source.isEmpty() || Dest.isEmpty() || !SrcInfo.isDir())
@@ -224,6 +226,6 @@ bool CopySettingsFolder(const QString &Source, const QString &Dest, bool UseCopy
         DstReal = WithTrailingSlash(DstReal) + Rest;
     if (IsInside(DstReal, Src))
         return false;
-    CopyTree(Src, WithTrailingSlash(DstAbs), UseCopyTime);
+    CopyTree(Src, WithTrailingSlash(DstAbs), UseCopyTime, Failed);
     return true;
 }

@@ -13,6 +13,7 @@
 #include "platform/ProgramFolder.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 // Kinds of GetAppPath. D = data folder, P = program folder.
@@ -63,5 +64,6 @@ bool CanUseProgramFolder();
 // each file is written to a temporary name first, so a failed copy never
 // leaves a half file. UseCopyTime false keeps the source's modification time.
 // Refuses (returns false, copies nothing) when Dest is Source or lies inside
-// it, or Source is not a folder. A single file that fails is skipped.
-bool CopySettingsFolder(const QString &Source, const QString &Dest, bool UseCopyTime);
+// it, or Source is not a folder. A single file that fails is skipped and
+// named in Failed.
+bool CopySettingsFolder(const QString &Source, const QString &Dest, bool UseCopyTime, QStringList *Failed = nullptr);

@@ -276,6 +276,7 @@ ordered_json TConfig::MinimalColumns()
 
 void TConfig::SetDefaults()
 {
+    Loaded = false;   // the values are no longer those of a file
     MainMenuSizing = QStringLiteral("compact");
     ColumnsFiles = MinimalColumns();
     ColumnsFolders = MinimalColumns();

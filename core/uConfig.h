@@ -123,7 +123,7 @@ public:
 
     // ---- fields, in file order ----
     QString MainMenuSizing;                  // main.menu.sizing
-    bool Loaded = false;                     // set when a load has finished
+    bool Loaded = false;                     // set when a load has finished; SetDefaults clears it
     nlohmann::ordered_json ColumnsFiles;     // columns.files (array, column JSON)
     nlohmann::ordered_json ColumnsFolders;   // columns.folders
     TWindowSizeList WindowSizes;             // windowsizes

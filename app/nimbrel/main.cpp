@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
@@ -94,6 +95,8 @@ int main(int argc, char **argv)
 
     QString Error;
     QString SettingsError;
+    // No settings file yet: the first start, which shows the first-use dialog.
+    const bool FirstStart = !QFileInfo::exists(GetAppPath(apConfigJson));
     if (!Config().Load(&Error) && !Error.isEmpty()) {
         std::fprintf(stderr, "%s\n", Error.toLocal8Bit().constData());
         SettingsError = Error;
@@ -121,6 +124,8 @@ int main(int argc, char **argv)
     try {
         TQorvMain Window(Params);
         Window.show();
+        if (FirstStart)
+            Window.ShowFirstUse();
         if (!SettingsError.isEmpty()) {
             // Said in the window too: the defaults are in use, and a copy of the file was kept.
             QTimer::singleShot(0, &Window, [&Window, SettingsError] {

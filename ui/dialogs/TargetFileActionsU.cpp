@@ -11,9 +11,9 @@
 #include "engine/NameCollisionRule.h"
 #include "platform/NoReplace.h"
 #include "ui/dialogs/InsertTagWndU.h"
+#include "ui/dialogs/AddDirU.h"
 #include "ui/helpers/GuiHelper.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -258,8 +258,7 @@ void TfrmTargetFilesAction::RestartPreview()
 void TfrmTargetFilesAction::btnOutputFolderSelectClick()
 {
     const QString start = edtOutputFolder->text();
-    const QString folder = OnBrowseFolder ? OnBrowseFolder(start)
-                                          : QFileDialog::getExistingDirectory(this, LangText("txtselectfolder"), start);
+    const QString folder = OnBrowseFolder ? OnBrowseFolder(start) : TAddDir::BrowseForFolder(this, start);
     if (!folder.isEmpty()) {
         edtOutputFolder->setText(folder);
         RestartPreview();

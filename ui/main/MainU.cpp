@@ -233,6 +233,8 @@ void TQorvMain::FormCreate()
     // The language first, so the controls are built in it.
     if (!Config().Language.isEmpty())
         TLang::SetLanguage(Config().Language);
+    else if (Config().Loaded)
+        ChooseLanguageAtStart();  // a stored empty language: the user chooses
 
     BuildForm();
     FWindowTexts.Capture(this);
@@ -704,6 +706,7 @@ void TQorvMain::BuildCommandBar()
     connect(mniPairRenaming, &QToolButton::clicked, this, &TQorvMain::mniPairRenamingClick);
     connect(AutoRefresh, &QToolButton::clicked, this, &TQorvMain::AutoRefreshClick);
     connect(mniTestNames, &QToolButton::clicked, this, &TQorvMain::mniTestNamesClick);
+    connect(mniSettings, &QToolButton::clicked, this, &TQorvMain::mniSettingsClick);
     connect(mniColumns, &QToolButton::clicked, this, &TQorvMain::mniMoreColumnsClick);
 
     pnlMenuNameCollisionRule = MakeGroup(pnlListMenuScrollBox, QStringLiteral("pnlMenuNameCollisionRule"),
@@ -1224,17 +1227,6 @@ void TQorvMain::ColPopupClick()
     Item->setProperty("wasChecked", !Item->property("wasChecked").toBool());
     FItemsHelper->RebuildColumns();
     StoreConfigColumns();
-}
-
-void TQorvMain::mniMoreColumnsClick()
-{
-    // The column dialog lands later; the settings are saved in every case.
-    StoreConfigColumns();
-    try {
-        Config().Save();
-    } catch (const std::exception &E) {
-        TAppGuiHelper::ShowError(this, QString::fromUtf8(E.what()));
-    }
 }
 
 void TQorvMain::mniFitColumnsClick() { FItemsHelper->FitColumns(); }

@@ -51,6 +51,7 @@ class QResizeEvent;
 class QTreeView;
 class QHBoxLayout;
 
+class TAddDir;
 class TColumnList;
 class TItemsListHelper;
 class TLocalReceiver;
@@ -456,6 +457,24 @@ public slots:
     void mniImportCsvDataClick();
     void mniExportClick();
     void mniSaveToCSVFileClick();
+
+    // ===================================================================
+    // Settings, language, About, first use, folder picker and columns
+    // (MainU_Settings.cpp).
+    // ===================================================================
+public:
+    // The settings dialog; on OK the settings are applied and the items analysed again.
+    void mniSettingsClick();
+    void mniAboutClick();
+    // The language chooser when the stored language is empty (first start).
+    void ChooseLanguageAtStart();
+    // The first-use dialog, once the window is drawn.
+    void ShowFirstUse();
+    // The one "Add Folder" picker of the window (created on first use).
+    TAddDir *AddDirDialog();
+
+private:
+    TAddDir *FAddDir = nullptr;
 
 public:
 protected:

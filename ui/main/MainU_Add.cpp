@@ -13,6 +13,7 @@
 #include "core/StuffSearch.h"
 #include "core/lang.h"
 #include "core/uConfig.h"
+#include "ui/dialogs/AddDirU.h"
 #include "ui/main/AddFolderChoiceU.h"
 #include <QTableView>   // before ItemsListHelper.h, whose inline Grid() needs it
 #include "ui/main/ItemsListHelper.h"
@@ -333,32 +334,52 @@ void TQorvMain::mniAddFilesClick()
         AddFiles(chosen);
         return;
     }
-    // Folder mode: folders as items.
-    const QString folder = QFileDialog::getExistingDirectory(this, LangText("txtselectfolder"));
-    if (folder.isEmpty())
+    // Folder mode: folders as items, chosen in the tree alone.
+    TAddDir *picker = AddDirDialog();
+    picker->setWindowTitle(tr("Add Folder"));
+    picker->chkIncludeSubFolders->hide();
+    picker->ShowFilterOptions(false);
+    picker->ShowRegexOptions(false);
+    picker->btnNewFolder->hide();
+    picker->SetOptionFlag(true);
+    if (picker->exec() != QDialog::Accepted)
         return;
-    if (!QFileInfo(folder).isDir()) {
+    QStringList folders;
+    picker->GetSelectedFolders(folders);
+    if (folders.isEmpty() && QFileInfo(picker->CurrentFolder()).isDir())
+        folders << picker->CurrentFolder();
+    if (folders.isEmpty()) {
         QMessageBox::critical(this, LangText("msgtitle_error"), LangText("msg_error_invalidfolder"));
         return;
     }
-    AddFiles({folder});
+    AddFiles(folders);
 }
 
 void TQorvMain::mniAddFoldersClick()
 {
     if (FRunning)
         return;
-    const QString folder = QFileDialog::getExistingDirectory(this, LangText("txtselectfolder"),
-                                                             Config().AddDirPath);
-    if (folder.isEmpty())
+    TAddDir *picker = AddDirDialog();
+    picker->setWindowTitle(tr("Add Folder"));
+    picker->chkIncludeSubFolders->show();
+    picker->ShowFilterOptions(FFileMode);
+    picker->ShowRegexOptions(FFileMode);
+    picker->btnNewFolder->hide();
+    picker->SetOptionFlag(true);
+    if (picker->exec() != QDialog::Accepted)
         return;
-    Config().AddDirPath = folder;
-    const bool subFolders = Config().AddDirSubfolders;
+    QStringList folders;
+    picker->GetSelectedFolders(folders);
+    if (folders.isEmpty() && QFileInfo(picker->CurrentFolder()).isDir())
+        folders << picker->CurrentFolder();   // OK was enabled by the current folder alone
+    if (folders.isEmpty())
+        return;
+    const bool subFolders = picker->chkIncludeSubFolders->isChecked();
     if (FFileMode)
-        AddFilesFromFolders({folder}, subFolders, Config().AddDirMask, Config().AddDirRegex,
-                            Config().AddDirNotMatching);
+        AddFilesFromFolders(folders, subFolders, picker->edtMask->text(), picker->edtRegExMatch->text(),
+            picker->chkNotMatching->isChecked());
     else
-        AddFolders({folder}, !subFolders, subFolders);
+        AddFolders(folders, !subFolders, subFolders);
 }
 
 void TQorvMain::FormDropFiles(const QStringList &FileNames)

@@ -14,6 +14,7 @@
 #include "engine/BatchRunner.h"
 #include "metadata/ExifToolUtil.h"
 #include "platform/Exceptions.h"
+#include "ui/dialogs/InsertTagWndU.h"
 #include "ui/helpers/GuiHelper.h"
 #include "ui/helpers/column.h"
 #include "ui/main/ItemsListHelper.h"
@@ -182,9 +183,11 @@ void TQorvMain::BuildHelpMenu()
     QAction *Forum = PopupHelp->addAction(Tr("Visit the online &forum..."));
     Forum->setObjectName(QStringLiteral("mniForum"));
     connect(Forum, &QAction::triggered, this, &TQorvMain::HelpForumClick);
-    // The update request and the About window are not built yet.
+    // The update request is not built yet.
     PopupHelp->addAction(Tr("Check for &new version..."))->setObjectName(QStringLiteral("mniCheckNewVersion"));
-    PopupHelp->addAction(Tr("&About..."))->setObjectName(QStringLiteral("mniAbout"));
+    QAction *About = PopupHelp->addAction(Tr("&About..."));
+    About->setObjectName(QStringLiteral("mniAbout"));
+    connect(About, &QAction::triggered, this, &TQorvMain::mniAboutClick);
     btnHelp->setMenu(PopupHelp);
     btnHelp->setPopupMode(QToolButton::InstantPopup);
 }
@@ -197,8 +200,12 @@ void TQorvMain::AttachEditPopup(QWidget *Control)
         EditPopup = new QMenu(this);
         EditPopup->setObjectName(QStringLiteral("EditPopup"));
         EditPopup->setToolTipsVisible(true);
-        // The tag picker is not built yet.
-        EditPopup->addAction(Tr("Insert &Tag"))->setObjectName(QStringLiteral("mniEditInsertTag"));
+        QAction *InsertTag = EditPopup->addAction(Tr("Insert &Tag"));
+        InsertTag->setObjectName(QStringLiteral("mniEditInsertTag"));
+        connect(InsertTag, &QAction::triggered, this, [this] {
+            if (auto *Edit = qobject_cast<QLineEdit *>(FEditPopupControl.data()))
+                TInsertTagWnd::Execute(Edit, false, nullptr, this);
+        });
         EditPopup->addSeparator();
         const QList<std::pair<const char *, const char *>> Entries = {
             {"&Undo", "undo"}, {"Cu&t", "cut"}, {"&Copy", "copy"}, {"&Paste", "paste"}, {"Select &All", "selectAll"}};
@@ -231,6 +238,9 @@ void TQorvMain::EditPopupPopup(QWidget *Control)
     };
     const QClipboard *Clip = QGuiApplication::clipboard();
     const bool ClipText = Clip && !Clip->text().isEmpty();
+    // The tag window writes into edit boxes only.
+    if (QAction *Tag = EditPopup->findChild<QAction *>(QStringLiteral("mniEditInsertTag")))
+        Tag->setEnabled(qobject_cast<QLineEdit *>(Control) && !static_cast<QLineEdit *>(Control)->isReadOnly());
     if (auto *Edit = qobject_cast<QLineEdit *>(Control)) {
         Entry("undo")->setEnabled(Edit->isUndoAvailable());
         Entry("cut")->setEnabled(Edit->hasSelectedText() && !Edit->isReadOnly());

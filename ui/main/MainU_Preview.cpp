@@ -12,6 +12,7 @@
 #include "engine/BatchMethod_OutputFolder.h"
 #include "engine/MethodList.h"
 #include "engine/NameCollisionRule.h"
+#include "ui/dialogs/AddDirU.h"
 #include "ui/dialogs/InsertTagWndU.h"
 #include "ui/dialogs/PatternU.h"
 #include "ui/helpers/GuiHelper.h"
@@ -25,7 +26,6 @@
 #include "ui/main/UndoBatchU.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -459,8 +459,7 @@ void TQorvMain::btnOutputFolderSelectClick()
 {
     if (!edtOutputFolder)
         return;
-    const QString folder =
-        QFileDialog::getExistingDirectory(this, LangText("txtselectfolder"), edtOutputFolder->text());
+    const QString folder = TAddDir::BrowseForOutputFolder(this, edtOutputFolder->text());
     if (!folder.isEmpty())
         edtOutputFolder->setText(folder);
 }

@@ -9,20 +9,12 @@
 const QStringList &TNotYetAvailable::Names()
 {
     static const QStringList List = {
-        // Settings dialog.
-        QStringLiteral("mniSettings"),
-        // Column dialog.
-        QStringLiteral("mniColumns"),
-        QStringLiteral("mniMoreColumns"),
         // Tool windows.
         QStringLiteral("mniMetadata"),
         QStringLiteral("mniCommandLine"),
         QStringLiteral("mniGPSValues"),
-        // Tag window from the edit popup.
-        QStringLiteral("mniEditInsertTag"),
-        // Update request and About window.
+        // Update request.
         QStringLiteral("mniCheckNewVersion"),
-        QStringLiteral("mniAbout"),
     };
     return List;
 }

@@ -374,8 +374,7 @@ TEST_F(ListCommands, EditPopupFollowsTheEditBox)
     Main->EditPopupPopup(&Edit);
     EXPECT_TRUE(Entry("paste")->isEnabled());
     EXPECT_TRUE(Entry("undo")->isEnabled());
-    // The tag picker is not built: its entry says so.
     QAction *Tag = Menu->findChild<QAction *>("mniEditInsertTag");
     ASSERT_TRUE(Tag);
-    EXPECT_FALSE(Tag->isEnabled());
+    EXPECT_TRUE(Tag->isEnabled());
 }

@@ -245,8 +245,7 @@ TEST_F(MainWindowUse, ErrorWindowShowsFileNamesWithTheFolderBeside)
 TEST_F(MainWindowUse, CommandsWithoutTheirWindowAreDisabledWithANotice)
 {
     Open();
-    const QStringList Waiting = {"mniSettings", "mniColumns", "mniMoreColumns", "mniMetadata", "mniCommandLine",
-        "mniGPSValues", "mniCheckNewVersion", "mniAbout"};
+    const QStringList Waiting = {"mniMetadata", "mniCommandLine", "mniGPSValues", "mniCheckNewVersion"};
     for (const QString &Name : Waiting) {
         QObject *Control = Main->findChild<QObject *>(Name);
         ASSERT_TRUE(Control) << Name.toStdString();
@@ -271,7 +270,8 @@ TEST_F(MainWindowUse, CommandsWithoutTheirWindowAreDisabledWithANotice)
     EXPECT_FALSE(Main->findChild<QToolButton *>("mniGPSValues")->isEnabled());
     // What works stays enabled.
     for (const char *Name :
-         {"mniAddFiles", "mniAddFolders", "mniLoadList", "mniClear", "AutoRefresh", "mniImport", "mniExport"})
+        {"mniAddFiles", "mniAddFolders", "mniLoadList", "mniClear", "AutoRefresh", "mniImport", "mniExport",
+            "mniSettings", "mniColumns"})
         EXPECT_TRUE(Main->findChild<QToolButton *>(Name)->isEnabled()) << Name;
 }
 
