@@ -443,4 +443,9 @@ protected:
     void AddPendingPaths();
     void SchedulePendingPaths();
     // ===================================================================
+
+public:
+    // Tools: the metadata writer and the command-line builder (MainU_Tools.cpp).
+    void mniMetadataClick();
+    void mniCommandLineConfigClick();
 };

@@ -22,8 +22,6 @@ const QStringList &TNotYetAvailable::Names()
         QStringLiteral("mniMoreColumns"),
         // Tool windows.
         QStringLiteral("mniJSConsole"),
-        QStringLiteral("mniMetadata"),
-        QStringLiteral("mniCommandLine"),
         QStringLiteral("mniGPSValues"),
         // Tag picker and pattern editor of the output folder.
         QStringLiteral("btnOutputFolderTags"),

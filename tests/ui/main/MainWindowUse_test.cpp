@@ -247,7 +247,7 @@ TEST_F(MainWindowUse, CommandsWithoutTheirWindowAreDisabledWithANotice)
     Open();
     const QStringList Waiting
         = {"mniImport", "mniExport", "mniSettings", "mniColumns", "mniMoreColumns", "mniJSConsole",
-            "mniMetadata", "mniCommandLine", "mniGPSValues", "btnOutputFolderTags", "btnOutputFolderPreset",
+            "mniGPSValues", "btnOutputFolderTags", "btnOutputFolderPreset",
             "btnLeftPanelItemDetails", "btnLeftPanelFolders", "btnLeftPanelPreview"};
     for (const QString &Name : Waiting) {
         QObject *Control = Main->findChild<QObject *>(Name);
