@@ -422,7 +422,6 @@ void TMetaDataBatchForm::RunBatch()
     lblMetadataField->setEnabled(false);
     cbMetaDataField->setEnabled(false);
     btnStart->setEnabled(false);
-    btnStart->hide();
     btnCancelBatch->show();
     for (TMetaDataBatchPanel *Row : FRows)
         Row->Lock();

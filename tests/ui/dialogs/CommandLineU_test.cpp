@@ -2,10 +2,13 @@
 // and the form's enablement.
 
 #include "core/StuffPaths.h"
+#include "platform/AtomicFile.h"
 #include "support/ModalWatcher.h"
 #include "ui/dialogs/CommandLineU.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -223,6 +226,9 @@ TEST(CommandLineForm, EnablementCommandAndSave)
     EXPECT_FALSE(F.edtPath->isEnabled());
     EXPECT_TRUE(F.edtItems->isEnabled());
 
+    F.btnCopyCommand->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), F.Command());
+
     const QString Target = Dir.filePath("cmd");
     TModalWatcher Watcher;
     Watcher.OnDialog = [&](QWidget *W) {
@@ -230,7 +236,7 @@ TEST(CommandLineForm, EnablementCommandAndSave)
         ASSERT_NE(D, nullptr);
         EXPECT_EQ(D->windowTitle(), "Save batch file");
         D->selectFile(Target);
-        D->accept();
+        QMetaObject::invokeMethod(D, "accept", Qt::QueuedConnection);
     };
     F.btnSaveToBatFile->click();
     QFile In(Target + ".sh");

@@ -34,7 +34,7 @@ inline void PrintTo(const QString &Text, std::ostream *Out)
 
 namespace {
 
-bool Run(const QString &Program, const QStringList &Args)
+bool RunTool(const QString &Program, const QStringList &Args)
 {
     QProcess P;
     P.start(Program, Args);
@@ -76,20 +76,22 @@ protected:
     bool MakeImage(const QString &Name, const QString &Artist)
     {
         const QString Format = Name.endsWith(QLatin1String(".png")) ? QStringLiteral("PNG24:") : QString();
-        return metafix::RunConvert(
-                   {QStringLiteral("-size"), QStringLiteral("8x8"), QStringLiteral("xc:green")}, Format + Path(Name))
-            && Run(QStringLiteral("exiftool"),
+        // convert checks for its output under the name it was given.
+        metafix::RunConvert({QStringLiteral("-size"), QStringLiteral("8x8"), QStringLiteral("xc:green")},
+                            Format + Path(Name));
+        return QFile::exists(Path(Name))
+            && RunTool(QStringLiteral("exiftool"),
                 {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-EXIF:Artist=") + Artist,
                     Path(Name)});
     }
     // A short MP4 with an XMP title.
     bool MakeVideo(const QString &Name, const QString &Title)
     {
-        return Run(QStringLiteral("ffmpeg"),
+        return RunTool(QStringLiteral("ffmpeg"),
                    {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
                        QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=red:s=16x16:d=0.1"),
                        QStringLiteral("-c:v"), QStringLiteral("mpeg4"), Path(Name)})
-            && Run(QStringLiteral("exiftool"),
+            && RunTool(QStringLiteral("exiftool"),
                 {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-XMP-dc:Title=") + Title,
                     Path(Name)});
     }
@@ -187,9 +189,9 @@ TEST_F(MetaDataBatchTest, AFailedWriteStopsAtItsRowAndLeavesTheFile)
     if (::geteuid() == 0) {
         ASSERT_TRUE(MakeImage("c.jpg", "Old"));
         Locked = Path("c.jpg");
-        if (!Run("chattr", {"+i", Locked}))
+        if (!RunTool("chattr", {"+i", Locked}))
             GTEST_SKIP() << "root, and chattr +i does not work here: no file root cannot write";
-        Unlock = [Locked] { Run("chattr", {"-i", Locked}); };
+        Unlock = [Locked] { RunTool("chattr", {"-i", Locked}); };
     } else {
         ASSERT_TRUE(QDir(Files.path()).mkdir("ro"));
         ASSERT_TRUE(MakeImage("ro/c.jpg", "Old"));
