@@ -483,7 +483,7 @@ void TMetaDataBatchForm::RowWritten()
     if (!FResult->Error.isEmpty()) {
         Row->SetErrorStatus(FResult->Error);
         ++Errors;
-        FinishBatch(FResult->Error);
+        FinishBatch(FResult->Error + QStringLiteral("\n") + Row->Item()->Filename());
         return;
     }
     // The written file's values replace the old ones, read or not.
