@@ -72,6 +72,11 @@ void ReadExifToolItems(TExifToolUtil &Util, const QList<TRenInfo *> &Items)
     MarkFailed(Group);
 }
 
+void StoreExifToolValues(TRenInfo &Item, const TExifToolFile &File)
+{
+    StoreValues(Item, File);
+}
+
 void LoadExifToolRunList(TBatchList *Items)
 {
     if (!Items)

@@ -7,6 +7,7 @@
 
 class TBatchList;
 class TExifToolUtil;
+struct TExifToolFile;
 class TRenInfo;
 
 // A file whose size and extension the bridge accepts.
@@ -20,6 +21,11 @@ bool ExifToolCanRead(const TRenInfo &Item);
 // after marking the run's items loaded with 125, so a hanging ExifTool is not
 // waited for again and again.
 void ReadExifToolItems(TExifToolUtil &Util, const QList<TRenInfo *> &Items);
+
+// Puts what ExifTool printed for the item's file into its ExifTool values
+// (and its reader's, when that is the ExifTool reader) and marks it loaded.
+// For callers that ran the bridge themselves, e.g. off the window thread.
+void StoreExifToolValues(TRenInfo &Item, const TExifToolFile &File);
 
 // The batch runner's loader (TBatchRunner::SetExifToolLoadHandler): one run
 // over every item of the run's list. Errors are dropped; a failed run leaves

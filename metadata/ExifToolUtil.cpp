@@ -359,6 +359,9 @@ void TExifToolUtil::WriteTags(const QString &FileName, const QString &FieldName,
     });
     if (BadField)
         throw EExifToolError(QStringLiteral("Invalid tag name (%1)").arg(FieldName));
+    if (HasLineBreak(Value))
+        throw EExifToolError(QStringLiteral("A value holding a line break cannot be written (%1)").arg(FieldName));
+    WriteFailure.clear();
 
     const QString Path = AbsolutePath(FileName);
     // Rewriting a large file takes longer than a plain limit allows.
@@ -378,6 +381,14 @@ void TExifToolUtil::WriteTags(const QString &FileName, const QString &FieldName,
     if (!R.Success()) {
         if (R.Started && !R.Ended() && !TempExisted && QFileInfo(Temp).isFile() && !QFileInfo(Temp).isSymLink())
             QFile::remove(Temp);
+        if (!R.Started)
+            WriteFailure = QStringLiteral("ExifTool could not be started");
+        else if (R.TimedOut)
+            WriteFailure = QStringLiteral("ExifTool passed its time limit of %1 s").arg((Timeout + 999) / 1000);
+        else if (R.ExitStatus > 0)
+            WriteFailure = QStringLiteral("ExifTool could not write the file (status %1)").arg(R.ExitStatus);
+        else
+            WriteFailure = QStringLiteral("ExifTool stopped before the end");
         throw EFileLauncherException(ExifToolPath);
     }
 }

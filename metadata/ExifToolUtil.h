@@ -101,9 +101,13 @@ public:
     // and the path reach ExifTool unchanged (no quoting: no shell reads
     // them). A field name that is empty or holds white space, '=', '<' or
     // '>' raises EExifToolError (it would turn the write into another
-    // operation). A failed run raises EFileLauncherException; ExifTool's
-    // leftover temporary file of a run stopped at the limit is removed.
+    // operation), and so does a value holding CR or LF (no argument line
+    // may carry one). A failed run raises EFileLauncherException after
+    // setting WriteFailure; ExifTool's leftover temporary file of a run
+    // stopped at the limit is removed.
     void WriteTags(const QString &FileName, const QString &FieldName, const QString &Value);
+    // Why the last write failed, in words for its row; empty after a success.
+    QString WriteFailure;
 
     // Runs ExifTool with the arguments and parses its output into the run
     // group. OutputFile, when not empty and present after the run, is read

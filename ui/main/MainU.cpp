@@ -743,6 +743,8 @@ void TQorvMain::BuildCommandBar()
     for (QToolButton *B : {mniUndoBatch, mniJSConsole, mniMetadata, mniCommandLine, mniGPSValues})
         Row->addWidget(B);
     connect(mniUndoBatch, &QToolButton::clicked, this, &TQorvMain::mniUndoBatchClick);
+    connect(mniMetadata, &QToolButton::clicked, this, &TQorvMain::mniMetadataClick);
+    connect(mniCommandLine, &QToolButton::clicked, this, &TQorvMain::mniCommandLineConfigClick);
 
     pnlMenuHelp = MakeGroup(pnlListMenuScrollBox, QStringLiteral("pnlMenuHelp"), QString(), &Row, &GroupTitles);
     btnHelp = MakeToolButton(pnlMenuHelp, QStringLiteral("btnHelp"), Tr("Help"), QStyle::SP_DialogHelpButton);

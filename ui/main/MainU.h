@@ -493,7 +493,7 @@ protected:
     void SchedulePendingPaths();
     // ===================================================================
 
-    // ===================================================================
+    // ============================================================
     // Command bar layout, side panels, list commands and menus
     // (MainU_Layout.cpp, MainU_Commands.cpp).
     // ===================================================================
@@ -517,12 +517,12 @@ public:
     void imgSmallMenuExpandClick();
 
     // --- side pages (MainU_Layout.cpp)
-    // Puts Widget into its page (taking it over) in place of the empty
-    // state; null brings the empty state back.
     // The details and preview panels in their pages; double-clicked tags go
     // into the pattern field that had the focus last.
     void CreateItemPanels();
     QPointer<QLineEdit> FLastPatternEdit;
+    // Puts Widget into its page (taking it over) in place of the empty
+    // state; null brings the empty state back.
     void SetDetailsWidget(QWidget *Widget);
     void SetPreviewWidget(QWidget *Widget);
     QWidget *CurrentLeftPanel() const;
@@ -586,7 +586,6 @@ public slots:
     void mniOverrideNewNameClick();
     void RenameFocusedClick();  // F2 in the grid
     void ListClearClick();
-    void mniMetadataClick();
     void btnHelpClick();
     void HelpGettingStartedClick();
     void HelpForumClick();
@@ -636,4 +635,9 @@ protected:
     quint64 FShuffleSeed = 0;
     bool FShuffleSeeded = false;
     // ===================================================================
+=======
+public:
+    // Tools: the metadata writer and the command-line builder (MainU_Tools.cpp).
+    void mniMetadataClick();
+    void mniCommandLineConfigClick();
 };

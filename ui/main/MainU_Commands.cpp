@@ -162,7 +162,6 @@ void TQorvMain::BuildListCommands()
         connect(B, &QToolButton::clicked, this, &TQorvMain::MoveSelectedClick);
     }
     connect(mniClear, &QToolButton::clicked, this, &TQorvMain::ListClearClick);
-    connect(mniMetadata, &QToolButton::clicked, this, &TQorvMain::mniMetadataClick);
 
     AttachEditPopup(edtOutputFolder);
 
@@ -672,25 +671,6 @@ qint32 TQorvMain::RenameFocusedItem(const QString &NewName, QString *ErrorText)
 }
 
 // ------------------------------------------------------------ export, tools
-
-void TQorvMain::mniMetadataClick()
-{
-    if (!FCurrentList || FCurrentList->Count() == 0) {
-        TAppGuiHelper::ShowError(this, LangText("msg_error_listisempty"));
-        return;
-    }
-    if (!FCurrentList->AllSameExtension()) {
-        TAppGuiHelper::ShowError(this, LangText("msg_error_musthavesingleextension"));
-        return;
-    }
-    const QString Ext = FCurrentList->GetItem(0)->Extension();
-    if (!TExifToolUtil::IsWritable(Ext)) {
-        TAppGuiHelper::ShowError(this, FormatText(LangText("msg_error_metadatawriteunsupportedformat"), {Ext.mid(1)}));
-        return;
-    }
-    // The metadata window opens here once it is built.
-    QMessageBox::information(this, QStringLiteral("Nimbrel"), TNotYetAvailable::ToolTip(mniMetadata->text()));
-}
 
 // ------------------------------------------------------------------- help
 

@@ -10,8 +10,6 @@ const QStringList &TNotYetAvailable::Names()
 {
     static const QStringList List = {
         // Tool windows.
-        QStringLiteral("mniMetadata"),
-        QStringLiteral("mniCommandLine"),
         QStringLiteral("mniGPSValues"),
         // Update request.
         QStringLiteral("mniCheckNewVersion"),

@@ -245,7 +245,7 @@ TEST_F(MainWindowUse, ErrorWindowShowsFileNamesWithTheFolderBeside)
 TEST_F(MainWindowUse, CommandsWithoutTheirWindowAreDisabledWithANotice)
 {
     Open();
-    const QStringList Waiting = {"mniMetadata", "mniCommandLine", "mniGPSValues", "mniCheckNewVersion"};
+    const QStringList Waiting = {"mniGPSValues", "mniCheckNewVersion"};
     for (const QString &Name : Waiting) {
         QObject *Control = Main->findChild<QObject *>(Name);
         ASSERT_TRUE(Control) << Name.toStdString();
