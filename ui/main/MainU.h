@@ -491,9 +491,8 @@ protected:
     TWindowTexts FWindowTexts;  // the window's texts by their English source
     void AddPendingPaths();
     void SchedulePendingPaths();
-    // ===================================================================
 
-    // ============================================================
+    // ===================================================================
     // Command bar layout, side panels, list commands and menus
     // (MainU_Layout.cpp, MainU_Commands.cpp).
     // ===================================================================
@@ -634,8 +633,7 @@ protected:
     QPointer<QWidget> FEditPopupControl;
     quint64 FShuffleSeed = 0;
     bool FShuffleSeeded = false;
-    // ===================================================================
-=======
+
 public:
     // Tools: the metadata writer and the command-line builder (MainU_Tools.cpp).
     void mniMetadataClick();
