@@ -730,7 +730,6 @@ void TQorvMain::BuildCommandBar()
     mniMetadata = MakeToolButton(pnlMenuTools, QStringLiteral("mniMetadata"), Tr("Metadata"));
     mniCommandLine = MakeToolButton(pnlMenuTools, QStringLiteral("mniCommandLine"), Tr("Command line"));
     mniGPSValues = MakeToolButton(pnlMenuTools, QStringLiteral("mniGPSValues"), Tr("GPS Values"));
-    mniGPSValues->setEnabled(false);
     for (QToolButton *B : {mniUndoBatch, mniJSConsole, mniMetadata, mniCommandLine, mniGPSValues})
         Row->addWidget(B);
     connect(mniUndoBatch, &QToolButton::clicked, this, &TQorvMain::mniUndoBatchClick);
@@ -740,6 +739,7 @@ void TQorvMain::BuildCommandBar()
     Row->addWidget(btnHelp);
     connect(btnHelp, &QToolButton::clicked, this,
             [this] { TAppGuiHelper::HandleHelpKey(this, focusWidget() ? focusWidget() : this); });
+    SetupWebControls();
 
     FCommandGroups = {pnlMenuAdd, pnlMenuList, pnlMenuOptions, pnlMenuNameCollisionRule, pnlMenuTools, pnlMenuHelp};
     Scroll->setWidget(pnlListMenuScrollBox);
@@ -1072,9 +1072,10 @@ void TQorvMain::ImportPreviousVersion()
 
 void TQorvMain::CheckForUpdate()
 {
-    // The update check lands later; with the setting off nothing is touched.
+    // With the setting off nothing is touched.
     if (!Config().MainCheckForUpdates)
         return;
+    CheckForUpdateAtStart();
 }
 
 void TQorvMain::ShowUpgradePanel() { pnlUpgrade->show(); }

@@ -438,6 +438,20 @@ public slots:
     void mniExportClick();
     void mniSaveToCSVFileClick();
 
+    // --- web: update check and GPS values (MainU_Web.cpp)
+public:
+    // The Help menu's check: asks on the window thread, a few seconds at most.
+    void mniCheckForUpdatesClick();
+    void mniGPSValuesClick();
+    QAction *mniCheckForUpdates = nullptr;
+
+private:
+    void SetupWebControls();
+    void CheckForUpdateAtStart();
+    void UpdaterThreadTerminate(bool HasUpdate);
+    // The running automatic check; releasing it stops and joins the thread.
+    std::shared_ptr<class TUpdaterThread> FUpdaterThread;
+
 public:
 protected:
     friend class TBatchRunnerGUI;

@@ -18,7 +18,6 @@ const QStringList &TNotYetAvailable::Names()
         QStringLiteral("mniJSConsole"),
         QStringLiteral("mniMetadata"),
         QStringLiteral("mniCommandLine"),
-        QStringLiteral("mniGPSValues"),
         // Tag picker and pattern editor of the output folder.
         QStringLiteral("btnOutputFolderTags"),
         QStringLiteral("btnOutputFolderPreset"),

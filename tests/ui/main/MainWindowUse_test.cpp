@@ -247,7 +247,7 @@ TEST_F(MainWindowUse, CommandsWithoutTheirWindowAreDisabledWithANotice)
     Open();
     const QStringList Waiting
         = {"mniSettings", "mniColumns", "mniMoreColumns", "mniJSConsole",
-            "mniMetadata", "mniCommandLine", "mniGPSValues", "btnOutputFolderTags", "btnOutputFolderPreset",
+            "mniMetadata", "mniCommandLine", "btnOutputFolderTags", "btnOutputFolderPreset",
             "btnLeftPanelItemDetails", "btnLeftPanelFolders", "btnLeftPanelPreview"};
     for (const QString &Name : Waiting) {
         QObject *Control = Main->findChild<QObject *>(Name);
@@ -270,7 +270,7 @@ TEST_F(MainWindowUse, CommandsWithoutTheirWindowAreDisabledWithANotice)
     Gps->TagText = QStringLiteral("<gps:latitude>");
     AddPlainMethod(Main->MethodList(), std::move(Gps));
     Main->RunBatch(true);
-    EXPECT_FALSE(Main->findChild<QToolButton *>("mniGPSValues")->isEnabled());
+    EXPECT_FALSE(Main->findChild<QToolButton *>("mniMetadata")->isEnabled());
     // What works stays enabled.
     for (const char *Name :
          {"mniAddFiles", "mniAddFolders", "mniLoadList", "mniClear", "AutoRefresh", "mniImport", "mniExport"})
