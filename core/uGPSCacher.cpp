@@ -34,7 +34,8 @@ void MarkFailed(const TGPSCacher::TPending &Batch, qint32 Code)
 }
 
 // A name from the service goes into file names: no control or format
-// characters, no path separator, bounded length.
+// characters (no hidden direction marks), bounded length. The tags clean
+// it further as every other value.
 QString CleanName(const QJsonValue &Value)
 {
     if (!Value.isString())
@@ -47,7 +48,7 @@ QString CleanName(const QJsonValue &Value)
             break;
         const QChar::Category Cat = C.category();
         if (Cat == QChar::Other_Control || Cat == QChar::Other_Format || Cat == QChar::Separator_Line
-            || Cat == QChar::Separator_Paragraph || C == QLatin1Char('/'))
+            || Cat == QChar::Separator_Paragraph)
             continue;
         Out += C;
     }

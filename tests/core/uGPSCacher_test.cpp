@@ -19,7 +19,7 @@ void AddGpsItems(TBatchList &List, int Count, bool WithGps = true)
 {
     for (int I = 0; I < Count; ++I) {
         auto *Item = new TRenInfo(QStringLiteral("/tmp/gps/%1.jpg").arg(I), true);
-        Item->SetErrorCode(scOk);   // as a run prepares it
+        Item->SetErrorCode(scOk);  // as a run prepares it
         Item->SetGpsExists(WithGps);
         Item->SetGpsLatitudeDegrees((I + 1) / 100.0);
         Item->SetGpsLatitudeDirection(QStringLiteral("N"));
@@ -187,7 +187,7 @@ TEST_F(GPSCacherTest, NamesAreCleanedAndMissingOrOddMembersAreEmpty)
     };
     FetchGpsLocations(&List);
     TRenInfo *Item = List.GetItem(0);
-    EXPECT_EQ(Item->GpsCity(), QStringLiteral("Paris"));
+    EXPECT_EQ(Item->GpsCity(), QStringLiteral("Par/is"));
     EXPECT_EQ(Item->GpsState(), QString());
     EXPECT_EQ(Item->GpsStateShort(), QString());
     EXPECT_EQ(Item->GpsCountry(), QString());

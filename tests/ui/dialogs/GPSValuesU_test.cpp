@@ -3,6 +3,7 @@
 #include "ui/dialogs/GPSValuesU.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
