@@ -93,7 +93,7 @@ void TGPSValuesForm::LoadValues()
             }
     }
     std::sort(Names.begin(), Names.end(),
-        [](const QString &A, const QString &B) { return QString::compare(A, B, Qt::CaseInsensitive) < 0; });
+        [](const QString &A, const QString &B) { return QString::localeAwareCompare(A, B) < 0; });
     ValueListEditor1->setRowCount(int(Names.size()));
     for (int Row = 0; Row < Names.size(); ++Row) {
         ValueListEditor1->setItem(Row, 0, new QTableWidgetItem(Names.at(Row)));
