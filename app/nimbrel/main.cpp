@@ -5,6 +5,7 @@
 #include "core/CommandLineController.h"
 #include "core/LangTranslator.h"
 #include "core/uConfig.h"
+#include "core/uGPSCacher.h"
 #include "engine/BatchRunner.h"
 #include "metadata/ExifToolUtil.h"
 #include "core/StuffPaths.h"
@@ -118,6 +119,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", E.what());
     }
     TBatchRunner::SetExifToolLoadHandler(&LoadExifToolRunList);
+    // Place names come from the geocoding service, all pending items of a run at once.
+    TBatchRunner::SetGpsLookupHandler(&FetchGpsLocations);
     TAppGuiHelper::ApplyTheme(App, ThemeModeFromText(Config().ColorMode));
 
     int Result = 0;

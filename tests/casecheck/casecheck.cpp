@@ -6,7 +6,8 @@
 // the disk and the undo record with what the case expects. The program gets
 // a temporary HOME and XDG folders for the whole run, so no case touches the
 // user's settings or undo records. ExifTool is set up once, as the program
-// does at start, so cases can use ExifTool tags.
+// does at start, so cases can use ExifTool tags, and so is the place-name
+// lookup (its service address from NIMBREL_SERVICE_URL).
 //
 // Output: one line per failing check ("CASE: ITEM: what: expected X, got Y"),
 // then "N passed, N failed". Exit status 0 when every case passed, 1 when
@@ -19,6 +20,7 @@
 
 #include "core/BatchList.h"
 #include "core/ExifToolItems.h"
+#include "core/uGPSCacher.h"
 #include "core/ItemAnalysis.h"
 #include "core/PascalDate.h"
 #include "core/RenInfo.h"
@@ -566,6 +568,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "casecheck: %s\n", e.what());
     }
     TBatchRunner::SetExifToolLoadHandler(&LoadExifToolRunList);
+    // Place names as in the program; NIMBREL_SERVICE_URL names the service.
+    TBatchRunner::SetGpsLookupHandler(&FetchGpsLocations);
 
     int passed = 0, failed = 0;
     for (const QString &file : files) {

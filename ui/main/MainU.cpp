@@ -474,6 +474,7 @@ void TQorvMain::BuildForm()
 
     BuildSidePages();
     BuildHelpMenu();
+    SetupWebControls();
     BuildListCommands();
     BuildSmallMenus();
 }
@@ -739,7 +740,6 @@ void TQorvMain::BuildCommandBar()
     mniMetadata = MakeToolButton(pnlMenuTools, QStringLiteral("mniMetadata"), Tr("Metadata"));
     mniCommandLine = MakeToolButton(pnlMenuTools, QStringLiteral("mniCommandLine"), Tr("Command line"));
     mniGPSValues = MakeToolButton(pnlMenuTools, QStringLiteral("mniGPSValues"), Tr("GPS Values"));
-    mniGPSValues->setEnabled(false);
     for (QToolButton *B : {mniUndoBatch, mniJSConsole, mniMetadata, mniCommandLine, mniGPSValues})
         Row->addWidget(B);
     connect(mniUndoBatch, &QToolButton::clicked, this, &TQorvMain::mniUndoBatchClick);
@@ -1092,9 +1092,10 @@ void TQorvMain::ImportPreviousVersion()
 
 void TQorvMain::CheckForUpdate()
 {
-    // The update check lands later; with the setting off nothing is touched.
+    // With the setting off nothing is touched.
     if (!Config().MainCheckForUpdates)
         return;
+    CheckForUpdateAtStart();
 }
 
 void TQorvMain::ShowUpgradePanel() { pnlUpgrade->show(); }

@@ -476,6 +476,20 @@ public:
 private:
     TAddDir *FAddDir = nullptr;
 
+    // --- web: update check and GPS values (MainU_Web.cpp)
+public:
+    // The Help menu's check: asks on the window thread, a few seconds at most.
+    void mniCheckForUpdatesClick();
+    void mniGPSValuesClick();
+    QAction *mniCheckForUpdates = nullptr;
+
+private:
+    void SetupWebControls();
+    void CheckForUpdateAtStart();
+    void UpdaterThreadTerminate(bool HasUpdate);
+    // The running automatic check; releasing it stops and joins the thread.
+    std::shared_ptr<class TUpdaterThread> FUpdaterThread;
+
 public:
 protected:
     friend class TBatchRunnerGUI;

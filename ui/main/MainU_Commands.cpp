@@ -182,7 +182,6 @@ void TQorvMain::BuildHelpMenu()
     QAction *Forum = PopupHelp->addAction(Tr("Visit the online &forum..."));
     Forum->setObjectName(QStringLiteral("mniForum"));
     connect(Forum, &QAction::triggered, this, &TQorvMain::HelpForumClick);
-    // The update request is not built yet.
     PopupHelp->addAction(Tr("Check for &new version..."))->setObjectName(QStringLiteral("mniCheckNewVersion"));
     QAction *About = PopupHelp->addAction(Tr("&About..."));
     About->setObjectName(QStringLiteral("mniAbout"));

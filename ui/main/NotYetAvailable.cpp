@@ -8,12 +8,9 @@
 
 const QStringList &TNotYetAvailable::Names()
 {
-    static const QStringList List = {
-        // Tool windows.
-        QStringLiteral("mniGPSValues"),
-        // Update request.
-        QStringLiteral("mniCheckNewVersion"),
-    };
+    // Every command has its window now; a control added before its window
+    // goes here until that window lands.
+    static const QStringList List = {};
     return List;
 }
 

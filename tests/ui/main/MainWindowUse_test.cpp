@@ -15,6 +15,7 @@
 #include "ui/main/AddFolderChoiceU.h"
 #include "ui/main/ItemsListHelper.h"
 #include "ui/main/MainU.h"
+#include "ui/main/NotYetAvailable.h"
 #include "ui/main/PreRenamingU.h"
 #include "ui/main/ProgressErrorU.h"
 #include "ui/main/ProgressU.h"
@@ -241,37 +242,20 @@ TEST_F(MainWindowUse, ErrorWindowShowsFileNamesWithTheFolderBeside)
         EXPECT_GE(Widths[C], Needed[C]) << C;
 }
 
-// 4. Commands whose window is not built yet are disabled and say why.
-TEST_F(MainWindowUse, CommandsWithoutTheirWindowAreDisabledWithANotice)
+// 4. Every command has its window now: nothing is left disabled waiting for one,
+// and a run that finds GPS tags leaves the tool buttons as they were.
+TEST_F(MainWindowUse, EveryCommandOpensItsWindow)
 {
     Open();
-    const QStringList Waiting = {"mniGPSValues", "mniCheckNewVersion"};
-    for (const QString &Name : Waiting) {
-        QObject *Control = Main->findChild<QObject *>(Name);
-        ASSERT_TRUE(Control) << Name.toStdString();
-        bool Enabled = true;
-        QString Tip;
-        if (auto *A = qobject_cast<QAction *>(Control)) {
-            Enabled = A->isEnabled();
-            Tip = A->toolTip();
-        } else if (auto *W = qobject_cast<QWidget *>(Control)) {
-            Enabled = W->isEnabled();
-            Tip = W->toolTip();
-        }
-        EXPECT_FALSE(Enabled) << Name.toStdString();
-        EXPECT_TRUE(Tip.contains("not available yet")) << Name.toStdString() << " " << Tip.toStdString();
-    }
-    // A run that finds GPS tags does not wake a button without its window.
+    EXPECT_TRUE(TNotYetAvailable::Names().isEmpty());
     Main->AddFiles(MakeFiles(1));
     auto Gps = std::make_unique<TMapNameMethod>();
     Gps->TagText = QStringLiteral("<gps:latitude>");
     AddPlainMethod(Main->MethodList(), std::move(Gps));
     Main->RunBatch(true);
-    EXPECT_FALSE(Main->findChild<QToolButton *>("mniGPSValues")->isEnabled());
-    // What works stays enabled.
-    for (const char *Name :
-        {"mniAddFiles", "mniAddFolders", "mniLoadList", "mniClear", "AutoRefresh", "mniImport", "mniExport",
-            "mniSettings", "mniColumns"})
+    for (const char *Name : {"mniAddFiles", "mniAddFolders", "mniLoadList", "mniClear", "AutoRefresh", "mniImport",
+             "mniExport", "mniSettings", "mniColumns", "mniJSConsole", "mniMetadata", "mniCommandLine", "mniGPSValues",
+             "btnLeftPanelItemDetails", "btnLeftPanelFolders", "btnLeftPanelPreview"})
         EXPECT_TRUE(Main->findChild<QToolButton *>(Name)->isEnabled()) << Name;
 }
 
