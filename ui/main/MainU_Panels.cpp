@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 
 void TQorvMain::CreateItemPanels()
 {
@@ -16,15 +17,18 @@ void TQorvMain::CreateItemPanels()
     SetPreviewWidget(FPreviewFrame);
     // A hidden page reads nothing; it gets the item when it is shown. A null
     // item always goes through: the pages must let go of an item being freed.
-    connect(this, &TQorvMain::FocusedItemChanged, this, [this](TRenInfo *Item) {
-        if (!Item || FDetailsFrame->isVisible())
-            FDetailsFrame->SetItem(Item);
-        if (!Item || FPreviewFrame->isVisible())
-            FPreviewFrame->SetItem(Item);
+    // A page may be given another widget later: the panels are then gone.
+    const QPointer<TfrmItemDetails> Details = FDetailsFrame;
+    const QPointer<TfrmItemPreview> Preview = FPreviewFrame;
+    connect(this, &TQorvMain::FocusedItemChanged, this, [Details, Preview](TRenInfo *Item) {
+        if (Details && (!Item || Details->isVisible()))
+            Details->SetItem(Item);
+        if (Preview && (!Item || Preview->isVisible()))
+            Preview->SetItem(Item);
     });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) {
+    connect(qApp, &QApplication::focusChanged, this, [this, Details](QWidget *, QWidget *Now) {
         auto *Edit = qobject_cast<QLineEdit *>(Now);
-        if (Edit && !Edit->isReadOnly() && Edit->window() == this && !FDetailsFrame->isAncestorOf(Edit))
+        if (Edit && !Edit->isReadOnly() && Edit->window() == this && !(Details && Details->isAncestorOf(Edit)))
             FLastPatternEdit = Edit;
     });
     connect(FDetailsFrame, &TfrmItemDetails::TagDoubleClicked, this, [this](const QString &Tag) {

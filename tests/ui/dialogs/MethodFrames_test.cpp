@@ -555,14 +555,22 @@ TEST(MethodFrames, Remove)
                     EXPECT_TRUE(f.chkBackwards->isEnabled());
                 },
                 {{"regularexpressions", false}, {"start", "\\d"}}},
-            {"a counter tag from the tag menu goes into the start", {{"start", "4"}}, nullptr,
+            {"a counter tag from the tag window goes into the start", {{"start", "4"}}, nullptr,
                 [](F &f) {
-                    f.edtStartingAt->selectAll();
-                    for (QAction *A : f.btnInsertTagStartingAt->menu()->actions())
-                        if (A->text().endsWith("[inc nr]"))
-                            A->trigger();
+                    TModalWatcher Watcher;
+                    bool Numeric = false;
+                    Watcher.OnDialog = [&Numeric](QWidget *W) {
+                        auto *Wnd = qobject_cast<TInsertTagWnd *>(W);
+                        ASSERT_NE(Wnd, nullptr);
+                        Numeric = !Wnd->rbNumeric->isHidden();
+                        Wnd->rbPattern->setChecked(true);
+                        Wnd->edtPattern->setText("<Inc Nr:1>");
+                        Wnd->accept();
+                    };
+                    f.btnInsertTagStartingAt->click();
+                    EXPECT_TRUE(Numeric);
                 },
-                {{"start", "[inc nr]"}}},
+                {{"start", "<Inc Nr:1>"}}},
         });
 }
 
@@ -594,10 +602,18 @@ TEST(MethodFrames, RemovePattern)
             {"case", {{"pattern", "x"}}, nullptr, [](F &f) { f.chkCaseSensitive->setChecked(true); },
                 {{"casesensitive", true}}},
         });
-    // The tag menu of the pattern offers no counters.
+    // The pattern's tag window offers no plain number.
     F Frame;
-    for (QAction *A : Frame.btnInsertTagPattern->menu()->actions())
-        EXPECT_FALSE(A->text().contains("[inc nr")) << A->text().toStdString();
+    TModalWatcher Watcher;
+    bool Numeric = true;
+    Watcher.OnDialog = [&Numeric](QWidget *W) {
+        auto *Wnd = qobject_cast<TInsertTagWnd *>(W);
+        ASSERT_NE(Wnd, nullptr);
+        Numeric = !Wnd->rbNumeric->isHidden();
+        Wnd->reject();
+    };
+    Frame.btnInsertTagPattern->click();
+    EXPECT_FALSE(Numeric);
 }
 
 TEST(MethodFrames, Trim)

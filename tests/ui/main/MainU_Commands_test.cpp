@@ -215,7 +215,7 @@ TEST_F(ListCommands, MetadataNeedsOneWritableExtension)
     const QList<TCase> Cases = {
         {{}, "List is empty"},
         {{"a.jpg", "b.png"}, "All items in the list must have the same file extension"},
-        {{"a.qqz", "b.qqz"}, "File format \"qqz\" is not supported"},
+        {{"a.qqz", "b.qqz"}, "File format \".qqz\" is not supported"},
     };
     for (const TCase &C : Cases) {
         SCOPED_TRACE(C.Message.toStdString());

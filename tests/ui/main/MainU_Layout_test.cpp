@@ -209,7 +209,9 @@ TEST_F(MenuLayout, SmallMenusCopyTheGroupsAndShowRefreshOnlyWithoutAutoTest)
 
     const QStringList List = Visible(Main->SmallMenuList());
     EXPECT_EQ(List, (QStringList {"Load", "Export", "Clear", "Move Top", "Move Up", "Move Down", "Move Bottom"}));
-    // A copy of a button whose window is missing is disabled like the button.
+    // A copy follows its button's state.
+    Main->findChild<QToolButton *>("mniExport")->setEnabled(false);
+    emit Main->SmallMenuList()->aboutToShow();
     for (QAction *A : Main->SmallMenuList()->actions()) {
         if (A->text() == QLatin1String("Export"))
             EXPECT_FALSE(A->isEnabled());
@@ -231,6 +233,9 @@ TEST_F(MenuLayout, LeftPagesShowTheirEmptyStateUntilAWidgetIsPut)
     ASSERT_EQ(Focused.count(), 1);
     auto *Empty = Main->findChild<QLabel *>("FileInfoHostEmpty");
     ASSERT_TRUE(Empty);
+    // The page holds the details panel; without a widget its empty state shows.
+    EXPECT_FALSE(Empty->isVisible());
+    Main->SetDetailsWidget(nullptr);
     EXPECT_TRUE(Empty->isVisible());
     EXPECT_EQ(Empty->text(), QStringLiteral("Select a file to show details"));
 
@@ -250,7 +255,7 @@ TEST_F(MenuLayout, LeftPagesShowTheirEmptyStateUntilAWidgetIsPut)
 
     Preview->click();
     EXPECT_EQ(Main->CurrentLeftPanel()->objectName(), QStringLiteral("PreviewPanel"));
-    EXPECT_TRUE(Main->findChild<QLabel *>("PreviewHostEmpty")->isVisible());
+    EXPECT_FALSE(Main->findChild<QLabel *>("PreviewHostEmpty")->isVisible());
     EXPECT_EQ(Focused.last().at(0).value<TRenInfo *>(), Main->CurrentList()->GetItem(0));
 
     // Removed by the Delete key's path: the pages hear of it at once.

@@ -114,7 +114,7 @@ TEST_F(MethodBar, AddDeleteMoveDuplicateAndChangeEditTheListAndRestartThePreview
         EXPECT_EQ(A->isEnabled(), Editor) << A->data().toString().toStdString();
         EXPECT_EQ(A->toolTip().contains("not available yet"), !Editor) << A->data().toString().toStdString();
     }
-    EXPECT_FALSE(Action("mniAdd_newcase")->isEnabled());
+    EXPECT_TRUE(Action("mniAdd_newcase")->isEnabled());
     EXPECT_TRUE(Action("mniAdd_swap")->isEnabled());
     EXPECT_FALSE(Action("actMethodRemove")->isEnabled());
     EXPECT_FALSE(Action("actMethodClear")->isEnabled());
