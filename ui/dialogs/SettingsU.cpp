@@ -1,5 +1,7 @@
 #include "ui/dialogs/SettingsU.h"
 
+#include "core/ContextMenu.h"
+#include "core/FileAssociation.h"
 #include "core/StuffPaths.h"
 #include "core/lang.h"
 #include "core/uConfig.h"
@@ -260,14 +262,7 @@ void TSettings::BuildForm()
     connect(cbMenuSizing, qOverload<int>(&QComboBox::currentIndexChanged), this, &TSettings::cbMenuSizingChange);
     connect(imgHelp, &QToolButton::clicked, this,
         [this] { TAppGuiHelper::HandleHelpKey(this, PageControl1->currentWidget()); });
-
-    // Until the desktop integration is built these two can only say so.
-    for (QCheckBox *C : {chkExplorerContextMenu, chkQorvFileAssociation}) {
-        C->setEnabled(false);
-        C->setChecked(false);
-        C->setToolTip(tr("not available"));
-        C->setText(C->text() + QStringLiteral(" (") + tr("not available") + QLatin1Char(')'));
-    }
+    chkExplorerContextMenu->setToolTip(tr("\"Add to Nimbrel\" in Dolphin, Nautilus and Nemo"));
 }
 
 void TSettings::FillLists()
@@ -376,9 +371,9 @@ void TSettings::LoadSettingsToControls(TConfig &Settings)
     rbPersonalFolder->setVisible(FCanUseProgramFolder);
     rbProgramFolder->setVisible(FCanUseProgramFolder);
 
-    // No desktop integration in this build: both are off, as found.
-    FContextMenuAtLoad = false;
-    FFileAssociationAtLoad = false;
+    // Registrations are per user here: the states are read from the user's folders.
+    FContextMenuAtLoad = TContextMenu().IsRegistered();
+    FFileAssociationAtLoad = TFileAssociation().IsAssociated();
     chkExplorerContextMenu->setChecked(FContextMenuAtLoad);
     chkQorvFileAssociation->setChecked(FFileAssociationAtLoad);
 }
@@ -467,7 +462,25 @@ void TSettings::btnOKClick()
             ChangeSettingsLocation(Location);
     }
 
-    // 7. The context menu and the file association: unavailable, so unchanged.
+    // 7. The context menu and the file association, only when changed; no
+    // elevation is needed for the user's own desktop folders.
+    QStringList Problems;
+    if (chkExplorerContextMenu->isChecked() != FContextMenuAtLoad)
+        Problems << (chkExplorerContextMenu->isChecked() ? TContextMenu().Register() : TContextMenu().Unregister());
+    if (chkQorvFileAssociation->isChecked() != FFileAssociationAtLoad) {
+        const bool Add = chkQorvFileAssociation->isChecked();
+        try {
+            if (Add)
+                TFileAssociation().Add();
+            else
+                TFileAssociation().Remove();
+        } catch (const std::exception &E) {
+            Problems << LangText(Add ? "msg_error_addfileassociation" : "msg_error_removefileassociation")
+                    + QStringLiteral(": ") + QString::fromUtf8(E.what());
+        }
+    }
+    if (!Problems.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("Nimbrel"), Problems.join(QLatin1Char('\n')));
     accept();
 }
 

@@ -1,6 +1,8 @@
 // The settings dialog: every control round-trips its key, Default, Cancel,
 // the two announcements, the settings folder and clearing the settings.
 
+#include "core/ContextMenu.h"
+#include "core/FileAssociation.h"
 #include "core/StuffPaths.h"
 #include "core/lang.h"
 #include "core/uConfig.h"
@@ -390,14 +392,37 @@ TEST_F(SettingsDialog, LanguageAndColourModeAreAnnouncedInThatOrder)
     EXPECT_TRUE(Watcher.Messages.isEmpty());
 }
 
-TEST_F(SettingsDialog, DesktopIntegrationBoxesSayTheyAreNotAvailable)
+TEST_F(SettingsDialog, DesktopIntegrationBoxesShowAndChangeTheRegistrations)
 {
-    TSettings D(nullptr);
-    for (QCheckBox *C : {D.chkExplorerContextMenu, D.chkQorvFileAssociation}) {
-        EXPECT_FALSE(C->isEnabled());
-        EXPECT_FALSE(C->isChecked());
-        EXPECT_TRUE(C->text().contains("not available"));
+    qputenv("XDG_DATA_HOME", Root.filePath("data").toUtf8());
+    {
+        TSettings D(nullptr);
+        EXPECT_FALSE(D.chkExplorerContextMenu->isChecked());
+        EXPECT_FALSE(D.chkQorvFileAssociation->isChecked());
+        D.chkExplorerContextMenu->setChecked(true);
+        D.chkQorvFileAssociation->setChecked(true);
+        D.btnOK->click();
     }
+    EXPECT_TRUE(TContextMenu().IsRegistered());
+    EXPECT_TRUE(TFileAssociation().IsAssociated());
+    {
+        TSettings D(nullptr);
+        EXPECT_TRUE(D.chkExplorerContextMenu->isChecked());
+        EXPECT_TRUE(D.chkQorvFileAssociation->isChecked());
+        D.chkExplorerContextMenu->setChecked(false);
+        D.chkQorvFileAssociation->setChecked(false);
+        D.btnOK->click();
+    }
+    EXPECT_FALSE(TContextMenu().IsRegistered());
+    EXPECT_FALSE(TFileAssociation().IsAssociated());
+    // A box left as found touches nothing: a stranger's file in the way stays unreported.
+    {
+        TModalWatcher Watcher;
+        TSettings D(nullptr);
+        D.btnOK->click();
+        EXPECT_TRUE(Watcher.Messages.isEmpty());
+    }
+    qunsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(SettingsDialog, WithoutTheGlobalSettingsFileTheFolderChoiceIsHidden)
