@@ -235,7 +235,7 @@ void TSettings::BuildForm()
     auto *Buttons = new QHBoxLayout;
     imgHelp = new QToolButton(this);
     imgHelp->setObjectName(QStringLiteral("imgHelp"));
-    imgHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    imgHelp->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
     imgHelp->setAutoRaise(true);
     imgHelp->setToolTip(tr("Help"));
     btnSetDefault = new QPushButton(tr("Default"), this);

@@ -747,7 +747,7 @@ void TQorvMain::BuildCommandBar()
     connect(mniCommandLine, &QToolButton::clicked, this, &TQorvMain::mniCommandLineConfigClick);
 
     pnlMenuHelp = MakeGroup(pnlListMenuScrollBox, QStringLiteral("pnlMenuHelp"), QString(), &Row, &GroupTitles);
-    btnHelp = MakeToolButton(pnlMenuHelp, QStringLiteral("btnHelp"), Tr("Help"), QStyle::SP_DialogHelpButton);
+    btnHelp = MakeToolButton(pnlMenuHelp, QStringLiteral("btnHelp"), Tr("Help"), QStyle::SP_MessageBoxQuestion);
     Row->addWidget(btnHelp);
 
     FCommandGroups = {pnlMenuAdd, pnlMenuList, pnlMenuOptions, pnlMenuNameCollisionRule, pnlMenuTools, pnlMenuHelp};
