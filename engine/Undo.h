@@ -77,6 +77,7 @@ public:
     TBatchMode BatchMode = bmRename;
 
     void Add(const QString &Old, const QString &New);
+    // The pairs' paths are read only: the record may be written from a copy.
     TUndoItem *GetItem(int Index) const;
     int Count() const;
     void Delete(int Index);
@@ -157,6 +158,7 @@ private:
     void CloseJournal(bool Remove);
     void ReserveJournalRoom();
     void WriteJournal(const QByteArray &Line);
+    void DropPairsText();
 
     QList<TUndoItem *> FItems;
     int FUnsaved = 0;
@@ -169,6 +171,13 @@ private:
     bool FPending = false;         // an operation begun and not ended
     QString FPendingOld, FPendingNew;
     QByteArray FLine;              // the journal line being written
+    qsizetype FLineSplit = 0;      // where the new path starts in FLine
+    bool FPendingLine = false;     // FLine holds the pending operation
+    // The record's text of the first FPairsCount pairs (each led by a comma),
+    // kept from their journal lines so the finished record costs a copy.
+    // Delete and Clear drop it, so it always matches the list.
+    QByteArray FPairsText;
+    qsizetype FPairsCount = 0;
 };
 
 class TUndoJob
