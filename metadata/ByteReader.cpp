@@ -14,9 +14,6 @@ EMetaDataError::EMetaDataError(const QString &Message)
 namespace {
 
 constexpr std::int64_t FileWindow = 64 * 1024;
-// The first window is small (most readers want a header and a few kilobytes);
-// each refill doubles it, up to FileWindow, so a long scan still reads in big steps.
-constexpr std::int64_t FirstWindow = 8 * 1024;
 
 }  // namespace
 
@@ -79,8 +76,7 @@ const char *TByteReader::Window(std::int64_t Count)
         return FData + FPos;
     if (FPos >= FBufStart && FPos + Count <= FBufStart + FBuf.size())
         return FBuf.constData() + (FPos - FBufStart);
-    const std::int64_t step = std::clamp<std::int64_t>(std::int64_t(FBuf.size()) * 2, FirstWindow, FileWindow);
-    const std::int64_t want = std::min(std::max(Count, step), FSize - FPos);
+    const std::int64_t want = std::min(std::max(Count, FileWindow), FSize - FPos);
     QFile &f = FFile->File;
     if (!f.seek(FPos))
         throw EMetaReadError();

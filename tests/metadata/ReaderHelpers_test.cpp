@@ -109,13 +109,6 @@ TEST(ByteReader, FileBackedReaderAcrossItsBuffer)
     EXPECT_EQ(block.ReadBytes(10), data.mid(199990, 10));
     EXPECT_THROW(r.ReadU8(), EMetaReadError);
 
-    // A fresh reader's windows start small and grow: a scan from an odd
-    // offset straddles each of their ends, and every value stays right.
-    TByteReader scan = TByteReader::FromFile(path);
-    scan.Seek(3);
-    for (int i = 3; i + 4 <= data.size(); i += 4)
-        ASSERT_EQ(scan.ReadU32BE(), (b(i) << 24) | (b(i + 1) << 16) | (b(i + 2) << 8) | b(i + 3)) << i;
-
     EXPECT_THROW(TByteReader::FromFile(dir.filePath("missing")), EMetaDataError);
 }
 
