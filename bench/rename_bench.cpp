@@ -1,6 +1,7 @@
 // Renaming empty files on a tmpfs: the batch's file-operation path against
 // a plain loop of renameat2 calls, in the same run; and the same path with
-// each pair recorded for undo as a real batch does, against the path alone.
+// each pair recorded for undo as a real batch does, against the path alone;
+// and the undo record alone, per pair.
 //
 //   bench_rename                              10,000 files
 //   NIMBREL_BENCH_FILES=100000 bench_rename   any other count
@@ -144,6 +145,43 @@ void BM_RenameWithUndoRecord(benchmark::State &State)
 }
 
 BENCHMARK(BM_RenameWithUndoRecord)->Arg(FileCount())->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The undo record alone, without renames: the journal line per pair (one
+// write) and the finished record at the end, each per pair.
+void BM_UndoRecordOnly(benchmark::State &State)
+{
+    const int Count = int(State.range(0));
+    if (::access("/dev/shm", W_OK) != 0) {
+        State.SkipWithError("no writable /dev/shm");
+        return;
+    }
+    QStringList From, To;
+    for (int I = 0; I < Count; ++I) {
+        From << QStringLiteral("/dev/shm/nimbrel-bench-abcdef/recorded/f") + QString::number(I);
+        To << QStringLiteral("/dev/shm/nimbrel-bench-abcdef/recorded/g") + QString::number(I);
+    }
+    double RecordSecs = 0, FlushSecs = 0;
+    for (auto _ : State) {
+        QTemporaryDir Dir(QStringLiteral("/dev/shm/nimbrel-bench-XXXXXX"));
+        auto Start = std::chrono::steady_clock::now();
+        TUndoList Undo;
+        Undo.ReserveFile(Dir.path() + "/undo");
+        for (int I = 0; I < Count; ++I)
+            Undo.Record(From.at(I), To.at(I));
+        const double R = Seconds(Start);
+        Start = std::chrono::steady_clock::now();
+        Undo.Flush();
+        const double F = Seconds(Start);
+        State.SetIterationTime(R + F);
+        RecordSecs += R;
+        FlushSecs += F;
+    }
+    const double Pairs = double(Count) * double(State.iterations());
+    std::printf("%d pairs: recording %.2f us per pair, finished record %.2f us per pair\n", Count,
+                RecordSecs * 1e6 / Pairs, FlushSecs * 1e6 / Pairs);
+}
+
+BENCHMARK(BM_UndoRecordOnly)->Arg(FileCount())->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

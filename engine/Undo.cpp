@@ -116,6 +116,13 @@ int TUndoList::Count() const
 void TUndoList::Delete(int Index)
 {
     delete FItems.takeAt(Index);
+    DropPairsText();
+}
+
+void TUndoList::DropPairsText()
+{
+    FPairsText = QByteArray();
+    FPairsCount = 0;
 }
 
 void TUndoList::Clear()
@@ -124,6 +131,7 @@ void TUndoList::Clear()
     FDateText.clear();
     qDeleteAll(FItems);
     FItems.clear();
+    DropPairsText();
     FUnsaved = 0;
 }
 
@@ -150,7 +158,8 @@ namespace {
 // A JSON string as the library writes it (quotes, backslashes and control
 // characters escaped, the rest as UTF-8), without building a document:
 // records and journal lines are written per pair, and that must stay cheap.
-void AppendJsonString(QByteArray &Out, const QString &Text)
+// This form converts through toUtf8 and takes every text, lone surrogates too.
+void AppendJsonStringSlow(QByteArray &Out, const QString &Text)
 {
     static const char Hex[] = "0123456789abcdef";
     // Converted straight into Out; only the rare byte that needs escaping
@@ -184,15 +193,75 @@ void AppendJsonString(QByteArray &Out, const QString &Text)
     Out += '"';
 }
 
+// The same in one pass, written straight into Out. A lone surrogate goes to
+// the form above, so every text comes out exactly as toUtf8 gives it.
+void AppendJsonString(QByteArray &Out, const QString &Text)
+{
+    static const char Hex[] = "0123456789abcdef";
+    const qsizetype Begin = Out.size();
+    // At most six bytes per unit (an escaped control character), and the quotes.
+    Out.resize(Begin + Text.size() * 6 + 2);
+    char *D = Out.data() + Begin;
+    *D++ = '"';
+    const char16_t *S = reinterpret_cast<const char16_t *>(Text.utf16());
+    const char16_t *const End = S + Text.size();
+    while (S < End) {
+        const char16_t C = *S++;
+        if (C < 0x80) {
+            if (C >= 0x20 && C != '"' && C != '\\') {
+                *D++ = char(C);
+                continue;
+            }
+            *D++ = '\\';
+            switch (C) {
+            case '"': *D++ = '"'; break;
+            case '\\': *D++ = '\\'; break;
+            case '\b': *D++ = 'b'; break;
+            case '\f': *D++ = 'f'; break;
+            case '\n': *D++ = 'n'; break;
+            case '\r': *D++ = 'r'; break;
+            case '\t': *D++ = 't'; break;
+            default:
+                *D++ = 'u';
+                *D++ = '0';
+                *D++ = '0';
+                *D++ = Hex[C >> 4];
+                *D++ = Hex[C & 15];
+            }
+        } else if (C < 0x800) {
+            *D++ = char(0xC0 | (C >> 6));
+            *D++ = char(0x80 | (C & 0x3F));
+        } else if (!QChar::isSurrogate(C)) {
+            *D++ = char(0xE0 | (C >> 12));
+            *D++ = char(0x80 | ((C >> 6) & 0x3F));
+            *D++ = char(0x80 | (C & 0x3F));
+        } else if (QChar::isHighSurrogate(C) && S < End && QChar::isLowSurrogate(*S)) {
+            const char32_t U = QChar::surrogateToUcs4(C, *S++);
+            *D++ = char(0xF0 | (U >> 18));
+            *D++ = char(0x80 | ((U >> 12) & 0x3F));
+            *D++ = char(0x80 | ((U >> 6) & 0x3F));
+            *D++ = char(0x80 | (U & 0x3F));
+        } else {
+            Out.resize(Begin);
+            AppendJsonStringSlow(Out, Text);
+            return;
+        }
+    }
+    *D++ = '"';
+    Out.resize(D - Out.constData());
+}
+
 } // namespace
 
 void TUndoList::SaveToFile(const QString &Path)
 {
     // The library's two-space layout, written directly.
     QByteArray Text;
-    qsizetype Size = 256;
-    for (const TUndoItem *Item : FItems)
-        Size += (Item->OldFilename.size() + Item->NewFilename.size()) * 3 + 48;
+    // The pairs recorded by the batch are in FPairsText already.
+    const qsizetype Cached = FPairsCount <= FItems.size() ? FPairsCount : 0;
+    qsizetype Size = 256 + FPairsText.size();
+    for (qsizetype I = Cached; I < FItems.size(); ++I)
+        Size += (FItems.at(I)->OldFilename.size() + FItems.at(I)->NewFilename.size()) * 3 + 48;
     Text.reserve(Size);
     Text += "{\n  \"type\": \"undo\",\n  \"datetime\": ";
     AppendJsonString(Text, FDateText.isEmpty()
@@ -206,7 +275,9 @@ void TUndoList::SaveToFile(const QString &Path)
         Text += ",\n  \"files\": []\n}";
     } else {
         Text += ",\n  \"files\": [";
-        for (qsizetype I = 0; I < FItems.size(); ++I) {
+        if (Cached > 0)
+            Text.append(FPairsText.constData() + 1, FPairsText.size() - 1);   // the first pair has no comma
+        for (qsizetype I = Cached; I < FItems.size(); ++I) {
             Text += I == 0 ? "\n    {\n      \"oldfilename\": " : ",\n    {\n      \"oldfilename\": ";
             AppendJsonString(Text, FItems.at(I)->OldFilename);
             Text += ",\n      \"newfilename\": ";
@@ -504,10 +575,12 @@ void TUndoList::BeginOperation(const QString &Old, const QString &New)
         FLine += '[';
         AppendJsonString(FLine, Old);
         FLine += ',';
+        FLineSplit = FLine.size();
         AppendJsonString(FLine, New);
         FLine += "]\n";
         WriteJournal(FLine);
     }
+    FPendingLine = FJournalFd >= 0;
     FPending = true;
     FPendingOld = Old;
     FPendingNew = New;
@@ -519,8 +592,18 @@ void TUndoList::EndOperation(bool Done)
         return;
     FPending = false;
     if (Done) {
+        // The record keeps the line's escaped paths while the pairs before are all in it.
+        const bool Cache = FPendingLine && FPairsCount == FItems.size();
         Add(FPendingOld, FPendingNew);
         ++FUnsaved;
+        if (Cache) {
+            FPairsText += ",\n    {\n      \"oldfilename\": ";
+            FPairsText.append(FLine.constData() + 1, FLineSplit - 2);
+            FPairsText += ",\n      \"newfilename\": ";
+            FPairsText.append(FLine.constData() + FLineSplit, FLine.size() - 2 - FLineSplit);
+            FPairsText += "\n    }";
+            ++FPairsCount;
+        }
     } else if (FJournalFd >= 0) {
         WriteJournal(QByteArrayLiteral("\"x\"\n"));
     }
@@ -542,6 +625,7 @@ void TUndoList::Flush()
         SaveToFile(FileName);
     }
     CloseJournal(true);
+    DropPairsText();   // written: the pairs' text is not needed again
 }
 
 bool TUndoList::ReadJournal(const QByteArray &Bytes, TUndoList &List, QString *LastOld, QString *LastNew)

@@ -18,7 +18,9 @@
 //   one is then cancelled by a line of its own. A plain write survives a
 //   killed process. Space for the journal is reserved ahead, so a full disk
 //   stops the batch before an operation, never after it. Flush writes the
-//   whole record and then removes the journal.
+//   whole record and then removes the journal. The record's pairs are kept
+//   as the escaped text of their journal lines, so writing it at the end
+//   costs a copy per pair and not a second conversion.
 // - A journal found without its finished record (after a crash) is turned
 //   into the record the next time the folder is listed: every operation in
 //   it that was not cancelled, the last one only when the disk shows it
@@ -77,6 +79,7 @@ public:
     TBatchMode BatchMode = bmRename;
 
     void Add(const QString &Old, const QString &New);
+    // The pairs' paths are read only: the record may be written from a copy.
     TUndoItem *GetItem(int Index) const;
     int Count() const;
     void Delete(int Index);
@@ -157,6 +160,7 @@ private:
     void CloseJournal(bool Remove);
     void ReserveJournalRoom();
     void WriteJournal(const QByteArray &Line);
+    void DropPairsText();
 
     QList<TUndoItem *> FItems;
     int FUnsaved = 0;
@@ -169,6 +173,13 @@ private:
     bool FPending = false;         // an operation begun and not ended
     QString FPendingOld, FPendingNew;
     QByteArray FLine;              // the journal line being written
+    qsizetype FLineSplit = 0;      // where the new path starts in FLine
+    bool FPendingLine = false;     // FLine holds the pending operation
+    // The record's text of the first FPairsCount pairs (each led by a comma),
+    // kept from their journal lines so the finished record costs a copy.
+    // Delete and Clear drop it, so it always matches the list.
+    QByteArray FPairsText;
+    qsizetype FPairsCount = 0;
 };
 
 class TUndoJob

@@ -17,6 +17,12 @@
 // does (journals left by a crash are turned into records first) and prints
 // "OLD<TAB>NEW" for every pair of every record, newest record first, then
 // "N pairs". Exit status 0, or 2 when a record cannot be read.
+//
+// casecheck --timing DIR: as casecheck DIR, and after each case one line per
+// phase it reached, "time NAME PHASE SECONDS", for the phases json (reading
+// the case, its settings), tree, add (the items with their analysis, and the
+// method set), run (the batch runner alone), check and cleanup (removing the
+// case's temporary tree), so a real batch's own time can be measured.
 
 #include "core/BatchList.h"
 #include "core/ExifToolItems.h"
@@ -40,6 +46,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -163,6 +170,8 @@ public:
 
     void Run();
     const QStringList &Failures() const { return FFailures; }
+    // The phases reached, with their seconds, in order.
+    const QList<QPair<const char *, double>> &Times() const { return FTimes; }
     const QString &Name() const { return FName; }
 
 private:
@@ -181,6 +190,9 @@ private:
 
     QString FFileName, FCaseDir, FName, FRoot, FWork;
     QStringList FFailures;
+    QList<QPair<const char *, double>> FTimes;
+    std::chrono::steady_clock::time_point FMark;
+    void EndPhase(const char *Phase);
     TBatchList FList;
     TBatchMethodOwnerList FMethods;
     std::unique_ptr<TNameCollisionRule> FRule;
@@ -430,8 +442,16 @@ void TCase::CheckUndo(const json &Undo, const QString &UndoFile)
     Compare(QStringLiteral("undo"), "records", Undo["records"].get<int>(), records);
 }
 
+void TCase::EndPhase(const char *Phase)
+{
+    const auto now = std::chrono::steady_clock::now();
+    FTimes.append({Phase, std::chrono::duration<double>(now - FMark).count()});
+    FMark = now;
+}
+
 void TCase::Run()
 {
+    FMark = std::chrono::steady_clock::now();
     QTemporaryDir work;
     if (!work.isValid())
         throw ECaseError(QStringLiteral("no temporary folder"));
@@ -455,7 +475,9 @@ void TCase::Run()
     const bool fileMode = mode == u"files";
 
     ApplySettings(doc.contains("settings") ? doc["settings"] : json());
+    EndPhase("json");
     BuildTree(GetArray(doc, "tree"));
+    EndPhase("tree");
     AddItems(GetArray(doc, "items"), fileMode);
     LoadMethodSet(doc);
 
@@ -470,13 +492,18 @@ void TCase::Run()
     runner.FileMode = fileMode;
     runner.CollisionRule = FRule.get();
     runner.UndoFolder = FWork + QStringLiteral("/undo");
+    EndPhase("add");
     runner.Run(run == u"test");
+    EndPhase("run");
 
     CheckExpect(GetArray(doc, "expect"));
     if (doc.contains("after"))
         CheckAfter(doc["after"]);
     if (doc.contains("undo"))
         CheckUndo(doc["undo"], runner.UndoFileName);
+    EndPhase("check");
+    work.remove();
+    EndPhase("cleanup");
 }
 
 // A private HOME and XDG folders for the whole process.
@@ -538,15 +565,18 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         return ReadUndo(app.arguments().at(2));
     }
+    const bool timing = argc == 3 && std::strcmp(argv[1], "--timing") == 0;
     QTemporaryDir home;
     if (!UsePrivateHome(home)) {
         std::fprintf(stderr, "casecheck: cannot make a temporary home folder\n");
         return 2;
     }
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    if (timing)
+        args.removeAt(1);
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: casecheck DIR | casecheck --read-undo DIR\n");
+        std::fprintf(stderr, "usage: casecheck [--timing] DIR | casecheck --read-undo DIR\n");
         return 2;
     }
     const QDir dir(args.at(1));
@@ -584,6 +614,9 @@ int main(int argc, char **argv)
         }
         for (const QString &line : failures)
             std::printf("%s\n", qPrintable(line));
+        if (timing)
+            for (const auto &phase : c.Times())
+                std::printf("time %s %s %.6f\n", qPrintable(c.Name()), phase.first, phase.second);
         if (failures.isEmpty())
             ++passed;
         else

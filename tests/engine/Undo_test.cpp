@@ -17,6 +17,9 @@
 
 #include <QRandomGenerator>
 
+#include <functional>
+#include <nlohmann/json.hpp>
+
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -225,14 +228,80 @@ TEST_F(Undo, ReservedRecordIsKeptCurrentDuringTheBatch)
     EXPECT_EQ(OnDisk.GetItem(500)->OldFilename, P("x499"));
 }
 
+// The record a batch writes is built from its journal lines; it must hold
+// the same bytes as the library's own dump of the pairs, whatever the names
+// hold, and stay right when the list is changed during or after the batch.
+TEST_F(Undo, RecordedBatchWritesTheLibrarysBytes)
+{
+    const QString Names[] = {
+        QStringLiteral("plain.txt"),
+        QStringLiteral("a é ü"),
+        QStringLiteral("日本語"),
+        QString::fromUtf8("emoji \xF0\x9F\x98\x80 end"),
+        QStringLiteral("\"quoted\" back\\slash"),
+        QStringLiteral("ctl \x01\x1f\t\n\r\b\f del \x7f"),
+        QString(QChar(0xD83D)) + "lone high",
+        "lone low " + QString(QChar(0xDE00)),
+        QString(QChar(0xDE00)) + QString(QChar(0xD83D)),
+        QString(300, QChar(0x20AC)),
+    };
+    const auto Expected = [&](const TUndoList &L, const QByteArray &Written) {
+        nlohmann::ordered_json Doc;
+        Doc["type"] = "undo";
+        Doc["datetime"] = QString::fromUtf8(Written).section('"', 7, 7).toStdString();
+        Doc["program"] = "Nimbrel 4.13";
+        Doc["version"] = 4130000;
+        Doc["undotype"] = "files";
+        Doc["batchmode"] = "Rename";
+        Doc["files"] = nlohmann::ordered_json::array();
+        for (int I = 0; I < L.Count(); ++I)
+            Doc["files"].push_back({{"oldfilename", L.GetItem(I)->OldFilename.toStdString()},
+                {"newfilename", L.GetItem(I)->NewFilename.toStdString()}});
+        return QByteArray::fromStdString(Doc.dump(2));
+    };
+    struct
+    {
+        const char *What;
+        std::function<void(TUndoList &)> Change;  // after the first pairs are recorded
+    } Cases[] = {
+        {"recorded only", [](TUndoList &) {}},
+        {"a pair deleted mid-batch", [](TUndoList &L) { L.Delete(1); }},
+        {"a pair added from outside", [&](TUndoList &L) { L.Add(P("added é"), P("added \"x\"")); }},
+        {"an operation cancelled",
+            [&](TUndoList &L) {
+                L.BeginOperation(P("failed"), P("never"));
+                L.EndOperation(false);
+            }},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.What);
+        QTemporaryDir Folder(Dir.path() + "/XXXXXX");
+        TUndoList L;
+        L.ReserveFile(Folder.path(), 1700000000);
+        int N = 0;
+        for (const QString &Name : Names)
+            L.Record(P("old ") + Name, P(QString::number(N++)) + Name);
+        C.Change(L);
+        for (const QString &Name : Names)
+            L.Record(P("2 ") + Name, Name + "/" + Name);
+        L.Flush();
+        const QByteArray Written = ReadFile(L.FileName);
+        EXPECT_EQ(Written, Expected(L, Written));
+
+        // Written again from the list alone (no journal lines), the same bytes.
+        L.SaveToFile(Folder.path() + "/again.json");
+        const QByteArray Again = ReadFile(Folder.path() + "/again.json");
+        EXPECT_EQ(Again, Expected(L, Again));
+    }
+}
+
 // What a crash can leave in a journal, and what the record gets from it.
 TEST_F(Undo, JournalLeftByACrashBecomesTheRecord)
 {
-    WriteFile(P("done-new"), "n");      // the last operation was done: old gone, new there
-    WriteFile(P("open-old"), "o");      // the last operation never happened
-    const QByteArray Head
-        = "{\"type\":\"undojournal\",\"datetime\":\"2024-03-10 11:00:00\",\"undotype\":\"folders\","
-          "\"batchmode\":\"Move\"}\n";
+    WriteFile(P("done-new"), "n");  // the last operation was done: old gone, new there
+    WriteFile(P("open-old"), "o");  // the last operation never happened
+    const QByteArray Head = "{\"type\":\"undojournal\",\"datetime\":\"2024-03-10 11:00:00\",\"undotype\":\"folders\","
+                            "\"batchmode\":\"Move\"}\n";
     const auto Line = [&](const QString &Old, const QString &New) {
         return QStringLiteral("[\"%1\",\"%2\"]\n").arg(P(Old), P(New)).toUtf8();
     };
