@@ -89,17 +89,7 @@ TfrmBatchMethodCondition::TfrmBatchMethodCondition(QWidget *Parent)
     L->addLayout(G);
     L->addStretch(1);
 
-    auto *Buttons = new QHBoxLayout;
-    btnOK = new QPushButton(FrameText("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(FrameText("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    Buttons->addStretch();
-    Buttons->addWidget(btnCancel);
-    Buttons->addWidget(btnOK);
-    L->addLayout(Buttons);
+    L->addLayout(TAppGuiHelper::MakeOkCancelRow(this, FrameText("OK"), FrameText("Cancel"), btnOK, btnCancel));
 
     for (const char *E : FieldEntries)
         cbField->addItem(LangText(E));

@@ -87,18 +87,8 @@ TfrmCSVImportData::TfrmCSVImportData(TBatchList *List, QWidget *Parent)
     lblError->hide();
     Layout->addWidget(lblError);
 
-    auto *Buttons = new QHBoxLayout;
-    btnOK = new QPushButton(tr("&Import"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    Layout->addLayout(TAppGuiHelper::MakeOkCancelRow(this, tr("&Import"), tr("Cancel"), btnOK, btnCancel));
     btnOK->setEnabled(false);
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(tr("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    Buttons->addStretch();
-    Buttons->addWidget(btnCancel);
-    Buttons->addWidget(btnOK);
-    Layout->addLayout(Buttons);
     TAppGuiHelper::AdjustButtons(this);
 
     LoadFileTimer = new QTimer(this);

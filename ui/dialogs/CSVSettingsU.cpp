@@ -47,17 +47,7 @@ TfrmCSVSettings::TfrmCSVSettings(QWidget *Parent)
     Layout->addLayout(Form);
     Layout->addStretch(1);
 
-    auto *Buttons = new QHBoxLayout;
-    btnOK = new QPushButton(tr("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(tr("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    Buttons->addStretch();
-    Buttons->addWidget(btnCancel);
-    Buttons->addWidget(btnOK);
-    Layout->addLayout(Buttons);
+    Layout->addLayout(TAppGuiHelper::MakeOkCancelRow(this, tr("OK"), tr("Cancel"), btnOK, btnCancel));
     TAppGuiHelper::AdjustButtons(this);
 
     TAppGuiHelper::RestoreFormBounds(this);

@@ -209,17 +209,7 @@ TfrmExport::TfrmExport(const TBatchList *List, bool FileMode, const TColumnList 
     Middle->addStretch(0);
     Layout->addLayout(Middle, 1);
 
-    auto *Buttons = new QHBoxLayout;
-    btnOK = new QPushButton(tr("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(tr("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    Buttons->addStretch();
-    Buttons->addWidget(btnCancel);
-    Buttons->addWidget(btnOK);
-    Layout->addLayout(Buttons);
+    Layout->addLayout(TAppGuiHelper::MakeOkCancelRow(this, tr("OK"), tr("Cancel"), btnOK, btnCancel));
     TAppGuiHelper::AdjustButtons(this);
 
     // The custom fields: the standard columns of the mode without the

@@ -172,6 +172,22 @@ int TAppGuiHelper::UnscaleFromDpi(int Value, int DesignDpi)
 
 // ---------------------------------------------------------------- buttons
 
+QHBoxLayout *TAppGuiHelper::MakeOkCancelRow(
+    QWidget *Dialog, const QString &OkText, const QString &CancelText, QPushButton *&Ok, QPushButton *&Cancel)
+{
+    auto *Row = new QHBoxLayout;
+    Ok = new QPushButton(OkText, Dialog);
+    Ok->setObjectName(QStringLiteral("btnOK"));
+    Ok->setDefault(true);
+    Cancel = new QPushButton(CancelText, Dialog);
+    Cancel->setObjectName(QStringLiteral("btnCancel"));
+    Cancel->setAutoDefault(false);
+    Row->addStretch();
+    Row->addWidget(Cancel);
+    Row->addWidget(Ok);
+    return Row;
+}
+
 void TAppGuiHelper::AdjustButtons(QWidget *Form)
 {
     if (!Form)

@@ -24,6 +24,8 @@
 #include <functional>
 
 class QAbstractButton;
+class QHBoxLayout;
+class QPushButton;
 class QApplication;
 class QComboBox;
 class QsciScintilla;
@@ -86,6 +88,10 @@ public:
 
     // Minimum widths; the desktop's order of a confirming and a cancelling button.
     static void AdjustButtons(QWidget *Form);
+    // A dialog's closing row: a stretch, then Cancel and the default OK
+    // (named "btnCancel" and "btnOK"), for the caller to add to its layout.
+    static QHBoxLayout *MakeOkCancelRow(
+        QWidget *Dialog, const QString &OkText, const QString &CancelText, QPushButton *&Ok, QPushButton *&Cancel);
     static void OrderButtons(QAbstractButton *First, QAbstractButton *Second);
     static void OrderFormButtons(QAbstractButton *Button);
 
