@@ -3,7 +3,7 @@
 // What the desktop registrations share: files written only where nothing of
 // somebody else's is in the way, removed only when they are ours, folders
 // removed again only when a registration made them, Exec values quoted as
-// the Desktop Entry specification says, and the desktop's cache tools run
+// desktop entries require, and the desktop's cache tools run
 // when they are installed.
 //
 // A file of ours carries the line marker Marker(): a comment in every form
