@@ -2,6 +2,7 @@
 
 #include "core/uGlobalSettings.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Registry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -138,11 +139,7 @@ QString GetDataFolderForLocation(int Location)
 {
     if (Location == 1)
         return ProgramFolder() + QStringLiteral("NimData/");
-    QString Base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // A relative XDG_CONFIG_HOME is invalid and must be ignored.
-    if (Base.isEmpty() || !QDir::isAbsolutePath(Base))
-        Base = QDir::homePath() + QStringLiteral("/.config");
-    return WithTrailingSlash(QDir::cleanPath(Base)) + QStringLiteral("Plovance/Nimbrel 4/Data/");
+    return WithTrailingSlash(XdgConfigHome()) + QStringLiteral("Plovance/Nimbrel 4/Data/");
 }
 
 QString ReadSettingsLocation()

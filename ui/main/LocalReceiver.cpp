@@ -1,5 +1,6 @@
 #include "ui/main/LocalReceiver.h"
 
+#include "core/QorvContextMenuHandler.h"
 #include "platform/LockFile.h"
 
 #include <QDir>
@@ -183,14 +184,11 @@ void TLocalReceiver::SortPaths(const QStringList &Paths, QStringList &Files, QSt
 
 bool TLocalReceiver::Send(const QStringList &Paths, const QString &SocketPath, int TimeoutMs)
 {
-    QByteArray Data;
-    for (const QString &P : Paths) {
-        if (P.contains(QLatin1Char('\r')) || P.contains(QChar(0)))
-            continue;   // a CR would split the path
-        Data += P.toUtf8();
-        Data += '\r';
-    }
-    Data += '\0';
+    QStringList Sendable;
+    for (const QString &P : Paths)
+        if (!P.contains(QLatin1Char('\r')) && !P.contains(QChar(0)))
+            Sendable << P;   // a CR would split the path
+    const QByteArray Data = TQorvContextMenuHandler::BuildMessage(Sendable);
     QLocalSocket S;
     S.connectToServer(SocketPath.isEmpty() ? DefaultSocketPath() : SocketPath);
     if (!S.waitForConnected(TimeoutMs))
