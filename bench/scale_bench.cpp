@@ -1,0 +1,519 @@
+// Speed and memory at scale, each against a floor measured in the same run:
+//
+//   real_batch         N renames (undo record included) vs fstatat + renameat2(RENAME_NOREPLACE)
+//   real_batch_linear  the N batch against an N/10 batch of the same run (N >= 1,000,000 or
+//                      NIMBREL_BENCH_LINEAR=1)
+//   add_items          adding N files as the window does (construct, list, analysis) vs one fstatat each
+//   memory_per_item    heap bytes per added item (plain names, no media extension)
+//   preview            a test run of a 4-tag pattern over the N listed files vs one fstatat each
+//   exif_dates         adding 2,000 JPEGs and reading their EXIF date vs one exiv2 -g run
+//
+// One line per row: "ratio NAME N ours X s floor Y s ratio R goal >= G met|not met". Time ratios
+// are floor / ours, so higher is better; the linear row and the memory row are lower-is-better.
+//
+//   build/bench/bench_scale                                  N = 100,000
+//   NIMBREL_BENCH_ITEMS=1000000 build/bench/bench_scale      N = 1,000,000 (adds the linear row)
+//   NIMBREL_BENCH_LINEAR=1                                   the linear row at any N
+//   NIMBREL_BENCH_LIMIT=360                                  seconds a real batch may take
+//
+// Everything lives in one folder on /dev/shm that is removed at the end, the program's data,
+// config and runtime folders included (the undo records go there). A run stopped by a signal
+// leaves /dev/shm/nimbrel-scale-XXXXXX behind. Each real batch runs in a child process
+// (this program with --real-batch), so one that overruns the limit is stopped and reported
+// while the other rows go on.
+
+#include "core/BatchList.h"
+#include "core/ItemAnalysis.h"
+#include "core/PascalDate.h"
+#include "core/RenInfo.h"
+#include "core/StuffSearch.h"
+#include "engine/BatchMethod_NewName.h"
+#include "engine/BatchRunner.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <malloc.h>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double Since(TClock::time_point From)
+{
+    return std::chrono::duration<double>(TClock::now() - From).count();
+}
+
+long EnvNumber(const char *Name, long Default)
+{
+    const char *Text = std::getenv(Name);
+    const long Value = Text ? std::atol(Text) : 0;
+    return Value > 0 ? Value : Default;
+}
+
+void PrintTimeRow(const char *Name, long N, double Ours, double Floor, double Goal)
+{
+    const double Ratio = Ours > 0 ? Floor / Ours : 0;
+    std::printf("ratio %s %ld ours %.3f s floor %.3f s ratio %.2f goal >= %.1f %s\n", Name, N, Ours, Floor, Ratio, Goal,
+        Ratio >= Goal ? "met" : "not met");
+    std::fflush(stdout);
+}
+
+// Heap in use, the large blocks malloc maps on their own included.
+size_t HeapInUse()
+{
+    const struct mallinfo2 Info = mallinfo2();
+    return Info.uordblks + Info.hblkhd;
+}
+
+QString NameOf(const char *Prefix, long I, const char *Ext)
+{
+    char Buf[64];
+    std::snprintf(Buf, sizeof Buf, "%s%06ld%s", Prefix, I, Ext);
+    return QString::fromLatin1(Buf);
+}
+
+// N empty files; their paths in order.
+QStringList MakeEmptyFiles(const QString &Folder, long N, const char *Prefix, const char *Ext)
+{
+    QDir().mkpath(Folder);
+    QStringList Paths;
+    Paths.reserve(N);
+    for (long I = 1; I <= N; ++I) {
+        const QString P = Folder + u'/' + NameOf(Prefix, I, Ext);
+        const int Fd = ::open(QFile::encodeName(P).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (Fd < 0) {
+            std::perror("create");
+            std::exit(1);
+        }
+        ::close(Fd);
+        Paths << P;
+    }
+    return Paths;
+}
+
+std::vector<QByteArray> Encoded(const QStringList &Paths)
+{
+    std::vector<QByteArray> Out;
+    Out.reserve(size_t(Paths.size()));
+    for (const QString &P : Paths)
+        Out.push_back(QFile::encodeName(P));
+    return Out;
+}
+
+double FstatatEach(const std::vector<QByteArray> &Paths)
+{
+    const auto Start = TClock::now();
+    struct stat St;
+    for (const QByteArray &P : Paths)
+        if (::fstatat(AT_FDCWD, P.constData(), &St, 0) != 0) {
+            std::perror("fstatat");
+            std::exit(1);
+        }
+    return Since(Start);
+}
+
+// The window's add path for files: each path checked as the window checks it,
+// made an item, listed, and then every new item analysed.
+int AddLikeTheWindow(TBatchList &List, const QStringList &Paths)
+{
+    QList<TRenInfo *> Added;
+    for (const QString &Path : Paths) {
+        if (Path.isEmpty() || IsShortcutFile(Path))
+            continue;
+        const QFileInfo Info(Path);
+        const QString Full = QDir::cleanPath(Info.absoluteFilePath());
+        if (!IsUtf8SafePath(Full) || !Info.exists())
+            continue;
+        auto *Item = new TRenInfo(Full, true);
+        try {
+            List.Add(Item);
+            Added.append(Item);
+        } catch (const EAlreadyInListException &) {
+            delete Item;
+        }
+    }
+    if (!Added.isEmpty())
+        for (int I = List.IndexOf(Added.first()); I < List.Count(); ++I)
+            Analyze(*List.GetItem(I));
+    return int(Added.size());
+}
+
+// --- real batch (child process)
+
+volatile sig_atomic_t GLimitSeconds = 0;
+
+void OnAlarm(int)
+{
+    char Msg[80];
+    const int Len = std::snprintf(Msg, sizeof Msg, "unfinished %d\n", int(GLimitSeconds));
+    if (Len > 0)
+        (void)!::write(STDOUT_FILENO, Msg, size_t(Len));
+    ::_exit(3);
+}
+
+// Prints "floor S", then "ours S" or "unfinished LIMIT".
+int RealBatchChild(long N, const QString &Folder, int LimitSeconds)
+{
+    const QStringList Floor = MakeEmptyFiles(Folder + QStringLiteral("/floor"), N, "IMG_", ".dat");
+    const QStringList Ours = MakeEmptyFiles(Folder + QStringLiteral("/ours"), N, "IMG_", ".dat");
+
+    {
+        const std::vector<QByteArray> From = Encoded(Floor);
+        std::vector<QByteArray> To;
+        To.reserve(size_t(N));
+        for (const QString &P : Floor)
+            To.push_back(QFile::encodeName(P.left(P.size() - 4) + QStringLiteral("_r.dat")));
+        const auto Start = TClock::now();
+        struct stat St;
+        for (size_t I = 0; I < From.size(); ++I) {
+            if (::fstatat(AT_FDCWD, To[I].constData(), &St, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT
+                || ::renameat2(AT_FDCWD, From[I].constData(), AT_FDCWD, To[I].constData(), RENAME_NOREPLACE) != 0) {
+                std::perror("floor rename");
+                return 1;
+            }
+        }
+        std::printf("floor %.6f\n", Since(Start));
+        std::fflush(stdout);
+    }
+
+    TBatchList List;
+    if (AddLikeTheWindow(List, Ours) != N) {
+        std::fprintf(stderr, "not every file was added\n");
+        return 1;
+    }
+    TBatchMethodNewName Method;
+    Method.Mask = QStringLiteral("<Name>_r");
+    TBatchRunner Runner;
+    Runner.Items = &List;
+    Runner.Methods = {&Method};
+    Runner.UndoFolder = Folder + QStringLiteral("/undo");
+
+    GLimitSeconds = LimitSeconds;
+    std::signal(SIGALRM, OnAlarm);
+    ::alarm(unsigned(LimitSeconds));
+    const auto Start = TClock::now();
+    Runner.Run(false);
+    const double Secs = Since(Start);
+    ::alarm(0);
+    if (Runner.SuccessCount != N || Runner.UndoFileName.isEmpty() || !QFile::exists(Runner.UndoFileName)) {
+        std::fprintf(stderr, "batch: %d of %ld renamed, record \"%s\"\n", int(Runner.SuccessCount), N,
+            qPrintable(Runner.UndoFileName));
+        return 1;
+    }
+    std::printf("ours %.6f\n", Secs);
+    std::fflush(stdout);
+    return 0;
+}
+
+struct TBatchResult
+{
+    std::optional<double> Floor, Ours;
+    bool Unfinished = false;
+    bool Failed = false;
+};
+
+TBatchResult RunRealBatch(long N, const QString &Base, int LimitSeconds)
+{
+    TBatchResult Result;
+    const QString Folder = Base + QStringLiteral("/batch-") + QString::number(N);
+    QDir().mkpath(Folder);
+    QProcess Child;
+    Child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    Child.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--real-batch"), QString::number(N), Folder, QString::number(LimitSeconds)});
+    // Making the files and adding the items come before the limit starts; allow them plenty.
+    if (!Child.waitForFinished((LimitSeconds + 900) * 1000)) {
+        Child.kill();
+        Child.waitForFinished();
+        Result.Unfinished = true;
+    }
+    for (const QByteArray &Line : Child.readAllStandardOutput().split('\n')) {
+        if (Line.startsWith("floor "))
+            Result.Floor = Line.mid(6).toDouble();
+        else if (Line.startsWith("ours "))
+            Result.Ours = Line.mid(5).toDouble();
+        else if (Line.startsWith("unfinished "))
+            Result.Unfinished = true;
+    }
+    if (!Result.Unfinished && (Child.exitStatus() != QProcess::NormalExit || Child.exitCode() != 0 || !Result.Ours))
+        Result.Failed = true;
+    QDir(Folder).removeRecursively();
+    return Result;
+}
+
+void RealBatchRows(long N, const QString &Base, int LimitSeconds)
+{
+    const TBatchResult Big = RunRealBatch(N, Base, LimitSeconds);
+    if (Big.Ours && Big.Floor)
+        PrintTimeRow("real_batch", N, *Big.Ours, *Big.Floor, 0.8);
+    else
+        std::printf("ratio real_batch %ld %s floor %.3f s goal >= 0.8 not met\n", N,
+            Big.Unfinished ? qPrintable(QStringLiteral("not finished in %1 s").arg(LimitSeconds)) : "failed",
+            Big.Floor.value_or(0));
+    std::fflush(stdout);
+
+    if (N < 1000000 && EnvNumber("NIMBREL_BENCH_LINEAR", 0) != 1)
+        return;
+    const long Small = N / 10;
+    const TBatchResult Part = RunRealBatch(Small, Base, LimitSeconds);
+    if (Big.Ours && Part.Ours) {
+        const double Ratio = *Big.Ours / *Part.Ours;
+        std::printf("ratio real_batch_linear %ld ours %.3f s at %ld %.3f s ratio %.2f goal <= 11 %s\n", N, *Big.Ours,
+            Small, *Part.Ours, Ratio, Ratio <= 11 ? "met" : "not met");
+    } else {
+        std::printf("ratio real_batch_linear %ld %s at %ld %s goal <= 11 not met\n", N,
+            Big.Ours ? qPrintable(QStringLiteral("ours %1 s").arg(*Big.Ours, 0, 'f', 3))
+                     : qPrintable(QStringLiteral("not finished in %1 s").arg(LimitSeconds)),
+            Small,
+            Part.Ours ? qPrintable(QStringLiteral("%1 s").arg(*Part.Ours, 0, 'f', 3))
+                      : qPrintable(QStringLiteral("not finished in %1 s").arg(LimitSeconds)));
+    }
+    std::fflush(stdout);
+}
+
+// --- adding, memory and preview over the same N plain files
+
+void AddAndPreviewRows(long N, const QString &Base)
+{
+    const QString Folder = Base + QStringLiteral("/plain");
+    {
+        // The first item of a kind sets up readers and caches once per process.
+        TBatchList Warm;
+        AddLikeTheWindow(Warm, MakeEmptyFiles(Base + QStringLiteral("/warm"), 10, "IMG_", ".dat"));
+    }
+    ClearItemCounters();
+    MakeEmptyFiles(Folder, N, "IMG_", ".dat");
+
+    // The heap from before the paths are named to after the window would have
+    // let go of them: what the list and its items keep.
+    auto List = std::make_unique<TBatchList>();
+    const size_t HeapBefore = HeapInUse();
+    QStringList Paths;
+    Paths.reserve(N);
+    for (long I = 1; I <= N; ++I)
+        Paths << Folder + u'/' + NameOf("IMG_", I, ".dat");
+    const auto Start = TClock::now();
+    const int Added = AddLikeTheWindow(*List, Paths);
+    const double Ours = Since(Start);
+    Paths = QStringList();
+    const size_t HeapAfter = HeapInUse();
+    if (Added != N) {
+        std::printf("ratio add_items %ld failed: %d added\n", N, Added);
+        return;
+    }
+
+    std::vector<QByteArray> Raw;
+    Raw.reserve(size_t(N));
+    for (const TRenInfo *Item : List->Items())
+        Raw.push_back(QFile::encodeName(Item->Filename()));
+    PrintTimeRow("add_items", N, Ours, FstatatEach(Raw), 0.4);
+
+    const double PerItem = (double(HeapAfter) - double(HeapBefore)) / double(N);
+    std::printf(
+        "ratio memory_per_item %ld ours %.0f B goal <= 1024 %s\n", N, PerItem, PerItem <= 1024 ? "met" : "not met");
+    std::fflush(stdout);
+
+    TBatchMethodNewName Method;
+    Method.Mask = QStringLiteral("<Name>_<Ext>_<Inc Nr:5>_<Date Modified:yyyy>");
+    TBatchRunner Runner;
+    Runner.Items = List.get();
+    Runner.Methods = {&Method};
+    Runner.UndoFolder = Base + QStringLiteral("/undo");
+    const double PreviewFloor = FstatatEach(Raw);
+    const auto PreviewStart = TClock::now();
+    Runner.Run(true);
+    const double Preview = Since(PreviewStart);
+    const QString Last = List->GetItem(int(N - 1))->NewName();
+    const QString Expected = NameOf("IMG_", N, "_dat_") + QString::number(N + 4) + u'_'
+        + QString::number(QDate::currentDate().year()) + QStringLiteral(".dat");
+    if (Runner.SuccessCount != N || Last != Expected) {
+        std::printf(
+            "ratio preview %ld failed: %d passed, last name \"%s\"\n", N, int(Runner.SuccessCount), qPrintable(Last));
+        return;
+    }
+    PrintTimeRow("preview", N, Preview, PreviewFloor, 0.6);
+
+    List.reset();
+    ClearItemCounters();
+    QDir(Folder).removeRecursively();
+}
+
+// --- EXIF dates of 2,000 JPEGs
+
+bool RunTool(const QString &Program, const QStringList &Args)
+{
+    QProcess P;
+    P.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    P.start(Program, Args);
+    if (!P.waitForFinished(120000)) {
+        P.kill();
+        P.waitForFinished();
+        return false;
+    }
+    P.readAllStandardOutput();
+    return P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0;
+}
+
+void ExifRow(const QString &Base)
+{
+    constexpr int Count = 2000;
+    constexpr int Variants = 4;  // a few different dates, each copied alike
+    const QString Exiv2 = QStandardPaths::findExecutable(QStringLiteral("exiv2"));
+    if (Exiv2.isEmpty()) {
+        std::printf("ratio exif_dates %d skipped: exiv2 not installed\n", Count);
+        return;
+    }
+    const QString Convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    const QString ExifTool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
+    if (Convert.isEmpty() || ExifTool.isEmpty()) {
+        std::printf(
+            "ratio exif_dates %d skipped: %s not installed\n", Count, Convert.isEmpty() ? "ImageMagick" : "exiftool");
+        return;
+    }
+    const QString Folder = Base + QStringLiteral("/exif");
+    QDir().mkpath(Folder + QStringLiteral("/seed"));
+    for (int V = 1; V <= Variants; ++V) {
+        const QString Seed = Folder + QStringLiteral("/seed/%1.jpg").arg(V);
+        const QString Date = QStringLiteral("2019:%1:15 10:20:30").arg(V, 2, 10, QChar(u'0'));
+        if (!RunTool(Convert, {QStringLiteral("-size"), QStringLiteral("64x48"), QStringLiteral("xc:gray"), Seed})
+            || !RunTool(ExifTool,
+                {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                    QStringLiteral("-DateTimeOriginal=") + Date, QStringLiteral("-CreateDate=") + Date,
+                    QStringLiteral("--"), Seed})) {
+            std::printf("ratio exif_dates %d failed: the seed JPEG could not be made\n", Count);
+            return;
+        }
+    }
+    QStringList Paths;
+    for (int I = 1; I <= Count; ++I) {
+        const QString P = Folder + u'/' + NameOf("IMG_", I, ".jpg");
+        if (!QFile::copy(Folder + QStringLiteral("/seed/%1.jpg").arg((I - 1) % Variants + 1), P)) {
+            std::printf("ratio exif_dates %d failed: copy\n", Count);
+            return;
+        }
+        Paths << P;
+    }
+
+    // Ours: the items added as the window adds them, then each item's image date.
+    auto Ours = [&Paths]() -> std::optional<double> {
+        ClearItemCounters();
+        TBatchList List;
+        const auto Start = TClock::now();
+        AddLikeTheWindow(List, Paths);
+        int Right = 0;
+        for (int I = 0; I < List.Count(); ++I) {
+            int Y = 0, M = 0, D = 0;
+            const TRenInfo *Item = List.GetItem(I);
+            if (DecodeDate(Item->MediaDate(), Y, M, D) && Y == 2019 && M == I % Variants + 1 && D == 15)
+                ++Right;
+        }
+        const double Secs = Since(Start);
+        if (Right != Count)
+            return std::nullopt;
+        return Secs;
+    };
+    auto Floor = [&Paths, &Exiv2]() -> std::optional<double> {
+        QProcess P;
+        const auto Start = TClock::now();
+        P.start(Exiv2,
+            QStringList {QStringLiteral("-g"), QStringLiteral("Exif.Photo.DateTimeOriginal"), QStringLiteral("-Pv")}
+                + Paths);
+        if (!P.waitForFinished(120000)) {
+            P.kill();
+            P.waitForFinished();
+            return std::nullopt;
+        }
+        const QByteArray Out = P.readAllStandardOutput();
+        const double Secs = Since(Start);
+        if (Out.count("2019:") != Count)
+            return std::nullopt;
+        return Secs;
+    };
+    // Each side once untimed first, so both read from a warm page cache.
+    if (!Ours() || !Floor()) {
+        std::printf("ratio exif_dates %d failed: not every date was read\n", Count);
+        return;
+    }
+    const std::optional<double> OursSecs = Ours();
+    const std::optional<double> FloorSecs = Floor();
+    if (!OursSecs || !FloorSecs) {
+        std::printf("ratio exif_dates %d failed: not every date was read\n", Count);
+        return;
+    }
+    PrintTimeRow("exif_dates", Count, *OursSecs, *FloorSecs, 2.0);
+    QDir(Folder).removeRecursively();
+}
+
+// A fresh home for the program's own folders, set before Qt reads them.
+bool MakeHome(const QByteArray &Base)
+{
+    for (const char *Sub : {"home", "config", "data", "cache", "runtime"})
+        if (::mkdir((Base + '/' + Sub).constData(), 0700) != 0)
+            return false;
+    ::setenv("HOME", (Base + "/home").constData(), 1);
+    ::setenv("XDG_CONFIG_HOME", (Base + "/config").constData(), 1);
+    ::setenv("XDG_DATA_HOME", (Base + "/data").constData(), 1);
+    ::setenv("XDG_CACHE_HOME", (Base + "/cache").constData(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (Base + "/runtime").constData(), 1);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "--real-batch") == 0) {
+        // The parent has set the folders up already.
+        QCoreApplication App(argc, argv);
+        return RealBatchChild(std::atol(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
+    }
+
+    const long N = EnvNumber("NIMBREL_BENCH_ITEMS", 100000);
+    const int Limit = int(EnvNumber("NIMBREL_BENCH_LIMIT", 360));
+    if (::access("/dev/shm", W_OK) != 0) {
+        std::printf("skipped: /dev/shm is not writable\n");
+        return 0;
+    }
+    char Template[] = "/dev/shm/nimbrel-scale-XXXXXX";
+    if (!::mkdtemp(Template) || !MakeHome(QByteArray(Template))) {
+        std::printf("skipped: no folder could be made on /dev/shm\n");
+        return 0;
+    }
+    const QString Base = QString::fromLocal8Bit(Template);
+
+    int Result = 0;
+    {
+        QCoreApplication App(argc, argv);
+        QFile Load(QStringLiteral("/proc/loadavg"));
+        const QByteArray LoadText = Load.open(QIODevice::ReadOnly) ? Load.readLine().trimmed() : QByteArray("?");
+        std::printf("load %s\nitems %ld\n", LoadText.constData(), N);
+        std::fflush(stdout);
+
+        RealBatchRows(N, Base, Limit);
+        AddAndPreviewRows(N, Base);
+        ExifRow(Base);
+    }
+    if (!QDir(Base).removeRecursively())
+        Result = 1;
+    return Result;
+}
