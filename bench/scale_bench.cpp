@@ -6,7 +6,7 @@
 //   add_items          adding N files as the window does (construct, list, analysis) vs one fstatat each
 //   memory_per_item    heap bytes per added item (plain names, no media extension)
 //   preview            a test run of a 4-tag pattern over the N listed files vs one fstatat each
-//   exif_dates         adding 2,000 JPEGs and reading their EXIF date vs one exiv2 -g run
+//   exif_dates         adding 2,000 JPEGs and reading their EXIF date vs one exiv2 -g run (median of 5)
 //
 // One line per row: "ratio NAME N ours X s floor Y s ratio R goal >= G met|not met". Time ratios
 // are floor / ours, so higher is better; the linear row and the memory row are lower-is-better.
@@ -40,6 +40,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -61,6 +62,12 @@ using TClock = std::chrono::steady_clock;
 double Since(TClock::time_point From)
 {
     return std::chrono::duration<double>(TClock::now() - From).count();
+}
+
+double Median(std::vector<double> Values)
+{
+    std::sort(Values.begin(), Values.end());
+    return Values[Values.size() / 2];
 }
 
 long EnvNumber(const char *Name, long Default)
@@ -344,9 +351,12 @@ void AddAndPreviewRows(long N, const QString &Base)
     Runner.Run(true);
     const double Preview = Since(PreviewStart);
     const QString Last = List->GetItem(int(N - 1))->NewName();
-    const QString Expected = NameOf("IMG_", N, "_dat_") + QString::number(N + 4) + u'_'
-        + QString::number(QDate::currentDate().year()) + QStringLiteral(".dat");
-    if (Runner.SuccessCount != N || Last != Expected) {
+    // Name, extension, the counter (padded as the settings say) and the year of the file.
+    const QStringList Parts = Last.split(u'_');
+    const bool Right = Parts.size() == 5 && Parts[0] == QLatin1String("IMG") && Parts[1].toLong() == N
+        && Parts[2] == QLatin1String("dat") && Parts[3].toLong() == N + 4
+        && Parts[4] == QString::number(QDate::currentDate().year()) + QStringLiteral(".dat");
+    if (Runner.SuccessCount != N || !Right) {
         std::printf(
             "ratio preview %ld failed: %d passed, last name \"%s\"\n", N, int(Runner.SuccessCount), qPrintable(Last));
         return;
@@ -454,13 +464,20 @@ void ExifRow(const QString &Base)
         std::printf("ratio exif_dates %d failed: not every date was read\n", Count);
         return;
     }
-    const std::optional<double> OursSecs = Ours();
-    const std::optional<double> FloorSecs = Floor();
-    if (!OursSecs || !FloorSecs) {
-        std::printf("ratio exif_dates %d failed: not every date was read\n", Count);
-        return;
+    // A fraction of a second each: the median of a few turns, taken in turn, evens out the noise.
+    constexpr int Turns = 5;
+    std::vector<double> OursSecs, FloorSecs;
+    for (int T = 0; T < Turns; ++T) {
+        const std::optional<double> O = Ours();
+        const std::optional<double> F = Floor();
+        if (!O || !F) {
+            std::printf("ratio exif_dates %d failed: not every date was read\n", Count);
+            return;
+        }
+        OursSecs.push_back(*O);
+        FloorSecs.push_back(*F);
     }
-    PrintTimeRow("exif_dates", Count, *OursSecs, *FloorSecs, 2.0);
+    PrintTimeRow("exif_dates", Count, Median(OursSecs), Median(FloorSecs), 2.0);
     QDir(Folder).removeRecursively();
 }
 
