@@ -18,7 +18,7 @@
 //
 // Everything lives in one folder on /dev/shm that is removed at the end, the program's data,
 // config and runtime folders included (the undo records go there). A run stopped by a signal
-// leaves /dev/shm/nimbrel-scale-XXXXXX behind. Each real batch runs in a child process
+// (Ctrl-C) leaves /dev/shm/nimbrel-scale-XXXXXX behind. Each real batch runs in a child process
 // (this program with --real-batch), so one that overruns the limit is stopped and reported
 // while the other rows go on.
 
@@ -48,6 +48,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <ftw.h>
 #include <malloc.h>
 #include <memory>
 #include <optional>
@@ -481,6 +482,21 @@ void ExifRow(const QString &Base)
     QDir(Folder).removeRecursively();
 }
 
+// The run's folder, removed however the run ends by exit (a failed step exits).
+char GBase[64] = {};
+pid_t GBaseOwner = 0;
+
+int RemoveEntry(const char *Path, const struct stat *, int, struct FTW *)
+{
+    return ::remove(Path);
+}
+
+void RemoveBase()
+{
+    if (GBase[0] && ::getpid() == GBaseOwner)
+        ::nftw(GBase, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
 // A fresh home for the program's own folders, set before Qt reads them.
 bool MakeHome(const QByteArray &Base)
 {
@@ -517,8 +533,12 @@ int main(int argc, char **argv)
         return 0;
     }
     const QString Base = QString::fromLocal8Bit(Template);
+    std::snprintf(GBase, sizeof GBase, "%s", Template);
+    GBaseOwner = ::getpid();
+    std::atexit(RemoveBase);
+    // Output piped into a reader that quits early must not cut the clean-up short.
+    std::signal(SIGPIPE, SIG_IGN);
 
-    int Result = 0;
     {
         QCoreApplication App(argc, argv);
         QFile Load(QStringLiteral("/proc/loadavg"));
@@ -530,7 +550,6 @@ int main(int argc, char **argv)
         AddAndPreviewRows(N, Base);
         ExifRow(Base);
     }
-    if (!QDir(Base).removeRecursively())
-        Result = 1;
-    return Result;
+    RemoveBase();
+    return QFileInfo::exists(Base) ? 1 : 0;
 }
