@@ -10,9 +10,8 @@
 #include <QLocale>
 #include <QStringDecoder>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -130,36 +129,60 @@ QString TExif::FormatFloat(double Value)
     if (Value == 0)
         return QStringLiteral("0");
     // 15 significant digits, rounded once; the exponent is that of the
-    // rounded value.
+    // rounded value. to_chars rounds exactly as printf's "%.14e" does, without
+    // its locale and stream machinery: a camera file carries dozens of fractions.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", Value);
+    const std::to_chars_result done = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::scientific, 14);
     const char *p = buf;
-    QString sign;
-    if (*p == '-') {
-        sign = QStringLiteral("-");
+    const bool negative = *p == '-';
+    if (negative)
         ++p;
-    }
-    QString digits;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            digits += QLatin1Char(*p);
-    const int exp = *p == 'e' ? std::atoi(p + 1) : 0;
-    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
-        digits.chop(1);
+    char digits[32];
+    int count = 0;
+    for (; p < done.ptr && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9' && count < int(sizeof digits))
+            digits[count++] = *p;
+    int exp = 0;
+    if (p < done.ptr && *p == 'e')
+        std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), done.ptr, exp);
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
     const QString dp = QLocale().decimalPoint();
+    auto part = [&digits](int From, int Len) { return QLatin1StringView(digits + From, Len); };
 
+    QString s;
+    s.reserve(count + 24);
+    if (negative)
+        s += QLatin1Char('-');
     if (exp >= 15 || exp < -5) {
-        QString s = sign + digits.left(1);
-        if (digits.size() > 1)
-            s += dp + digits.mid(1);
-        return s + QLatin1Char('E') + QString::number(exp);
+        s += part(0, 1);
+        if (count > 1) {
+            s += dp;
+            s += part(1, count - 1);
+        }
+        s += QLatin1Char('E');
+        s += QString::number(exp);
+        return s;
     }
-    if (exp < 0)
-        return sign + QLatin1Char('0') + dp + QString(-exp - 1, QLatin1Char('0')) + digits;
+    if (exp < 0) {
+        s += QLatin1Char('0');
+        s += dp;
+        for (int i = 0; i < -exp - 1; ++i)
+            s += QLatin1Char('0');
+        s += part(0, count);
+        return s;
+    }
     const int intDigits = exp + 1;
-    if (digits.size() <= intDigits)
-        return sign + digits + QString(intDigits - digits.size(), QLatin1Char('0'));
-    return sign + digits.left(intDigits) + dp + digits.mid(intDigits);
+    if (count <= intDigits) {
+        s += part(0, count);
+        for (int i = count; i < intDigits; ++i)
+            s += QLatin1Char('0');
+        return s;
+    }
+    s += part(0, intDigits);
+    s += dp;
+    s += part(intDigits, count - intDigits);
+    return s;
 }
 
 void TExif::ResetWalk()
