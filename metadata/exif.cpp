@@ -59,6 +59,9 @@ enum : std::uint16_t
 
 bool IsValidUtf8(const QByteArray &Bytes)
 {
+    // Plain ASCII, the text of nearly every camera field, is valid as it is.
+    if (std::all_of(Bytes.cbegin(), Bytes.cend(), [](char C) { return static_cast<unsigned char>(C) < 0x80; }))
+        return true;
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     // The decoded text itself is not needed, only whether decoding failed.
     const QString text = decoder(Bytes);
