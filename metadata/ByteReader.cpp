@@ -2,7 +2,6 @@
 
 #include "platform/SafeRead.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -39,11 +38,20 @@ std::int64_t ReadFileAt(int Fd, std::int64_t Position, char *Dest, std::int64_t 
 
 }  // namespace
 
+// The open file, shared by a reader and its copies; closed with the last.
 struct TByteReader::FileSource
 {
-    QFile File;
     int Fd = -1;
     std::int64_t Size = 0;
+
+    FileSource() = default;
+    FileSource(const FileSource &) = delete;
+    FileSource &operator=(const FileSource &) = delete;
+    ~FileSource()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
 };
 
 TByteReader::TByteReader() = default;
@@ -52,10 +60,12 @@ TByteReader TByteReader::FromFile(const QString &FileName)
 {
     auto src = std::make_shared<FileSource>();
     QString Why;
-    if (!OpenRegularFile(src->File, FileName, &Why, QIODevice::ReadOnly | QIODevice::Unbuffered))
+    qint64 size = 0;
+    // Read through the bare descriptor: every read is positioned anyway.
+    src->Fd = OpenRegularFd(FileName, &Why, &size);
+    if (src->Fd < 0)
         throw EMetaDataError(Why);
-    src->Fd = src->File.handle();
-    src->Size = std::max<std::int64_t>(0, src->File.size());
+    src->Size = std::max<std::int64_t>(0, size);
     TByteReader r;
     r.FSize = src->Size;
     r.FFile = std::move(src);

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -67,6 +68,20 @@ bool IsValidUtf8(const QByteArray &Bytes)
     const QString text = decoder(Bytes);
     Q_UNUSED(text);
     return !decoder.hasError();
+}
+
+// The decimal separator of the default locale, looked up again only when
+// the default changes: the lookup costs more than the number's digits.
+const QString &DecimalPoint()
+{
+    static QLocale known = QLocale::c();
+    static QString point = known.decimalPoint();
+    const QLocale now;
+    if (!(now == known)) {
+        known = now;
+        point = now.decimalPoint();
+    }
+    return point;
 }
 
 std::int64_t TypeSize(std::uint16_t Type)
@@ -135,7 +150,13 @@ QString TExif::FormatFloat(double Value)
     // rounded value. to_chars rounds exactly as printf's "%.14e" does, without
     // its locale and stream machinery: a camera file carries dozens of fractions.
     char buf[64];
-    const std::to_chars_result done = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::scientific, 14);
+    // The shortest form that reads back as the value is quicker to make; when
+    // it has at most 15 digits it is the 15-digit rounding too, since two such
+    // decimals lie further apart than a normal double's neighbours.
+    std::to_chars_result done = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::scientific);
+    if (std::fabs(Value) < std::numeric_limits<double>::min()
+        || std::count_if(buf, std::find(buf, done.ptr, 'e'), [](char C) { return C >= '0' && C <= '9'; }) > 15)
+        done = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::scientific, 14);
     const char *p = buf;
     const bool negative = *p == '-';
     if (negative)
@@ -150,7 +171,7 @@ QString TExif::FormatFloat(double Value)
         std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), done.ptr, exp);
     while (count > 1 && digits[count - 1] == '0')
         --count;
-    const QString dp = QLocale().decimalPoint();
+    const QString &dp = DecimalPoint();
     auto part = [&digits](int From, int Len) { return QLatin1StringView(digits + From, Len); };
 
     QString s;

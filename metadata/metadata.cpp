@@ -82,17 +82,21 @@ private:
 void TMetaDataDictionary::AddValue(const QString &Key, const QString &Value)
 {
     const TLowerKey lower(Key);
-    if (FIndex.contains(lower.Probe()))
-        return;
     // The registry's copy of the key is shared by every store that has it.
     auto &reg = MetaKeys();
     auto it = reg.find(lower.Probe());
+    const QString key = it != reg.end() ? it.key() : lower.Owned();
+    // One lookup finds the key or makes its slot.
+    const qsizetype before = FIndex.size();
+    qsizetype &slot = FIndex[key];
+    if (FIndex.size() == before)
+        return;
+    slot = FPairs.size();
+    FPairs.append({key, Value});
     if (it == reg.end())
-        it = reg.insert(lower.Owned(), TMetaKey {Key, FileTypes});
+        reg.insert(key, TMetaKey {Key, FileTypes});
     else
         it->FileTypes |= FileTypes;
-    FIndex.insert(it.key(), FPairs.size());
-    FPairs.append({it.key(), Value});
 }
 
 bool TMetaDataDictionary::Contains(const QString &Key) const
