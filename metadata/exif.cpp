@@ -58,7 +58,7 @@ enum : std::uint16_t
     tUtf8 = 129,
 };
 
-bool IsValidUtf8(const QByteArray &Bytes)
+bool IsValidUtf8(QByteArrayView Bytes)
 {
     // Plain ASCII, the text of nearly every camera field, is valid as it is.
     if (std::all_of(Bytes.cbegin(), Bytes.cend(), [](char C) { return static_cast<unsigned char>(C) < 0x80; }))
@@ -439,21 +439,25 @@ QString TExif::ValueText(TByteReader &Stream, const Entry &E, std::uint8_t Kind)
     case tUtf8: {
         if (E.Tag == tagMakerNote && E.Count > 4)
             return {};
-        QByteArray bytes;
+        // The text is decoded straight from the stream's bytes, not a copy.
+        QByteArrayView bytes;
+        std::int64_t n = 0;
         if (E.Count <= 4) {
-            bytes = QByteArray(reinterpret_cast<const char *>(E.Field), qsizetype(E.Count));
+            bytes = QByteArrayView(reinterpret_cast<const char *>(E.Field), qsizetype(E.Count));
         } else {
             if (at >= Stream.Size() || FTextBudget <= 0)
                 return {};
             Stream.Seek(at);
-            const std::int64_t n = std::min({std::int64_t(E.Count), Stream.Remaining(), MaxTextBytes, FTextBudget});
-            bytes = Stream.ReadBytes(n);
+            n = std::min({std::int64_t(E.Count), Stream.Remaining(), MaxTextBytes, FTextBudget});
+            bytes = Stream.Peek(n);
             FTextBudget -= n;
         }
         // Phones and editors put UTF-8 into ASCII fields; a field that is
         // valid UTF-8 is read as such, anything else by the ASCII rule.
         const bool utf8 = E.Type == tUtf8 || (E.Type == tAscii && IsValidUtf8(bytes));
-        return DecodeMetaText(bytes, utf8 ? TMetaTextEncoding::Utf8 : TMetaTextEncoding::Ascii);
+        QString text = DecodeMetaText(bytes, utf8 ? TMetaTextEncoding::Utf8 : TMetaTextEncoding::Ascii);
+        Stream.Skip(n);
+        return text;
     }
     case tRational:
     case tSRational: {
