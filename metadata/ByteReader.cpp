@@ -2,9 +2,10 @@
 
 #include "platform/SafeRead.h"
 
-#include <QFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 EMetaDataError::EMetaDataError(const QString &Message)
     : std::runtime_error(Message.toUtf8().toStdString())
@@ -13,14 +14,44 @@ EMetaDataError::EMetaDataError(const QString &Message)
 
 namespace {
 
+// The first window of a file is small: most readers need only the first
+// few kilobytes of a large file. Each further window doubles, up to the
+// largest; longer reads go straight into the caller's memory.
+constexpr std::int64_t FirstWindow = 4 * 1024;
 constexpr std::int64_t FileWindow = 64 * 1024;
+
+// Up to Count bytes at Position, fewer only at the end of the file or on an
+// error; positioned reads need no seek.
+std::int64_t ReadFileAt(int Fd, std::int64_t Position, char *Dest, std::int64_t Count)
+{
+    std::int64_t got = 0;
+    while (got < Count) {
+        const ssize_t n = ::pread(Fd, Dest + got, size_t(Count - got), off_t(Position + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    return got;
+}
 
 }  // namespace
 
+// The open file, shared by a reader and its copies; closed with the last.
 struct TByteReader::FileSource
 {
-    QFile File;
+    int Fd = -1;
     std::int64_t Size = 0;
+
+    FileSource() = default;
+    FileSource(const FileSource &) = delete;
+    FileSource &operator=(const FileSource &) = delete;
+    ~FileSource()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
 };
 
 TByteReader::TByteReader() = default;
@@ -29,9 +60,12 @@ TByteReader TByteReader::FromFile(const QString &FileName)
 {
     auto src = std::make_shared<FileSource>();
     QString Why;
-    if (!OpenRegularFile(src->File, FileName, &Why, QIODevice::ReadOnly | QIODevice::Unbuffered))
+    qint64 size = 0;
+    // Read through the bare descriptor: every read is positioned anyway.
+    src->Fd = OpenRegularFd(FileName, &Why, &size);
+    if (src->Fd < 0)
         throw EMetaDataError(Why);
-    src->Size = std::max<std::int64_t>(0, src->File.size());
+    src->Size = std::max<std::int64_t>(0, size);
     TByteReader r;
     r.FSize = src->Size;
     r.FFile = std::move(src);
@@ -76,18 +110,10 @@ const char *TByteReader::Window(std::int64_t Count)
         return FData + FPos;
     if (FPos >= FBufStart && FPos + Count <= FBufStart + FBuf.size())
         return FBuf.constData() + (FPos - FBufStart);
-    const std::int64_t want = std::min(std::max(Count, FileWindow), FSize - FPos);
-    QFile &f = FFile->File;
-    if (!f.seek(FPos))
-        throw EMetaReadError();
+    const std::int64_t grown = FBuf.isEmpty() ? FirstWindow : std::min<std::int64_t>(FBuf.size() * 2, FileWindow);
+    const std::int64_t want = std::min(std::max(Count, grown), FSize - FPos);
     QByteArray fresh(qsizetype(want), Qt::Uninitialized);
-    std::int64_t got = 0;
-    while (got < want) {
-        const qint64 n = f.read(fresh.data() + got, want - got);
-        if (n <= 0)
-            break;
-        got += n;
-    }
+    const std::int64_t got = ReadFileAt(FFile->Fd, FPos, fresh.data(), want);
     // The file shrank under us: what is missing cannot be read.
     if (got < Count)
         throw EMetaReadError();
@@ -104,16 +130,7 @@ std::int64_t TByteReader::Read(void *Dest, std::int64_t Count)
         return 0;
     if (FFile && n > FileWindow) {
         // Large reads go straight into the caller's memory.
-        QFile &f = FFile->File;
-        if (!f.seek(FPos))
-            throw EMetaReadError();
-        std::int64_t got = 0;
-        while (got < n) {
-            const qint64 r = f.read(static_cast<char *>(Dest) + got, n - got);
-            if (r <= 0)
-                break;
-            got += r;
-        }
+        const std::int64_t got = ReadFileAt(FFile->Fd, FPos, static_cast<char *>(Dest), n);
         FPos += got;
         return got;
     }

@@ -10,10 +10,10 @@
 #include <QLocale>
 #include <QStringDecoder>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -58,13 +58,30 @@ enum : std::uint16_t
     tUtf8 = 129,
 };
 
-bool IsValidUtf8(const QByteArray &Bytes)
+bool IsValidUtf8(QByteArrayView Bytes)
 {
+    // Plain ASCII, the text of nearly every camera field, is valid as it is.
+    if (std::all_of(Bytes.cbegin(), Bytes.cend(), [](char C) { return static_cast<unsigned char>(C) < 0x80; }))
+        return true;
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     // The decoded text itself is not needed, only whether decoding failed.
     const QString text = decoder(Bytes);
     Q_UNUSED(text);
     return !decoder.hasError();
+}
+
+// The decimal separator of the default locale, looked up again only when
+// the default changes: the lookup costs more than the number's digits.
+const QString &DecimalPoint()
+{
+    static QLocale known = QLocale::c();
+    static QString point = known.decimalPoint();
+    const QLocale now;
+    if (!(now == known)) {
+        known = now;
+        point = now.decimalPoint();
+    }
+    return point;
 }
 
 std::int64_t TypeSize(std::uint16_t Type)
@@ -130,36 +147,66 @@ QString TExif::FormatFloat(double Value)
     if (Value == 0)
         return QStringLiteral("0");
     // 15 significant digits, rounded once; the exponent is that of the
-    // rounded value.
+    // rounded value. to_chars rounds exactly as printf's "%.14e" does, without
+    // its locale and stream machinery: a camera file carries dozens of fractions.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", Value);
+    // The shortest form that reads back as the value is quicker to make; when
+    // it has at most 15 digits it is the 15-digit rounding too, since two such
+    // decimals lie further apart than a normal double's neighbours.
+    std::to_chars_result done = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::scientific);
+    if (std::fabs(Value) < std::numeric_limits<double>::min()
+        || std::count_if(buf, std::find(buf, done.ptr, 'e'), [](char C) { return C >= '0' && C <= '9'; }) > 15)
+        done = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::scientific, 14);
     const char *p = buf;
-    QString sign;
-    if (*p == '-') {
-        sign = QStringLiteral("-");
+    const bool negative = *p == '-';
+    if (negative)
         ++p;
-    }
-    QString digits;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            digits += QLatin1Char(*p);
-    const int exp = *p == 'e' ? std::atoi(p + 1) : 0;
-    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
-        digits.chop(1);
-    const QString dp = QLocale().decimalPoint();
+    char digits[32];
+    int count = 0;
+    for (; p < done.ptr && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9' && count < int(sizeof digits))
+            digits[count++] = *p;
+    int exp = 0;
+    if (p < done.ptr && *p == 'e')
+        std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), done.ptr, exp);
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    const QString &dp = DecimalPoint();
+    auto part = [&digits](int From, int Len) { return QLatin1StringView(digits + From, Len); };
 
+    QString s;
+    s.reserve(count + 24);
+    if (negative)
+        s += QLatin1Char('-');
     if (exp >= 15 || exp < -5) {
-        QString s = sign + digits.left(1);
-        if (digits.size() > 1)
-            s += dp + digits.mid(1);
-        return s + QLatin1Char('E') + QString::number(exp);
+        s += part(0, 1);
+        if (count > 1) {
+            s += dp;
+            s += part(1, count - 1);
+        }
+        s += QLatin1Char('E');
+        s += QString::number(exp);
+        return s;
     }
-    if (exp < 0)
-        return sign + QLatin1Char('0') + dp + QString(-exp - 1, QLatin1Char('0')) + digits;
+    if (exp < 0) {
+        s += QLatin1Char('0');
+        s += dp;
+        for (int i = 0; i < -exp - 1; ++i)
+            s += QLatin1Char('0');
+        s += part(0, count);
+        return s;
+    }
     const int intDigits = exp + 1;
-    if (digits.size() <= intDigits)
-        return sign + digits + QString(intDigits - digits.size(), QLatin1Char('0'));
-    return sign + digits.left(intDigits) + dp + digits.mid(intDigits);
+    if (count <= intDigits) {
+        s += part(0, count);
+        for (int i = count; i < intDigits; ++i)
+            s += QLatin1Char('0');
+        return s;
+    }
+    s += part(0, intDigits);
+    s += dp;
+    s += part(intDigits, count - intDigits);
+    return s;
 }
 
 void TExif::ResetWalk()
@@ -392,21 +439,25 @@ QString TExif::ValueText(TByteReader &Stream, const Entry &E, std::uint8_t Kind)
     case tUtf8: {
         if (E.Tag == tagMakerNote && E.Count > 4)
             return {};
-        QByteArray bytes;
+        // The text is decoded straight from the stream's bytes, not a copy.
+        QByteArrayView bytes;
+        std::int64_t n = 0;
         if (E.Count <= 4) {
-            bytes = QByteArray(reinterpret_cast<const char *>(E.Field), qsizetype(E.Count));
+            bytes = QByteArrayView(reinterpret_cast<const char *>(E.Field), qsizetype(E.Count));
         } else {
             if (at >= Stream.Size() || FTextBudget <= 0)
                 return {};
             Stream.Seek(at);
-            const std::int64_t n = std::min({std::int64_t(E.Count), Stream.Remaining(), MaxTextBytes, FTextBudget});
-            bytes = Stream.ReadBytes(n);
+            n = std::min({std::int64_t(E.Count), Stream.Remaining(), MaxTextBytes, FTextBudget});
+            bytes = Stream.Peek(n);
             FTextBudget -= n;
         }
         // Phones and editors put UTF-8 into ASCII fields; a field that is
         // valid UTF-8 is read as such, anything else by the ASCII rule.
         const bool utf8 = E.Type == tUtf8 || (E.Type == tAscii && IsValidUtf8(bytes));
-        return DecodeMetaText(bytes, utf8 ? TMetaTextEncoding::Utf8 : TMetaTextEncoding::Ascii);
+        QString text = DecodeMetaText(bytes, utf8 ? TMetaTextEncoding::Utf8 : TMetaTextEncoding::Ascii);
+        Stream.Skip(n);
+        return text;
     }
     case tRational:
     case tSRational: {

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QTime>
 #include <QTimeZone>
+#include <iterator>
 
 QHash<QString, TMetaKey> &MetaKeys()
 {
@@ -20,41 +21,92 @@ void MetadataUnitInit()
 
 QString MetaAsciiLower(const QString &S)
 {
-    QString r = S;
-    for (QChar &c : r) {
-        const char16_t u = c.unicode();
-        if (u >= u'A' && u <= u'Z')
-            c = QChar(char16_t(u + 32));
+    const char16_t *p = reinterpret_cast<const char16_t *>(S.constData());
+    const qsizetype n = S.size();
+    qsizetype first = 0;
+    while (first < n && !(p[first] >= u'A' && p[first] <= u'Z'))
+        ++first;
+    // Most keys asked for are lower-case already: they are shared, not copied.
+    if (first == n)
+        return S;
+    QString r(n, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(r.data());
+    std::copy(p, p + first, out);
+    for (qsizetype i = first; i < n; ++i) {
+        const char16_t u = p[i];
+        out[i] = u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
     }
     return r;
 }
+
+namespace {
+
+// A lower-cased key to look up with: short keys are lowered into the
+// buffer and looked up without an allocation of their own.
+class TLowerKey
+{
+public:
+    explicit TLowerKey(const QString &Key)
+    {
+        const qsizetype n = Key.size();
+        if (n > qsizetype(std::size(FBuf))) {
+            FKey = MetaAsciiLower(Key);
+            FRaw = false;
+            return;
+        }
+        const QChar *p = Key.constData();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = p[i].unicode();
+            FBuf[i] = u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+        }
+        FKey = QString::fromRawData(reinterpret_cast<const QChar *>(FBuf), n);
+    }
+    TLowerKey(const TLowerKey &) = delete;
+    TLowerKey &operator=(const TLowerKey &) = delete;
+
+    // Valid while this object lives; never to be stored.
+    const QString &Probe() const { return FKey; }
+    // A copy that owns its characters.
+    QString Owned() const { return FRaw ? QString(FKey.constData(), FKey.size()) : FKey; }
+
+private:
+    char16_t FBuf[64];
+    QString FKey;
+    bool FRaw = true;
+};
+
+}  // namespace
 
 // ---- TMetaDataDictionary ----
 
 void TMetaDataDictionary::AddValue(const QString &Key, const QString &Value)
 {
-    const QString lower = MetaAsciiLower(Key);
-    if (FIndex.contains(lower))
-        return;
-    FIndex.insert(lower, FPairs.size());
-    FPairs.append({lower, Value});
-
+    const TLowerKey lower(Key);
+    // The registry's copy of the key is shared by every store that has it.
     auto &reg = MetaKeys();
-    auto it = reg.find(lower);
+    auto it = reg.find(lower.Probe());
+    const QString key = it != reg.end() ? it.key() : lower.Owned();
+    // One lookup finds the key or makes its slot.
+    const qsizetype before = FIndex.size();
+    qsizetype &slot = FIndex[key];
+    if (FIndex.size() == before)
+        return;
+    slot = FPairs.size();
+    FPairs.append({key, Value});
     if (it == reg.end())
-        reg.insert(lower, TMetaKey {Key, FileTypes});
+        reg.insert(key, TMetaKey {Key, FileTypes});
     else
         it->FileTypes |= FileTypes;
 }
 
 bool TMetaDataDictionary::Contains(const QString &Key) const
 {
-    return FIndex.contains(MetaAsciiLower(Key));
+    return FIndex.contains(TLowerKey(Key).Probe());
 }
 
 bool TMetaDataDictionary::TryGetValue(const QString &Key, QString &Value) const
 {
-    const auto it = FIndex.constFind(MetaAsciiLower(Key));
+    const auto it = FIndex.constFind(TLowerKey(Key).Probe());
     if (it == FIndex.constEnd())
         return false;
     Value = FPairs[*it].second;

@@ -20,12 +20,12 @@ bool IsSpecialFile(const QString &Path)
         && !S_ISREG(St.st_mode) && !S_ISDIR(St.st_mode);
 }
 
-bool OpenRegularFile(QFile &File, const QString &Path, QString *Error, QIODevice::OpenMode Mode)
+int OpenRegularFd(const QString &Path, QString *Error, qint64 *Size)
 {
     const auto Fail = [&](const QString &Why) {
         if (Error)
             *Error = Why;
-        return false;
+        return -1;
     };
     if (Path.isEmpty() || Path.contains(QChar(0)))
         return Fail(QStringLiteral("Cannot open \"%1\": invalid name").arg(Path));
@@ -37,10 +37,22 @@ bool OpenRegularFile(QFile &File, const QString &Path, QString *Error, QIODevice
         ::close(Fd);
         return Fail(QStringLiteral("Cannot open \"%1\": not a regular file").arg(Path));
     }
+    if (Size)
+        *Size = qint64(St.st_size);
+    return Fd;
+}
+
+bool OpenRegularFile(QFile &File, const QString &Path, QString *Error, QIODevice::OpenMode Mode)
+{
+    const int Fd = OpenRegularFd(Path, Error);
+    if (Fd < 0)
+        return false;
     File.setFileName(Path);
     if (!File.open(Fd, Mode | QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(Fd);
-        return Fail(QStringLiteral("Cannot open \"%1\": %2").arg(Path, File.errorString()));
+        if (Error)
+            *Error = QStringLiteral("Cannot open \"%1\": %2").arg(Path, File.errorString());
+        return false;
     }
     return true;
 }

@@ -13,6 +13,10 @@
 bool OpenRegularFile(
     QFile &File, const QString &Path, QString *Error = nullptr, QIODevice::OpenMode Mode = QIODevice::ReadOnly);
 
+// The same as a bare descriptor (the caller closes it), with the file's size
+// in Size when given; -1 with the message in Error when it cannot be opened.
+int OpenRegularFd(const QString &Path, QString *Error = nullptr, qint64 *Size = nullptr);
+
 // True when Path (links followed) is a regular file.
 bool IsRegularFile(const QString &Path);
 // True when something is at Path (links followed) that is neither a regular

@@ -112,6 +112,49 @@ TEST(ByteReader, FileBackedReaderAcrossItsBuffer)
     EXPECT_THROW(TByteReader::FromFile(dir.filePath("missing")), EMetaDataError);
 }
 
+TEST(ByteReader, FileBackedReaderReadsAsTheBytesDo)
+{
+    // Reads of every size, back and forth, across windows that start small
+    // and grow: the file gives what the same bytes in memory give.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("data.bin");
+    QByteArray data(300000, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char((i * 131) ^ (i >> 9));
+    ASSERT_TRUE(metafix::WriteFileBytes(path, data));
+
+    TByteReader file = TByteReader::FromFile(path);
+    TByteReader memory = TByteReader::FromBytes(data);
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t Range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % Range;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE(step);
+        const std::uint32_t what = next(8);
+        if (what == 0) {
+            const std::int64_t to = next(std::uint32_t(data.size()));
+            file.Seek(to);
+            memory.Seek(to);
+        } else if (what == 1) {
+            const std::int64_t n = next(70000);
+            ASSERT_EQ(file.ReadBytes(n), memory.ReadBytes(n));
+        } else if (what == 2) {
+            const std::int64_t n = next(20000);
+            ASSERT_EQ(file.Peek(n).toByteArray(), memory.Peek(n).toByteArray());
+        } else if (what == 3) {
+            const std::int64_t n = next(30000);
+            TByteReader a = file.SubViewAvailable(n);
+            TByteReader b = memory.SubViewAvailable(n);
+            ASSERT_EQ(a.ReadBytes(a.Size()), b.ReadBytes(b.Size()));
+        } else if (file.Remaining() >= 4) {
+            ASSERT_EQ(file.ReadU32BE(), memory.ReadU32BE());
+        }
+        ASSERT_EQ(file.Position(), memory.Position());
+    }
+}
+
 TEST(ByteReader, BlocksAboveTheCapAreRefused)
 {
     QTemporaryDir dir;

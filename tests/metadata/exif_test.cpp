@@ -10,6 +10,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -460,6 +464,66 @@ TEST(ExifReader, FloatTexts)
     };
     for (const auto &[value, text] : cases)
         EXPECT_EQ(TExif::FormatFloat(value), text) << value;
+}
+
+// The float text built from printf's "%.14e", as these texts have always
+// been made.
+QString PrintfFloatText(double Value)
+{
+    if (Value == 0)
+        return QStringLiteral("0");
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", Value);
+    QString text = QString::fromLatin1(buf);
+    const bool negative = text.startsWith(u'-');
+    if (negative)
+        text.remove(0, 1);
+    const qsizetype e = text.indexOf(u'e');
+    const int exp = text.mid(e + 1).toInt();
+    QString digits = text.left(e).remove(u'.');
+    while (digits.size() > 1 && digits.endsWith(u'0'))
+        digits.chop(1);
+    QString out;
+    if (exp >= 15 || exp < -5)
+        out = digits.left(1) + (digits.size() > 1 ? "." + digits.mid(1) : QString()) + "E" + QString::number(exp);
+    else if (exp < 0)
+        out = "0." + QString(-exp - 1, u'0') + digits;
+    else if (digits.size() <= exp + 1)
+        out = digits + QString(exp + 1 - digits.size(), u'0');
+    else
+        out = digits.left(exp + 1) + "." + digits.mid(exp + 1);
+    return negative ? "-" + out : out;
+}
+
+TEST(ExifReader, FloatTextsRoundAsPrintfDoes)
+{
+    // Fractions as EXIF stores them, powers of two (exact binary values whose
+    // decimal digits tie at the cut), and bit patterns of every magnitude.
+    std::vector<double> values;
+    for (int num = 0; num < 3000; num += 7)
+        for (int den = 1; den < 200; den += 3)
+            values.push_back(double(num) / den);
+    for (int exp = -1074; exp < 1024; exp += 3)
+        for (int mantissa : {1, 3, 5, 999, 12345})
+            if (const double v = std::ldexp(double(mantissa), exp); std::isfinite(v))
+                values.push_back(v);
+    std::uint64_t bits = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 8000; ++i) {
+        bits ^= bits << 13;
+        bits ^= bits >> 7;
+        bits ^= bits << 17;
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v))
+            values.push_back(v);
+    }
+    int wrong = 0;
+    for (double v : values)
+        for (double signedValue : {v, -v})
+            if (TExif::FormatFloat(signedValue) != PrintfFloatText(signedValue) && ++wrong <= 5)
+                ADD_FAILURE() << signedValue << ": " << TExif::FormatFloat(signedValue).toStdString() << " vs "
+                              << PrintfFloatText(signedValue).toStdString();
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(ExifReader, FractionsUseTheLocaleDecimalSeparator)
