@@ -105,15 +105,15 @@ int AddLikeTheWindow(TBatchList &List, const QStringList &Paths)
     for (const QString &Path : Paths) {
         if (Path.isEmpty() || IsShortcutFile(Path))
             continue;
-        const QFileInfo Info(Path);
-        const QString Full = QDir::cleanPath(Info.absoluteFilePath());
+        const QString Full = QDir::cleanPath(Path.startsWith(u'/') ? Path : QFileInfo(Path).absoluteFilePath());
         if (!IsUtf8SafePath(Full))
             continue;
-        if (!Info.exists()) {
+        auto *Item = new TRenInfo(Full, true);
+        if (!ReadAddedFileFacts(*Item)) {
+            delete Item;
             ++NotFound;
             continue;
         }
-        auto *Item = new TRenInfo(Full, true);
         try {
             List.Add(Item);
             Added.append(Item);

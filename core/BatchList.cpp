@@ -20,6 +20,19 @@ TBatchList::~TBatchList()
 QString TBatchList::PairKey(const QString &FileName)
 {
     // ".bashrc" and ".profile" are names, not two extensions of one stem.
+    // An ASCII name keeps its length when lower-cased: one copy does.
+    const bool ascii = std::all_of(FileName.cbegin(), FileName.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        const qsizetype dot = ExtensionStart(FileName);
+        QString key(dot < 0 ? FileName.size() : dot, Qt::Uninitialized);
+        const QChar *from = FileName.constData();
+        QChar *to = key.data();
+        for (qsizetype i = 0; i < key.size(); ++i) {
+            const char16_t c = from[i].unicode();
+            to[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+        }
+        return key;
+    }
     const QString key = FileName.toLower();
     const qsizetype dot = ExtensionStart(key);
     if (dot < 0)
@@ -34,7 +47,9 @@ void TBatchList::Add(TRenInfo *Item)
     if (FKeyOf.contains(Item))
         throw EAlreadyInListException();
     const QString stem = PairKey(Item->Filename());
-    TPairGroup &group = FPairGroups[stem];
+    // Items mostly come in key order: a new last key goes in without a search.
+    const bool last = FPairGroups.isEmpty() || (FPairGroups.lastKey() < stem);
+    TPairGroup &group = last ? *FPairGroups.insert(FPairGroups.cend(), stem, TPairGroup()) : FPairGroups[stem];
     for (const TRenInfo *member : group) {
         if (member->Filename() == Item->Filename())
             throw EAlreadyInListException();

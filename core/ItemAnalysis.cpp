@@ -40,13 +40,16 @@ TDateTime StatxTime(const struct statx_timestamp &T)
 }
 
 // Size and the three times. Links are followed: the sizes and dates shown
-// are those of the file the name leads to.
-void ReadFileFacts(TRenInfo &Item)
+// are those of the file the name leads to. False when the path does not
+// exist; Special is then false too.
+bool ReadFileFacts(TRenInfo &Item, bool &Special)
 {
     struct statx Stx {};
     const QByteArray Path = QFile::encodeName(Item.Filename());
-    const bool Found = !Path.isEmpty()
+    // A name with a NUL byte would stand for a shorter one.
+    const bool Found = !Path.isEmpty() && !Item.Filename().contains(QChar(0))
         && ::statx(AT_FDCWD, Path.constData(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &Stx) == 0;
+    Special = false;
     if (!Found) {
         Item.SetSize(0);
         Item.SetAccessedDate(0);
@@ -55,8 +58,9 @@ void ReadFileFacts(TRenInfo &Item)
         Item.SetNewAccessedDate(0);
         Item.SetNewCreatedDate(0);
         Item.SetNewModifiedDate(0);
-        return;
+        return false;
     }
+    Special = !S_ISREG(Stx.stx_mode) && !S_ISDIR(Stx.stx_mode);
     if (Item.isFile())
         Item.SetSize(qint64(Stx.stx_size));
     // Not every file system records a birth time; without one there is no
@@ -67,6 +71,7 @@ void ReadFileFacts(TRenInfo &Item)
     Item.SetNewCreatedDate(Item.CreatedDate());
     Item.SetNewModifiedDate(Item.ModifiedDate());
     Item.SetNewAccessedDate(Item.AccessedDate());
+    return true;
 }
 
 void ReadFolderCounts(TRenInfo &Item)
@@ -428,9 +433,25 @@ TDateTime FileTimeToLocalDateTime(qint64 Seconds, qint64 Nanoseconds)
     return Value;
 }
 
+bool ReadAddedFileFacts(TRenInfo &Item)
+{
+    bool Special = false;
+    if (!ReadFileFacts(Item, Special)) {
+        Item.FKeptFileFacts = TKeptFileFacts::None;
+        return false;
+    }
+    Item.FKeptFileFacts = Special ? TKeptFileFacts::Special : TKeptFileFacts::Plain;
+    return true;
+}
+
 void Analyze(TRenInfo &Item)
 {
-    ReadFileFacts(Item);
+    bool Special = false;
+    if (Item.FKeptFileFacts != TKeptFileFacts::None)
+        Special = Item.FKeptFileFacts == TKeptFileFacts::Special;
+    else
+        ReadFileFacts(Item, Special);
+    Item.FKeptFileFacts = TKeptFileFacts::None;
     Item.LoadIconIndex();
     try {
         ReadFolderCounts(Item);
@@ -439,7 +460,7 @@ void Analyze(TRenInfo &Item)
     }
 
     // A named pipe or device would hang every reader below: only regular files are read.
-    if (Item.isFile() && IsSpecialFile(Item.Filename()))
+    if (Item.isFile() && Special)
         return;
 
     // Read and map separately: a malformed file ends its read with an error,

@@ -33,25 +33,50 @@ QString RemoveFileExt(const QString &Name)
     return dot < 0 ? Name : Name.left(dot);
 }
 
+// One text for runs of equal parts: items are added folder by folder, and
+// most items of a folder share their extension.
+QString Shared(QString &Last, QStringView Part)
+{
+    if (Last.size() != Part.size() || QStringView(Last) != Part)
+        Last = Part.toString();
+    return Last;
+}
+
+const QString &EmptyText()
+{
+    static const QString Empty;
+    return Empty;
+}
+
 } // namespace
 
 TRenInfo::TRenInfo(const QString &FileName, bool IsFile)
     : FIsFile(IsFile)
 {
-    FExifToolValues = std::make_unique<TMetaDataDictionary>();
-    FExifToolValues->FileTypes = TMetaFileTypes{mftExifTool};
-
+    thread_local QString LastFolder, LastExtension;
     FFilename = FileName;
-    FPath = ExtractFilePath(FileName);
-    FExtension = ExtractFileExt(FileName);
-    FName = IsFile ? RemoveFileExt(ExtractFileName(FileName)) : ExtractFileName(FileName);
+    const qsizetype NameStart = FileName.lastIndexOf(u'/') + 1;
+    FPath = Shared(LastFolder, QStringView(FileName).left(NameStart));
+    const qsizetype Dot = ExtDot(FileName);
+    if (Dot >= 0)
+        FExtension = Shared(LastExtension, QStringView(FileName).mid(Dot));
+    const qsizetype NameEnd = IsFile && Dot >= 0 ? Dot : FileName.size();
+    FName = FileName.mid(NameStart, NameEnd - NameStart);
     // No short (8.3) names on Linux: the long name stands in.
-    FShortFilename = FileName;
 
-    FMetaSourceName = IsFile ? FileName : FirstFileOfFolder(FileName);
-    if (!FMetaSourceName.isEmpty())
-        FMetaData = TMetaFileFactory::CreateReader(FMetaSourceName);
-    const TMetaFileTypes kinds = FMetaData ? FMetaData->FileTypes : TMetaFileFactory::GetFileTypes(LowerCaseExt());
+    // The kinds come from the entry of the reader's source; the reader itself
+    // is made when the item is first asked for it.
+    QString Source = FileName;
+    if (!IsFile) {
+        FOwnMetaSource = true;
+        Source = FirstFileOfFolder(FileName);
+        if (!Source.isEmpty())
+            Extra().MetaSourceName = Source;
+    }
+    const TMetaFileFactoryEntry *Entry
+        = Source.isEmpty() ? nullptr : TMetaFileFactory::FindEntry(TMetaFileFactory::ExtractExt(Source));
+    const TMetaFileTypes kinds
+        = Entry && Entry->ReaderClass ? Entry->FileTypes : TMetaFileFactory::GetFileTypes(LowerCaseExt());
     FIsImage = kinds.Contains(mftImage);
     FIsVideo = kinds.Contains(mftVideo);
     FIsAudio = kinds.Contains(mftAudio);
@@ -59,6 +84,66 @@ TRenInfo::TRenInfo(const QString &FileName, bool IsFile)
 }
 
 TRenInfo::~TRenInfo() = default;
+
+TRenInfo::TExtra &TRenInfo::Extra()
+{
+    if (!FExtra)
+        FExtra = std::make_unique<TExtra>();
+    return *FExtra;
+}
+
+const QString &TRenInfo::ExtraText(QString TExtra::*Member) const
+{
+    return FExtra ? (*FExtra).*Member : EmptyText();
+}
+
+void TRenInfo::SetFilename(const QString &Value)
+{
+    // The short name and the reader's source stay those of the name the item was made with.
+    if (!FOwnShortFilename)
+        SetShortFilename(FFilename);
+    if (!FOwnMetaSource) {
+        FOwnMetaSource = true;
+        SetExtra(&TExtra::MetaSourceName, FFilename);
+    }
+    FFilename = Value;
+}
+
+const QString &TRenInfo::ShortFilename() const
+{
+    return FOwnShortFilename ? ExtraText(&TExtra::ShortFilename) : FFilename;
+}
+
+void TRenInfo::SetShortFilename(const QString &Value)
+{
+    FOwnShortFilename = true;
+    SetExtra(&TExtra::ShortFilename, Value);
+}
+
+const QString &TRenInfo::MetaSourceName() const
+{
+    return FOwnMetaSource ? ExtraText(&TExtra::MetaSourceName) : FFilename;
+}
+
+TMetaData *TRenInfo::MetaData() const
+{
+    if (!FMetaDataMade) {
+        FMetaDataMade = true;
+        const QString &Source = MetaSourceName();
+        if (!Source.isEmpty())
+            FMetaData = TMetaFileFactory::CreateReader(Source);
+    }
+    return FMetaData.get();
+}
+
+TMetaDataDictionary &TRenInfo::ExifToolValues()
+{
+    if (!FExifToolValues) {
+        FExifToolValues = std::make_unique<TMetaDataDictionary>();
+        FExifToolValues->FileTypes = TMetaFileTypes{mftExifTool};
+    }
+    return *FExifToolValues;
+}
 
 QString TRenInfo::NewExt() const
 {
@@ -70,34 +155,29 @@ QString TRenInfo::NewBasename() const
     return RemoveFileExt(FNewName);
 }
 
-void TRenInfo::SetCreatedDate(TDateTime Value)
+QString TRenInfo::SizeText() const
 {
-    FCreatedDate = Value;
-    FCreatedDateText = FormatDateTimeText(Value);
+    return (FIsFile && FSize >= 0) ? FileSizeToText(FSize) : QString();
 }
 
-void TRenInfo::SetModifiedDate(TDateTime Value)
+QString TRenInfo::ModifiedDateText() const
 {
-    FModifiedDate = Value;
-    FModifiedDateText = FormatDateTimeText(Value);
+    return FormatDateTimeText(FModifiedDate);
 }
 
-void TRenInfo::SetNewCreatedDate(TDateTime Value)
+QString TRenInfo::NewModifiedDateText() const
 {
-    FNewCreatedDate = Value;
-    FNewCreatedDateText = FormatDateTimeText(Value);
+    return FormatDateTimeText(FNewModifiedDate);
 }
 
-void TRenInfo::SetNewModifiedDate(TDateTime Value)
+QString TRenInfo::CreatedDateText() const
 {
-    FNewModifiedDate = Value;
-    FNewModifiedDateText = FormatDateTimeText(Value);
+    return FormatDateTimeText(FCreatedDate);
 }
 
-void TRenInfo::SetSize(qint64 Value)
+QString TRenInfo::NewCreatedDateText() const
 {
-    FSize = Value;
-    FSizeText = (FIsFile && Value >= 0) ? FileSizeToText(Value) : QString();
+    return FormatDateTimeText(FNewCreatedDate);
 }
 
 void TRenInfo::SetErrorCode(qint32 Value)
@@ -132,19 +212,19 @@ QString TRenInfo::MediaType() const
 
 QString TRenInfo::LatitudeStr() const
 {
-    return QString::number(DmsToDecimal(FGpsLatitudeDegrees, FGpsLatitudeMinutes, FGpsLatitudeSeconds,
-                                        FGpsLatitudeDirection), 'f', 4);
+    return QString::number(DmsToDecimal(GpsLatitudeDegrees(), GpsLatitudeMinutes(), GpsLatitudeSeconds(),
+                                        GpsLatitudeDirection()), 'f', 4);
 }
 
 QString TRenInfo::LongitudeStr() const
 {
-    return QString::number(DmsToDecimal(FGpsLongitudeDegrees, FGpsLongitudeMinutes, FGpsLongitudeSeconds,
-                                        FGpsLongitudeDirection), 'f', 4);
+    return QString::number(DmsToDecimal(GpsLongitudeDegrees(), GpsLongitudeMinutes(), GpsLongitudeSeconds(),
+                                        GpsLongitudeDirection()), 'f', 4);
 }
 
 void TRenInfo::EnsureGpsLocation()
 {
-    if (FGpsExists && !FGpsLocationFetched && FOnGpsLookup) {
+    if (GpsExists() && !GpsLocationFetched() && FOnGpsLookup) {
         // A copy: the run may clear its callbacks while the lookup is under way.
         const TRenInfoCallback lookup = FOnGpsLookup;
         lookup(this);
@@ -154,31 +234,31 @@ void TRenInfo::EnsureGpsLocation()
 QString TRenInfo::GpsCity()
 {
     EnsureGpsLocation();
-    return FGpsCity;
+    return ExtraText(&TExtra::GpsCity);
 }
 
 QString TRenInfo::GpsState()
 {
     EnsureGpsLocation();
-    return FGpsState;
+    return ExtraText(&TExtra::GpsState);
 }
 
 QString TRenInfo::GpsStateShort()
 {
     EnsureGpsLocation();
-    return FGpsStateShort;
+    return ExtraText(&TExtra::GpsStateShort);
 }
 
 QString TRenInfo::GpsCountry()
 {
     EnsureGpsLocation();
-    return FGpsCountry;
+    return ExtraText(&TExtra::GpsCountry);
 }
 
 QString TRenInfo::GpsCountryShort()
 {
     EnsureGpsLocation();
-    return FGpsCountryShort;
+    return ExtraText(&TExtra::GpsCountryShort);
 }
 
 QString TRenInfo::HashFile(QCryptographicHash::Algorithm Algorithm) const
@@ -202,16 +282,16 @@ QString TRenInfo::HashFile(QCryptographicHash::Algorithm Algorithm) const
 
 QString TRenInfo::Md5()
 {
-    if (FMd5.isEmpty() && FSize >= 1)
-        FMd5 = HashFile(QCryptographicHash::Md5);
-    return FMd5;
+    if (ExtraText(&TExtra::Md5).isEmpty() && FSize >= 1)
+        SetExtra(&TExtra::Md5, HashFile(QCryptographicHash::Md5));
+    return ExtraText(&TExtra::Md5);
 }
 
 QString TRenInfo::Sha1()
 {
-    if (FSha1.isEmpty() && FSize >= 1)
-        FSha1 = HashFile(QCryptographicHash::Sha1).toUpper();
-    return FSha1;
+    if (ExtraText(&TExtra::Sha1).isEmpty() && FSize >= 1)
+        SetExtra(&TExtra::Sha1, HashFile(QCryptographicHash::Sha1).toUpper());
+    return ExtraText(&TExtra::Sha1);
 }
 
 QString TRenInfo::FileTypeDescription()
@@ -219,9 +299,9 @@ QString TRenInfo::FileTypeDescription()
     // Folders read the catalogue every time so a language change shows at once.
     if (!FIsFile)
         return LangText("txtfolder");
-    if (FFileTypeDescription.isEmpty())
-        FFileTypeDescription = TMetaFileFactory::GetFileTypeDescription(FFilename);
-    return FFileTypeDescription;
+    if (ExtraText(&TExtra::FileTypeDescription).isEmpty())
+        SetExtra(&TExtra::FileTypeDescription, TMetaFileFactory::GetFileTypeDescription(FFilename));
+    return ExtraText(&TExtra::FileTypeDescription);
 }
 
 QString TRenInfo::GetNewFullPath() const
@@ -270,12 +350,14 @@ QString TRenInfo::GetCsvValue(int N) const
 
 QString TRenInfo::GetMetaValue(const QString &Key) const
 {
-    return FMetaData ? FMetaData->GetValue(Key) : QString();
+    const TMetaData *Meta = MetaData();
+    return Meta ? Meta->GetValue(Key) : QString();
 }
 
 qint32 TRenInfo::GetMetaIntValue(const QString &Key) const
 {
-    return FMetaData ? FMetaData->GetIntValue(Key) : 0;
+    const TMetaData *Meta = MetaData();
+    return Meta ? Meta->GetIntValue(Key) : 0;
 }
 
 TMetaDataDictionary &TRenInfo::GetExifToolMeta()
@@ -284,7 +366,7 @@ TMetaDataDictionary &TRenInfo::GetExifToolMeta()
         const TRenInfoCallback load = FOnExifToolLoad;
         load(this);
     }
-    return *FExifToolValues;
+    return ExifToolValues();
 }
 
 QString TRenInfo::ExifToolValue(const QString &Name)
