@@ -138,10 +138,17 @@ TRun RunOnce(const TTree &Tree)
     ClearItemCounters();
     ::malloc_trim(0);
     const size_t Before = ::mallinfo2().uordblks;
+    // The window gets the paths from the folder scan and drops the list after
+    // the add: the items keep only what they share of it.
+    QStringList Paths;
+    Paths.reserve(Tree.Paths.size());
+    for (const QString &Path : Tree.Paths)
+        Paths.append(QString(Path.constData(), Path.size()));
     auto List = std::make_unique<TBatchList>();
     const auto Start = TClock::now();
-    const int NotFound = AddLikeTheWindow(*List, Tree.Paths);
+    const int NotFound = AddLikeTheWindow(*List, Paths);
     Run.Add = Seconds(Start);
+    Paths = QStringList();
     Run.Bytes = double(::mallinfo2().uordblks - Before) / double(Tree.Paths.size());
     if (NotFound != 0 || List->Count() != Tree.Paths.size())
         std::fprintf(stderr, "not every file was added (%d not found)\n", NotFound);
@@ -171,6 +178,7 @@ int main(int argc, char **argv)
         Counts = {100000, 1000000};
     }
 
+    std::printf("item object: %zu bytes\n", sizeof(TRenInfo));
     std::printf("%-9s %4s %12s %12s %8s %12s\n", "files", "runs", "floor_us", "add_us", "ratio", "bytes/item");
     for (const int Count : Counts) {
         TTree Tree;

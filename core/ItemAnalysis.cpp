@@ -1,24 +1,24 @@
 #include "core/ItemAnalysis.h"
-#include "platform/SafeRead.h"
 
+#include "core/ExifToolItems.h"
 #include "core/PascalDate.h"
 #include "core/RenInfo.h"
 #include "core/Stuff.h"
 #include "core/StuffSearch.h"
 #include "core/uConfig.h"
-#include "core/ExifToolItems.h"
 #include "metadata/ExifToolUtil.h"
 #include "metadata/exiftoolmeta.h"
 #include "metadata/metadata.h"
+#include "platform/SafeRead.h"
 
 #include <QFile>
 #include <QLocale>
 #include <QStringList>
-
+#include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <ctime>
 #include <fcntl.h>
+#include <initializer_list>
 #include <sys/stat.h>
 
 namespace {
@@ -34,10 +34,28 @@ QStringList Keys(std::initializer_list<const char *> Names)
 
 #define KEYS(...) []() -> const QStringList & { static const QStringList List = Keys({__VA_ARGS__}); return List; }()
 
-TDateTime StatxTime(const struct statx_timestamp &T)
+// A file's times often share their second and millisecond (a new file's
+// three times are one): each such time is converted once.
+class TStatxTimes
 {
-    return FileTimeToLocalDateTime(qint64(T.tv_sec), qint64(T.tv_nsec));
-}
+public:
+    TDateTime operator()(const struct statx_timestamp &T)
+    {
+        const qint64 Ms = T.tv_nsec / 1000000;
+        if (FCount > 0 && T.tv_sec == FSeconds && Ms == FMs)
+            return FValue;
+        FValue = FileTimeToLocalDateTime(qint64(T.tv_sec), qint64(T.tv_nsec));
+        FSeconds = T.tv_sec;
+        FMs = Ms;
+        ++FCount;
+        return FValue;
+    }
+
+private:
+    int FCount = 0;
+    qint64 FSeconds = 0, FMs = 0;
+    TDateTime FValue = 0;
+};
 
 // Size and the three times. Links are followed: the sizes and dates shown
 // are those of the file the name leads to. False when the path does not
@@ -45,10 +63,26 @@ TDateTime StatxTime(const struct statx_timestamp &T)
 bool ReadFileFacts(TRenInfo &Item, bool &Special)
 {
     struct statx Stx {};
-    const QByteArray Path = QFile::encodeName(Item.Filename());
+    const QString &Name = Item.Filename();
     // A name with a NUL byte would stand for a shorter one.
-    const bool Found = !Path.isEmpty() && !Item.Filename().contains(QChar(0))
-        && ::statx(AT_FDCWD, Path.constData(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &Stx) == 0;
+    bool Found = !Name.isEmpty() && !Name.contains(QChar(0));
+    if (Found) {
+        // Most paths are ASCII and short: their bytes need no conversion and no heap.
+        char Ascii[512];
+        const bool Plain = Name.size() < qsizetype(sizeof Ascii)
+            && std::all_of(Name.cbegin(), Name.cend(), [](QChar C) { return C.unicode() < 0x80; });
+        QByteArray Encoded;
+        if (Plain) {
+            for (qsizetype I = 0; I < Name.size(); ++I)
+                Ascii[I] = char(Name.at(I).unicode());
+            Ascii[Name.size()] = '\0';
+        } else {
+            Encoded = QFile::encodeName(Name);
+        }
+        Found = ::statx(AT_FDCWD, Plain ? Ascii : Encoded.constData(), AT_STATX_SYNC_AS_STAT,
+                    STATX_BASIC_STATS | STATX_BTIME, &Stx)
+            == 0;
+    }
     Special = false;
     if (!Found) {
         Item.SetSize(0);
@@ -65,6 +99,7 @@ bool ReadFileFacts(TRenInfo &Item, bool &Special)
         Item.SetSize(qint64(Stx.stx_size));
     // Not every file system records a birth time; without one there is no
     // creation date rather than a made-up one.
+    TStatxTimes StatxTime;
     Item.SetCreatedDate((Stx.stx_mask & STATX_BTIME) ? StatxTime(Stx.stx_btime) : 0);
     Item.SetModifiedDate(StatxTime(Stx.stx_mtime));
     Item.SetAccessedDate(StatxTime(Stx.stx_atime));

@@ -1,5 +1,4 @@
 #include "core/RenInfo.h"
-#include "platform/SafeRead.h"
 
 #include "core/Stuff.h"
 #include "core/StuffDates.h"
@@ -8,8 +7,10 @@
 #include "core/lang.h"
 #include "metadata/metadata.h"
 #include "metadata/metafilefactory.h"
+#include "platform/SafeRead.h"
 
 #include <QFile>
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -40,6 +41,11 @@ QString Shared(QString &Last, QStringView Part)
     if (Last.size() != Part.size() || QStringView(Last) != Part)
         Last = Part.toString();
     return Last;
+}
+
+bool IsAscii(const QString &Text)
+{
+    return std::all_of(Text.cbegin(), Text.cend(), [](QChar C) { return C.unicode() < 0x80; });
 }
 
 const QString &EmptyText()
@@ -73,10 +79,23 @@ TRenInfo::TRenInfo(const QString &FileName, bool IsFile)
         if (!Source.isEmpty())
             Extra().MetaSourceName = Source;
     }
-    const TMetaFileFactoryEntry *Entry
-        = Source.isEmpty() ? nullptr : TMetaFileFactory::FindEntry(TMetaFileFactory::ExtractExt(Source));
-    const TMetaFileTypes kinds
-        = Entry && Entry->ReaderClass ? Entry->FileTypes : TMetaFileFactory::GetFileTypes(LowerCaseExt());
+    // A file's own extension is its source's, unless its name starts with its only dot.
+    const bool OwnExtension = IsFile && Dot >= 0;
+    const TMetaFileFactoryEntry *Entry = nullptr;
+    if (OwnExtension)
+        Entry = TMetaFileFactory::FindEntry(FExtension);
+    else if (!Source.isEmpty())
+        Entry = TMetaFileFactory::FindEntry(TMetaFileFactory::ExtractExt(Source));
+    const bool HasReader = Entry && Entry->ReaderClass;
+    TMetaFileTypes kinds;
+    if (HasReader)
+        kinds = Entry->FileTypes;
+    else if (OwnExtension && IsAscii(FExtension))
+        kinds = Entry ? Entry->FileTypes : TMetaFileTypes {mftUnknown};  // the same lookup again
+    else
+        kinds = TMetaFileFactory::GetFileTypes(LowerCaseExt());
+    // Without a reader now there is none later: readers are chosen when the item is made.
+    FMetaDataMade = !HasReader;
     FIsImage = kinds.Contains(mftImage);
     FIsVideo = kinds.Contains(mftVideo);
     FIsAudio = kinds.Contains(mftAudio);
@@ -85,7 +104,7 @@ TRenInfo::TRenInfo(const QString &FileName, bool IsFile)
 
 TRenInfo::~TRenInfo() = default;
 
-TRenInfo::TExtra &TRenInfo::Extra()
+TRenInfo::TExtra &TRenInfo::Extra() const
 {
     if (!FExtra)
         FExtra = std::make_unique<TExtra>();
@@ -130,19 +149,23 @@ TMetaData *TRenInfo::MetaData() const
     if (!FMetaDataMade) {
         FMetaDataMade = true;
         const QString &Source = MetaSourceName();
-        if (!Source.isEmpty())
-            FMetaData = TMetaFileFactory::CreateReader(Source);
+        if (!Source.isEmpty()) {
+            std::unique_ptr<TMetaData> Reader = TMetaFileFactory::CreateReader(Source);
+            if (Reader)
+                Extra().MetaData = std::move(Reader);
+        }
     }
-    return FMetaData.get();
+    return FExtra ? FExtra->MetaData.get() : nullptr;
 }
 
 TMetaDataDictionary &TRenInfo::ExifToolValues()
 {
-    if (!FExifToolValues) {
-        FExifToolValues = std::make_unique<TMetaDataDictionary>();
-        FExifToolValues->FileTypes = TMetaFileTypes{mftExifTool};
+    TExtra &E = Extra();
+    if (!E.ExifToolValues) {
+        E.ExifToolValues = std::make_unique<TMetaDataDictionary>();
+        E.ExifToolValues->FileTypes = TMetaFileTypes {mftExifTool};
     }
-    return *FExifToolValues;
+    return *E.ExifToolValues;
 }
 
 QString TRenInfo::NewExt() const
@@ -184,7 +207,7 @@ void TRenInfo::SetErrorCode(qint32 Value)
 {
     FErrorCode = Value;
     if (Value == scOk)
-        FErrorMessage.clear();
+        SetExtra(&TExtra::ErrorMessage, QString());
 }
 
 QString TRenInfo::ErrorText() const
@@ -192,8 +215,8 @@ QString TRenInfo::ErrorText() const
     if (FErrorCode < StatusFirstCode || FErrorCode > StatusLastCode)
         return QString();
     QString text = StatusCodeText(FErrorCode);
-    if (!FErrorMessage.isEmpty())
-        text += QStringLiteral(": ") + FErrorMessage;
+    if (!ErrorMessage().isEmpty())
+        text += QStringLiteral(": ") + ErrorMessage();
     return text;
 }
 
@@ -212,14 +235,15 @@ QString TRenInfo::MediaType() const
 
 QString TRenInfo::LatitudeStr() const
 {
-    return QString::number(DmsToDecimal(GpsLatitudeDegrees(), GpsLatitudeMinutes(), GpsLatitudeSeconds(),
-                                        GpsLatitudeDirection()), 'f', 4);
+    return QString::number(
+        DmsToDecimal(GpsLatitudeDegrees(), GpsLatitudeMinutes(), GpsLatitudeSeconds(), GpsLatitudeDirection()), 'f', 4);
 }
 
 QString TRenInfo::LongitudeStr() const
 {
-    return QString::number(DmsToDecimal(GpsLongitudeDegrees(), GpsLongitudeMinutes(), GpsLongitudeSeconds(),
-                                        GpsLongitudeDirection()), 'f', 4);
+    return QString::number(
+        DmsToDecimal(GpsLongitudeDegrees(), GpsLongitudeMinutes(), GpsLongitudeSeconds(), GpsLongitudeDirection()), 'f',
+        4);
 }
 
 void TRenInfo::EnsureGpsLocation()
@@ -376,6 +400,6 @@ QString TRenInfo::ExifToolValue(const QString &Name)
 
 void TRenInfo::LoadIconIndex()
 {
-    // Linux has no system image list; the grid asks QFileIconProvider itself.
-    FIconIndex = -1;
+    // Linux has no system image list; the grid asks QFileIconProvider itself,
+    // and IconIndex stays -1.
 }

@@ -23,7 +23,19 @@ using TRenInfoCallback = std::function<void(TRenInfo *)>;
 // File-system facts an add has just read into an item, so that its analysis
 // need not read them again: none, or those of a regular file or folder, or
 // those of a pipe, device or socket.
-enum class TKeptFileFacts : quint8 { None, Plain, Special };
+enum class TKeptFileFacts : quint8
+{
+    None,
+    Plain,
+    Special
+};
+
+// The last "file content" and "file line" tag values of an item and their parameters.
+struct TFileTextCache
+{
+    QString ContentKey, Content;
+    QString LineKey, Line;
+};
 
 // One file or folder of the list: its current path split into parts, the new
 // name and folder the methods build, timestamps, size, media and GPS facts,
@@ -48,7 +60,7 @@ public:
     const QString &Ext() const { return FExtension; }
     void SetExt(const QString &Value) { FExtension = Value; }
     QString LowerCaseExt() const { return FExtension.toLower(); }
-    const QString &ShortFilename() const;   // the long name on Linux
+    const QString &ShortFilename() const;  // the long name on Linux
     void SetShortFilename(const QString &Value);
     bool isFile() const { return FIsFile; }
     void SetIsFile(bool Value) { FIsFile = Value; }
@@ -57,8 +69,8 @@ public:
     void SetNewName(const QString &Value) { FNewName = Value; }
     const QString &NewPath() const { return FNewPath; }
     void SetNewPath(const QString &Value) { FNewPath = Value; }
-    const QString &NewNameOverride() const { return FNewNameOverride; }
-    void SetNewNameOverride(const QString &Value) { FNewNameOverride = Value; }
+    const QString &NewNameOverride() const { return ExtraText(&TExtra::NewNameOverride); }
+    void SetNewNameOverride(const QString &Value) { SetExtra(&TExtra::NewNameOverride, Value); }
     QString NewExt() const;        // extension of NewName with the dot
     QString NewBasename() const;   // NewName without its last dot and what follows
 
@@ -90,8 +102,8 @@ public:
     // --- status. The setter stores any code; 100 also empties the message.
     qint32 ErrorCode() const { return FErrorCode; }
     void SetErrorCode(qint32 Value);
-    const QString &ErrorMessage() const { return FErrorMessage; }
-    void SetErrorMessage(const QString &Value) { FErrorMessage = Value; }
+    const QString &ErrorMessage() const { return ExtraText(&TExtra::ErrorMessage); }
+    void SetErrorMessage(const QString &Value) { SetExtra(&TExtra::ErrorMessage, Value); }
     QString ErrorText() const;
 
     bool Checked() const { return FChecked; }
@@ -192,8 +204,8 @@ public:
     qint32 GetMetaIntValue(const QString &Key) const;
     TMetaDataDictionary &GetExifToolMeta();   // runs the ExifTool loader first when needed
     QString ExifToolValue(const QString &Name);
-    void LoadIconIndex();   // the grid uses QFileIconProvider on Linux: FIconIndex stays -1
-    qint32 IconIndex() const { return FIconIndex; }
+    void LoadIconIndex();  // the grid uses QFileIconProvider on Linux: IconIndex stays -1
+    qint32 IconIndex() const { return -1; }
 
     // The item's metadata reader (owned; null when its kind has none) and the
     // path it reads. The reader is made when first asked for.
@@ -203,25 +215,26 @@ public:
     TMetaDataDictionary &ExifToolValues();
 
     // --- plain per-item state shared with the runner, the analysis and the tags
-    bool FExifToolLoaded = false;                          // FExifToolValues has been filled
+    bool FExifToolLoaded = false;  // ExifToolValues() has been filled
     const QList<TRenInfo *> *FExifToolGroup = nullptr;     // items read in one ExifTool run with this one; not owned
     QStringList FCsvValues;                                // imported CSV columns, in column order
     qint32 FOriginalIndex = 0;                             // position in its list, set by the runner
     bool FCollision = false;                               // target shared with another item
     bool FPairMember = false;                              // non-lead member of a group led by a media file
     bool FGpsMetaRead = false;                             // GPS metadata has been read
+    TKeptFileFacts FKeptFileFacts = TKeptFileFacts::None;  // read by the add, taken by the next Analyze
     QString FScriptLog;                                    // appended by the script's log functions
-    QString FFileContentCache, FFileContentKey;            // last "file content" tag value and its parameters
-    QString FFileLineCache, FFileLineKey;                  // last "file line" tag value and its parameters
+    std::unique_ptr<TFileTextCache> FFileTextCache;  // made by the first "file content" or "file line" tag
     TRenInfoCallback FOnGpsLookup;                         // installed by a run, cleared at its end
     TRenInfoCallback FOnExifToolLoad;                      // installed by a run, cleared at its end
-    TKeptFileFacts FKeptFileFacts = TKeptFileFacts::None;   // read by the add, taken by the next Analyze
 
 private:
     // What most items never have, kept apart so a plain file's item stays small.
     struct TExtra
     {
-        QString ShortFilename, MetaSourceName;
+        QString ShortFilename, MetaSourceName, NewNameOverride, ErrorMessage;
+        std::unique_ptr<TMetaData> MetaData;
+        std::unique_ptr<TMetaDataDictionary> ExifToolValues;
         qint32 Width = 0, Height = 0, DPI = 0;
         TDateTime MediaDate = 0;
         qint32 Subsecond = 0;
@@ -238,7 +251,7 @@ private:
         QString FileTypeDescription, Md5, Sha1;
     };
 
-    TExtra &Extra();
+    TExtra &Extra() const;
     const QString &ExtraText(QString TExtra::*Member) const;
     // Setting a default value on an item without its extra part changes nothing.
     template <class T> void SetExtra(T TExtra::*Member, const T &Value)
@@ -248,23 +261,19 @@ private:
     }
 
     QString FFilename, FPath, FName, FExtension;
-    QString FNewName, FNewPath, FNewNameOverride;
-    QString FErrorMessage;
+    QString FNewName, FNewPath;
     TDateTime FAccessedDate = 0, FCreatedDate = 0, FModifiedDate = 0;
     TDateTime FNewAccessedDate = 0, FNewCreatedDate = 0, FNewModifiedDate = 0;
     qint64 FSize = -1;
     qint32 FErrorCode = 0;
     qint32 FFilesInDir = 0, FDirsInDir = 0;
-    qint32 FIconIndex = -1;
     bool FIsFile = true;
     bool FChecked = true;
     bool FIsImage = false, FIsVideo = false, FIsAudio = false, FIsDocument = false;
     // False while the short name and the reader's source are the name the item was made with.
     bool FOwnShortFilename = false, FOwnMetaSource = false;
     mutable bool FMetaDataMade = false;
-    mutable std::unique_ptr<TMetaData> FMetaData;
-    std::unique_ptr<TMetaDataDictionary> FExifToolValues;
-    std::unique_ptr<TExtra> FExtra;
+    mutable std::unique_ptr<TExtra> FExtra;
 
     QString HashFile(QCryptographicHash::Algorithm Algorithm) const;
 };

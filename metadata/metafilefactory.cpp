@@ -31,7 +31,6 @@
 
 #include <QMimeDatabase>
 #include <QMimeType>
-
 #include <algorithm>
 
 namespace {
