@@ -82,15 +82,24 @@ void RemoveTree(TTree &Tree)
     ::rmdir(Tree.Folder.c_str());
 }
 
-// The floor: what any tool that looks at each file pays at least.
-double FloorSeconds(const TTree &Tree)
+// The floor: what any tool that looks at each file pays at least. By name
+// in the open folder (the strict floor), or by full path, as a list of
+// paths is looked at.
+double FloorSeconds(const TTree &Tree, bool FullPaths)
 {
+    std::vector<std::string> Full;
+    if (FullPaths)
+        for (const std::string &Name : Tree.Names)
+            Full.push_back(Tree.Folder + '/' + Name);
     const auto Start = TClock::now();
     struct stat St;
     long long Bytes = 0;
-    for (const std::string &Name : Tree.Names)
-        if (::fstatat(Tree.Fd, Name.c_str(), &St, 0) == 0)
+    for (size_t i = 0; i < Tree.Names.size(); ++i) {
+        const int Rc = FullPaths ? ::fstatat(AT_FDCWD, Full[i].c_str(), &St, 0)
+                                 : ::fstatat(Tree.Fd, Tree.Names[i].c_str(), &St, 0);
+        if (Rc == 0)
             Bytes += St.st_size;
+    }
     const double Elapsed = Seconds(Start);
     if (Bytes != 0)
         std::fprintf(stderr, "unexpected size\n");
@@ -128,13 +137,14 @@ int AddLikeTheWindow(TBatchList &List, const QStringList &Paths)
 
 struct TRun
 {
-    double Floor = 0, Add = 0, Bytes = 0;
+    double Floor = 0, FullFloor = 0, Add = 0, Bytes = 0;
 };
 
 TRun RunOnce(const TTree &Tree)
 {
     TRun Run;
-    Run.Floor = FloorSeconds(Tree);
+    Run.Floor = FloorSeconds(Tree, false);
+    Run.FullFloor = FloorSeconds(Tree, true);
     ClearItemCounters();
     ::malloc_trim(0);
     const size_t Before = ::mallinfo2().uordblks;
@@ -179,7 +189,9 @@ int main(int argc, char **argv)
     }
 
     std::printf("item object: %zu bytes\n", sizeof(TRenInfo));
-    std::printf("%-9s %4s %12s %12s %8s %12s\n", "files", "runs", "floor_us", "add_us", "ratio", "bytes/item");
+    // ratio: floor time over add time (1 = as fast as the floor); ratio_full: the same by full paths.
+    std::printf("%-9s %4s %9s %9s %9s %7s %10s %10s\n", "files", "runs", "floor_us", "full_us", "add_us", "ratio",
+        "ratio_full", "bytes/item");
     for (const int Count : Counts) {
         TTree Tree;
         if (Count < 1 || !MakeTree(Count, Tree)) {
@@ -188,19 +200,22 @@ int main(int argc, char **argv)
             return 1;
         }
         const int N = Count >= 1000000 ? 1 : Runs;
-        std::vector<double> Floors, Adds, Ratios, Bytes;
+        std::vector<double> Floors, FullFloors, Adds, Ratios, FullRatios, Bytes;
         for (int r = 0; r < N; ++r) {
             const TRun Run = RunOnce(Tree);
             Floors.push_back(Run.Floor * 1e6 / Count);
+            FullFloors.push_back(Run.FullFloor * 1e6 / Count);
             Adds.push_back(Run.Add * 1e6 / Count);
             Ratios.push_back(Run.Floor / Run.Add);
+            FullRatios.push_back(Run.FullFloor / Run.Add);
             Bytes.push_back(Run.Bytes);
-            std::printf("  run %d: floor %.3f us, add %.3f us, ratio %.3f, %.0f bytes/item\n", r + 1, Floors.back(),
-                Adds.back(), Ratios.back(), Bytes.back());
+            std::printf(
+                "  run %d: floor %.3f us, by full path %.3f us, add %.3f us, ratio %.3f (%.3f), %.0f bytes/item\n",
+                r + 1, Floors.back(), FullFloors.back(), Adds.back(), Ratios.back(), FullRatios.back(), Bytes.back());
         }
-        // Median of the runs; the ratio is floor time over add time (1 = as fast as the floor).
-        std::printf("%-9d %4d %12.3f %12.3f %8.3f %12.0f\n", Count, N, Median(Floors), Median(Adds), Median(Ratios),
-            Median(Bytes));
+        // Medians of the runs.
+        std::printf("%-9d %4d %9.3f %9.3f %9.3f %7.3f %10.3f %10.0f\n", Count, N, Median(Floors), Median(FullFloors),
+            Median(Adds), Median(Ratios), Median(FullRatios), Median(Bytes));
         std::fflush(stdout);
         RemoveTree(Tree);
     }
