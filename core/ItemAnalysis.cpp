@@ -1,24 +1,24 @@
 #include "core/ItemAnalysis.h"
 
-#include "core/ExifToolItems.h"
 #include "core/PascalDate.h"
 #include "core/RenInfo.h"
 #include "core/Stuff.h"
 #include "core/StuffSearch.h"
 #include "core/uConfig.h"
+#include "core/ExifToolItems.h"
 #include "metadata/ExifToolUtil.h"
 #include "metadata/exiftoolmeta.h"
 #include "metadata/metadata.h"
-#include "platform/SafeRead.h"
 
 #include <QFile>
 #include <QLocale>
 #include <QStringList>
+
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <ctime>
 #include <fcntl.h>
-#include <initializer_list>
 #include <sys/stat.h>
 
 namespace {

@@ -1,4 +1,5 @@
 #include "core/RenInfo.h"
+#include "platform/SafeRead.h"
 
 #include "core/Stuff.h"
 #include "core/StuffDates.h"
@@ -7,7 +8,6 @@
 #include "core/lang.h"
 #include "metadata/metadata.h"
 #include "metadata/metafilefactory.h"
-#include "platform/SafeRead.h"
 
 #include <QFile>
 #include <algorithm>
