@@ -20,6 +20,19 @@ TBatchList::~TBatchList()
 QString TBatchList::PairKey(const QString &FileName)
 {
     // ".bashrc" and ".profile" are names, not two extensions of one stem.
+    // An ASCII name keeps its length when lower-cased: one copy does.
+    const bool ascii = std::all_of(FileName.cbegin(), FileName.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        const qsizetype dot = ExtensionStart(FileName);
+        QString key(dot < 0 ? FileName.size() : dot, Qt::Uninitialized);
+        const QChar *from = FileName.constData();
+        QChar *to = key.data();
+        for (qsizetype i = 0; i < key.size(); ++i) {
+            const char16_t c = from[i].unicode();
+            to[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+        }
+        return key;
+    }
     const QString key = FileName.toLower();
     const qsizetype dot = ExtensionStart(key);
     if (dot < 0)
@@ -31,10 +44,12 @@ void TBatchList::Add(TRenInfo *Item)
 {
     if (!Item)
         return;
-    if (FKeyOf.contains(Item))
+    if (FMembers.contains(Item))
         throw EAlreadyInListException();
     const QString stem = PairKey(Item->Filename());
-    TPairGroup &group = FPairGroups[stem];
+    // Items mostly come in key order: a new last key goes in without a search.
+    const bool last = FPairGroups.isEmpty() || (FPairGroups.lastKey() < stem);
+    TPairGroup &group = last ? *FPairGroups.insert(FPairGroups.cend(), stem, TPairGroup()) : FPairGroups[stem];
     for (const TRenInfo *member : group) {
         if (member->Filename() == Item->Filename())
             throw EAlreadyInListException();
@@ -54,7 +69,9 @@ void TBatchList::Add(TRenInfo *Item)
         else if (Item->IsAudio() || Item->IsImage())
             front = true;
     }
-    if (front)
+    if (group.isEmpty())
+        group = TPairGroup(1, Item);  // most groups keep their one item: no room for more
+    else if (front)
         group.prepend(Item);
     else
         group.append(Item);
@@ -63,7 +80,7 @@ void TBatchList::Add(TRenInfo *Item)
     for (qsizetype i = 0; i < group.size(); ++i)
         group[i]->FPairMember = i > 0 && leadIsMedia;
 
-    FKeyOf.insert(Item, stem);
+    FMembers.insert(Item);
     FItems.append(Item);
     // The first ExifTool-only item analysed then reads the whole list in one process.
     Item->FExifToolGroup = &FItems;
@@ -81,10 +98,15 @@ int TBatchList::IndexOf(const TRenInfo *Item) const
 
 void TBatchList::Remove(TRenInfo *Item)
 {
-    const auto keyIt = FKeyOf.constFind(Item);
-    if (keyIt == FKeyOf.cend())
+    const auto member = FMembers.constFind(Item);
+    if (member == FMembers.cend())
         return;
-    const auto groupIt = FPairGroups.find(keyIt.value());
+    auto groupIt = FPairGroups.find(PairKey(Item->Filename()));
+    if (groupIt == FPairGroups.end() || !groupIt.value().contains(Item)) {
+        // The item was renamed in place after it was added: look through every group.
+        groupIt = std::find_if(
+            FPairGroups.begin(), FPairGroups.end(), [Item](const TPairGroup &Group) { return Group.contains(Item); });
+    }
     if (groupIt != FPairGroups.end()) {
         TPairGroup &group = groupIt.value();
         group.removeOne(Item);
@@ -93,7 +115,7 @@ void TBatchList::Remove(TRenInfo *Item)
         else
             group.first()->FPairMember = false;
     }
-    FKeyOf.erase(keyIt);
+    FMembers.erase(member);
     FItems.removeOne(Item);
     if (Item->FExifToolGroup == &FItems)
         Item->FExifToolGroup = nullptr;
@@ -111,7 +133,7 @@ void TBatchList::Clear()
 {
     const QList<TRenInfo *> items = std::exchange(FItems, {});
     FPairGroups.clear();
-    FKeyOf.clear();
+    FMembers.clear();
     qDeleteAll(items);
 }
 

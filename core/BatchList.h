@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -43,7 +44,7 @@ public:
     TRenInfo *GetItem(int Index) const { return FItems.at(Index); }
     int CheckedCount() const;
     int IndexOf(const TRenInfo *Item) const;
-    bool Contains(const TRenInfo *Item) const { return FKeyOf.contains(Item); }
+    bool Contains(const TRenInfo *Item) const { return FMembers.contains(Item); }
 
     // Takes the item out of its group and of the list without freeing it.
     // An item that is not in the list is left alone.
@@ -77,5 +78,5 @@ public:
 private:
     QList<TRenInfo *> FItems;
     TPairGroups FPairGroups;
-    QHash<const TRenInfo *, QString> FKeyOf;   // item -> key of its group
+    QSet<const TRenInfo *> FMembers;  // the items, for a quick test; each one's group is under PairKey(Filename)
 };

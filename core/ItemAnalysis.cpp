@@ -1,5 +1,4 @@
 #include "core/ItemAnalysis.h"
-#include "platform/SafeRead.h"
 
 #include "core/PascalDate.h"
 #include "core/RenInfo.h"
@@ -15,6 +14,7 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <ctime>
@@ -34,19 +34,56 @@ QStringList Keys(std::initializer_list<const char *> Names)
 
 #define KEYS(...) []() -> const QStringList & { static const QStringList List = Keys({__VA_ARGS__}); return List; }()
 
-TDateTime StatxTime(const struct statx_timestamp &T)
+// A file's times often share their second and millisecond (a new file's
+// three times are one): each such time is converted once.
+class TStatxTimes
 {
-    return FileTimeToLocalDateTime(qint64(T.tv_sec), qint64(T.tv_nsec));
-}
+public:
+    TDateTime operator()(const struct statx_timestamp &T)
+    {
+        const qint64 Ms = T.tv_nsec / 1000000;
+        if (FCount > 0 && T.tv_sec == FSeconds && Ms == FMs)
+            return FValue;
+        FValue = FileTimeToLocalDateTime(qint64(T.tv_sec), qint64(T.tv_nsec));
+        FSeconds = T.tv_sec;
+        FMs = Ms;
+        ++FCount;
+        return FValue;
+    }
+
+private:
+    int FCount = 0;
+    qint64 FSeconds = 0, FMs = 0;
+    TDateTime FValue = 0;
+};
 
 // Size and the three times. Links are followed: the sizes and dates shown
-// are those of the file the name leads to.
-void ReadFileFacts(TRenInfo &Item)
+// are those of the file the name leads to. False when the path does not
+// exist; Special is then false too.
+bool ReadFileFacts(TRenInfo &Item, bool &Special)
 {
     struct statx Stx {};
-    const QByteArray Path = QFile::encodeName(Item.Filename());
-    const bool Found = !Path.isEmpty()
-        && ::statx(AT_FDCWD, Path.constData(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &Stx) == 0;
+    const QString &Name = Item.Filename();
+    // A name with a NUL byte would stand for a shorter one.
+    bool Found = !Name.isEmpty() && !Name.contains(QChar(0));
+    if (Found) {
+        // Most paths are ASCII and short: their bytes need no conversion and no heap.
+        char Ascii[512];
+        const bool Plain = Name.size() < qsizetype(sizeof Ascii)
+            && std::all_of(Name.cbegin(), Name.cend(), [](QChar C) { return C.unicode() < 0x80; });
+        QByteArray Encoded;
+        if (Plain) {
+            for (qsizetype I = 0; I < Name.size(); ++I)
+                Ascii[I] = char(Name.at(I).unicode());
+            Ascii[Name.size()] = '\0';
+        } else {
+            Encoded = QFile::encodeName(Name);
+        }
+        Found = ::statx(AT_FDCWD, Plain ? Ascii : Encoded.constData(), AT_STATX_SYNC_AS_STAT,
+                    STATX_BASIC_STATS | STATX_BTIME, &Stx)
+            == 0;
+    }
+    Special = false;
     if (!Found) {
         Item.SetSize(0);
         Item.SetAccessedDate(0);
@@ -55,18 +92,21 @@ void ReadFileFacts(TRenInfo &Item)
         Item.SetNewAccessedDate(0);
         Item.SetNewCreatedDate(0);
         Item.SetNewModifiedDate(0);
-        return;
+        return false;
     }
+    Special = !S_ISREG(Stx.stx_mode) && !S_ISDIR(Stx.stx_mode);
     if (Item.isFile())
         Item.SetSize(qint64(Stx.stx_size));
     // Not every file system records a birth time; without one there is no
     // creation date rather than a made-up one.
+    TStatxTimes StatxTime;
     Item.SetCreatedDate((Stx.stx_mask & STATX_BTIME) ? StatxTime(Stx.stx_btime) : 0);
     Item.SetModifiedDate(StatxTime(Stx.stx_mtime));
     Item.SetAccessedDate(StatxTime(Stx.stx_atime));
     Item.SetNewCreatedDate(Item.CreatedDate());
     Item.SetNewModifiedDate(Item.ModifiedDate());
     Item.SetNewAccessedDate(Item.AccessedDate());
+    return true;
 }
 
 void ReadFolderCounts(TRenInfo &Item)
@@ -428,9 +468,25 @@ TDateTime FileTimeToLocalDateTime(qint64 Seconds, qint64 Nanoseconds)
     return Value;
 }
 
+bool ReadAddedFileFacts(TRenInfo &Item)
+{
+    bool Special = false;
+    if (!ReadFileFacts(Item, Special)) {
+        Item.FKeptFileFacts = TKeptFileFacts::None;
+        return false;
+    }
+    Item.FKeptFileFacts = Special ? TKeptFileFacts::Special : TKeptFileFacts::Plain;
+    return true;
+}
+
 void Analyze(TRenInfo &Item)
 {
-    ReadFileFacts(Item);
+    bool Special = false;
+    if (Item.FKeptFileFacts != TKeptFileFacts::None)
+        Special = Item.FKeptFileFacts == TKeptFileFacts::Special;
+    else
+        ReadFileFacts(Item, Special);
+    Item.FKeptFileFacts = TKeptFileFacts::None;
     Item.LoadIconIndex();
     try {
         ReadFolderCounts(Item);
@@ -439,7 +495,7 @@ void Analyze(TRenInfo &Item)
     }
 
     // A named pipe or device would hang every reader below: only regular files are read.
-    if (Item.isFile() && IsSpecialFile(Item.Filename()))
+    if (Item.isFile() && Special)
         return;
 
     // Read and map separately: a malformed file ends its read with an error,

@@ -24,6 +24,10 @@ class TRenInfo;
 // zero dates. An error of the metadata read ends that read only: what the
 // reader stored before it is still mapped, and the file-system facts stay.
 void Analyze(TRenInfo &Item);
+// The file-system part of Analyze for an add that must know whether the path
+// exists: false when it does not. Otherwise the facts stay with the item and
+// its next Analyze takes them instead of reading them again.
+bool ReadAddedFileFacts(TRenInfo &Item);
 
 // The per-kind mappings, on the item's own reader; nothing without a reader.
 // ReadImageMeta and ReadVideoMeta end with ReadGpsMeta.

@@ -10,6 +10,7 @@
 #include "metadata/metafilefactory.h"
 
 #include <QFile>
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -33,25 +34,68 @@ QString RemoveFileExt(const QString &Name)
     return dot < 0 ? Name : Name.left(dot);
 }
 
+// One text for runs of equal parts: items are added folder by folder, and
+// most items of a folder share their extension.
+QString Shared(QString &Last, QStringView Part)
+{
+    if (Last.size() != Part.size() || QStringView(Last) != Part)
+        Last = Part.toString();
+    return Last;
+}
+
+bool IsAscii(const QString &Text)
+{
+    return std::all_of(Text.cbegin(), Text.cend(), [](QChar C) { return C.unicode() < 0x80; });
+}
+
+const QString &EmptyText()
+{
+    static const QString Empty;
+    return Empty;
+}
+
 } // namespace
 
 TRenInfo::TRenInfo(const QString &FileName, bool IsFile)
     : FIsFile(IsFile)
 {
-    FExifToolValues = std::make_unique<TMetaDataDictionary>();
-    FExifToolValues->FileTypes = TMetaFileTypes{mftExifTool};
-
+    thread_local QString LastFolder, LastExtension;
     FFilename = FileName;
-    FPath = ExtractFilePath(FileName);
-    FExtension = ExtractFileExt(FileName);
-    FName = IsFile ? RemoveFileExt(ExtractFileName(FileName)) : ExtractFileName(FileName);
+    const qsizetype NameStart = FileName.lastIndexOf(u'/') + 1;
+    FPath = Shared(LastFolder, QStringView(FileName).left(NameStart));
+    const qsizetype Dot = ExtDot(FileName);
+    if (Dot >= 0)
+        FExtension = Shared(LastExtension, QStringView(FileName).mid(Dot));
+    const qsizetype NameEnd = IsFile && Dot >= 0 ? Dot : FileName.size();
+    FName = FileName.mid(NameStart, NameEnd - NameStart);
     // No short (8.3) names on Linux: the long name stands in.
-    FShortFilename = FileName;
 
-    FMetaSourceName = IsFile ? FileName : FirstFileOfFolder(FileName);
-    if (!FMetaSourceName.isEmpty())
-        FMetaData = TMetaFileFactory::CreateReader(FMetaSourceName);
-    const TMetaFileTypes kinds = FMetaData ? FMetaData->FileTypes : TMetaFileFactory::GetFileTypes(LowerCaseExt());
+    // The kinds come from the entry of the reader's source; the reader itself
+    // is made when the item is first asked for it.
+    QString Source = FileName;
+    if (!IsFile) {
+        FOwnMetaSource = true;
+        Source = FirstFileOfFolder(FileName);
+        if (!Source.isEmpty())
+            Extra().MetaSourceName = Source;
+    }
+    // A file's own extension is its source's, unless its name starts with its only dot.
+    const bool OwnExtension = IsFile && Dot >= 0;
+    const TMetaFileFactoryEntry *Entry = nullptr;
+    if (OwnExtension)
+        Entry = TMetaFileFactory::FindEntry(FExtension);
+    else if (!Source.isEmpty())
+        Entry = TMetaFileFactory::FindEntry(TMetaFileFactory::ExtractExt(Source));
+    const bool HasReader = Entry && Entry->ReaderClass;
+    TMetaFileTypes kinds;
+    if (HasReader)
+        kinds = Entry->FileTypes;
+    else if (OwnExtension && IsAscii(FExtension))
+        kinds = Entry ? Entry->FileTypes : TMetaFileTypes {mftUnknown};  // the same lookup again
+    else
+        kinds = TMetaFileFactory::GetFileTypes(LowerCaseExt());
+    // Without a reader now there is none later: readers are chosen when the item is made.
+    FMetaDataMade = !HasReader;
     FIsImage = kinds.Contains(mftImage);
     FIsVideo = kinds.Contains(mftVideo);
     FIsAudio = kinds.Contains(mftAudio);
@@ -59,6 +103,70 @@ TRenInfo::TRenInfo(const QString &FileName, bool IsFile)
 }
 
 TRenInfo::~TRenInfo() = default;
+
+TRenInfo::TExtra &TRenInfo::Extra() const
+{
+    if (!FExtra)
+        FExtra = std::make_unique<TExtra>();
+    return *FExtra;
+}
+
+const QString &TRenInfo::ExtraText(QString TExtra::*Member) const
+{
+    return FExtra ? (*FExtra).*Member : EmptyText();
+}
+
+void TRenInfo::SetFilename(const QString &Value)
+{
+    // The short name and the reader's source stay those of the name the item was made with.
+    if (!FOwnShortFilename)
+        SetShortFilename(FFilename);
+    if (!FOwnMetaSource) {
+        FOwnMetaSource = true;
+        SetExtra(&TExtra::MetaSourceName, FFilename);
+    }
+    FFilename = Value;
+}
+
+const QString &TRenInfo::ShortFilename() const
+{
+    return FOwnShortFilename ? ExtraText(&TExtra::ShortFilename) : FFilename;
+}
+
+void TRenInfo::SetShortFilename(const QString &Value)
+{
+    FOwnShortFilename = true;
+    SetExtra(&TExtra::ShortFilename, Value);
+}
+
+const QString &TRenInfo::MetaSourceName() const
+{
+    return FOwnMetaSource ? ExtraText(&TExtra::MetaSourceName) : FFilename;
+}
+
+TMetaData *TRenInfo::MetaData() const
+{
+    if (!FMetaDataMade) {
+        FMetaDataMade = true;
+        const QString &Source = MetaSourceName();
+        if (!Source.isEmpty()) {
+            std::unique_ptr<TMetaData> Reader = TMetaFileFactory::CreateReader(Source);
+            if (Reader)
+                Extra().MetaData = std::move(Reader);
+        }
+    }
+    return FExtra ? FExtra->MetaData.get() : nullptr;
+}
+
+TMetaDataDictionary &TRenInfo::ExifToolValues()
+{
+    TExtra &E = Extra();
+    if (!E.ExifToolValues) {
+        E.ExifToolValues = std::make_unique<TMetaDataDictionary>();
+        E.ExifToolValues->FileTypes = TMetaFileTypes {mftExifTool};
+    }
+    return *E.ExifToolValues;
+}
 
 QString TRenInfo::NewExt() const
 {
@@ -70,41 +178,36 @@ QString TRenInfo::NewBasename() const
     return RemoveFileExt(FNewName);
 }
 
-void TRenInfo::SetCreatedDate(TDateTime Value)
+QString TRenInfo::SizeText() const
 {
-    FCreatedDate = Value;
-    FCreatedDateText = FormatDateTimeText(Value);
+    return (FIsFile && FSize >= 0) ? FileSizeToText(FSize) : QString();
 }
 
-void TRenInfo::SetModifiedDate(TDateTime Value)
+QString TRenInfo::ModifiedDateText() const
 {
-    FModifiedDate = Value;
-    FModifiedDateText = FormatDateTimeText(Value);
+    return FormatDateTimeText(FModifiedDate);
 }
 
-void TRenInfo::SetNewCreatedDate(TDateTime Value)
+QString TRenInfo::NewModifiedDateText() const
 {
-    FNewCreatedDate = Value;
-    FNewCreatedDateText = FormatDateTimeText(Value);
+    return FormatDateTimeText(FNewModifiedDate);
 }
 
-void TRenInfo::SetNewModifiedDate(TDateTime Value)
+QString TRenInfo::CreatedDateText() const
 {
-    FNewModifiedDate = Value;
-    FNewModifiedDateText = FormatDateTimeText(Value);
+    return FormatDateTimeText(FCreatedDate);
 }
 
-void TRenInfo::SetSize(qint64 Value)
+QString TRenInfo::NewCreatedDateText() const
 {
-    FSize = Value;
-    FSizeText = (FIsFile && Value >= 0) ? FileSizeToText(Value) : QString();
+    return FormatDateTimeText(FNewCreatedDate);
 }
 
 void TRenInfo::SetErrorCode(qint32 Value)
 {
     FErrorCode = Value;
     if (Value == scOk)
-        FErrorMessage.clear();
+        SetExtra(&TExtra::ErrorMessage, QString());
 }
 
 QString TRenInfo::ErrorText() const
@@ -112,8 +215,8 @@ QString TRenInfo::ErrorText() const
     if (FErrorCode < StatusFirstCode || FErrorCode > StatusLastCode)
         return QString();
     QString text = StatusCodeText(FErrorCode);
-    if (!FErrorMessage.isEmpty())
-        text += QStringLiteral(": ") + FErrorMessage;
+    if (!ErrorMessage().isEmpty())
+        text += QStringLiteral(": ") + ErrorMessage();
     return text;
 }
 
@@ -132,19 +235,20 @@ QString TRenInfo::MediaType() const
 
 QString TRenInfo::LatitudeStr() const
 {
-    return QString::number(DmsToDecimal(FGpsLatitudeDegrees, FGpsLatitudeMinutes, FGpsLatitudeSeconds,
-                                        FGpsLatitudeDirection), 'f', 4);
+    return QString::number(
+        DmsToDecimal(GpsLatitudeDegrees(), GpsLatitudeMinutes(), GpsLatitudeSeconds(), GpsLatitudeDirection()), 'f', 4);
 }
 
 QString TRenInfo::LongitudeStr() const
 {
-    return QString::number(DmsToDecimal(FGpsLongitudeDegrees, FGpsLongitudeMinutes, FGpsLongitudeSeconds,
-                                        FGpsLongitudeDirection), 'f', 4);
+    return QString::number(
+        DmsToDecimal(GpsLongitudeDegrees(), GpsLongitudeMinutes(), GpsLongitudeSeconds(), GpsLongitudeDirection()), 'f',
+        4);
 }
 
 void TRenInfo::EnsureGpsLocation()
 {
-    if (FGpsExists && !FGpsLocationFetched && FOnGpsLookup) {
+    if (GpsExists() && !GpsLocationFetched() && FOnGpsLookup) {
         // A copy: the run may clear its callbacks while the lookup is under way.
         const TRenInfoCallback lookup = FOnGpsLookup;
         lookup(this);
@@ -154,31 +258,31 @@ void TRenInfo::EnsureGpsLocation()
 QString TRenInfo::GpsCity()
 {
     EnsureGpsLocation();
-    return FGpsCity;
+    return ExtraText(&TExtra::GpsCity);
 }
 
 QString TRenInfo::GpsState()
 {
     EnsureGpsLocation();
-    return FGpsState;
+    return ExtraText(&TExtra::GpsState);
 }
 
 QString TRenInfo::GpsStateShort()
 {
     EnsureGpsLocation();
-    return FGpsStateShort;
+    return ExtraText(&TExtra::GpsStateShort);
 }
 
 QString TRenInfo::GpsCountry()
 {
     EnsureGpsLocation();
-    return FGpsCountry;
+    return ExtraText(&TExtra::GpsCountry);
 }
 
 QString TRenInfo::GpsCountryShort()
 {
     EnsureGpsLocation();
-    return FGpsCountryShort;
+    return ExtraText(&TExtra::GpsCountryShort);
 }
 
 QString TRenInfo::HashFile(QCryptographicHash::Algorithm Algorithm) const
@@ -202,16 +306,16 @@ QString TRenInfo::HashFile(QCryptographicHash::Algorithm Algorithm) const
 
 QString TRenInfo::Md5()
 {
-    if (FMd5.isEmpty() && FSize >= 1)
-        FMd5 = HashFile(QCryptographicHash::Md5);
-    return FMd5;
+    if (ExtraText(&TExtra::Md5).isEmpty() && FSize >= 1)
+        SetExtra(&TExtra::Md5, HashFile(QCryptographicHash::Md5));
+    return ExtraText(&TExtra::Md5);
 }
 
 QString TRenInfo::Sha1()
 {
-    if (FSha1.isEmpty() && FSize >= 1)
-        FSha1 = HashFile(QCryptographicHash::Sha1).toUpper();
-    return FSha1;
+    if (ExtraText(&TExtra::Sha1).isEmpty() && FSize >= 1)
+        SetExtra(&TExtra::Sha1, HashFile(QCryptographicHash::Sha1).toUpper());
+    return ExtraText(&TExtra::Sha1);
 }
 
 QString TRenInfo::FileTypeDescription()
@@ -219,9 +323,9 @@ QString TRenInfo::FileTypeDescription()
     // Folders read the catalogue every time so a language change shows at once.
     if (!FIsFile)
         return LangText("txtfolder");
-    if (FFileTypeDescription.isEmpty())
-        FFileTypeDescription = TMetaFileFactory::GetFileTypeDescription(FFilename);
-    return FFileTypeDescription;
+    if (ExtraText(&TExtra::FileTypeDescription).isEmpty())
+        SetExtra(&TExtra::FileTypeDescription, TMetaFileFactory::GetFileTypeDescription(FFilename));
+    return ExtraText(&TExtra::FileTypeDescription);
 }
 
 QString TRenInfo::GetNewFullPath() const
@@ -270,12 +374,14 @@ QString TRenInfo::GetCsvValue(int N) const
 
 QString TRenInfo::GetMetaValue(const QString &Key) const
 {
-    return FMetaData ? FMetaData->GetValue(Key) : QString();
+    const TMetaData *Meta = MetaData();
+    return Meta ? Meta->GetValue(Key) : QString();
 }
 
 qint32 TRenInfo::GetMetaIntValue(const QString &Key) const
 {
-    return FMetaData ? FMetaData->GetIntValue(Key) : 0;
+    const TMetaData *Meta = MetaData();
+    return Meta ? Meta->GetIntValue(Key) : 0;
 }
 
 TMetaDataDictionary &TRenInfo::GetExifToolMeta()
@@ -284,7 +390,7 @@ TMetaDataDictionary &TRenInfo::GetExifToolMeta()
         const TRenInfoCallback load = FOnExifToolLoad;
         load(this);
     }
-    return *FExifToolValues;
+    return ExifToolValues();
 }
 
 QString TRenInfo::ExifToolValue(const QString &Name)
@@ -294,6 +400,6 @@ QString TRenInfo::ExifToolValue(const QString &Name)
 
 void TRenInfo::LoadIconIndex()
 {
-    // Linux has no system image list; the grid asks QFileIconProvider itself.
-    FIconIndex = -1;
+    // Linux has no system image list; the grid asks QFileIconProvider itself,
+    // and IconIndex stays -1.
 }

@@ -20,6 +20,23 @@ class TRenInfo;
 
 using TRenInfoCallback = std::function<void(TRenInfo *)>;
 
+// File-system facts an add has just read into an item, so that its analysis
+// need not read them again: none, or those of a regular file or folder, or
+// those of a pipe, device or socket.
+enum class TKeptFileFacts : quint8
+{
+    None,
+    Plain,
+    Special
+};
+
+// The last "file content" and "file line" tag values of an item and their parameters.
+struct TFileTextCache
+{
+    QString ContentKey, Content;
+    QString LineKey, Line;
+};
+
 // One file or folder of the list: its current path split into parts, the new
 // name and folder the methods build, timestamps, size, media and GPS facts,
 // check mark and status. The grid, the tags and the script read these by name.
@@ -33,7 +50,7 @@ public:
 
     // --- names and paths
     const QString &Filename() const { return FFilename; }
-    void SetFilename(const QString &Value) { FFilename = Value; }
+    void SetFilename(const QString &Value);
     const QString &Path() const { return FPath; }              // folder with trailing '/'
     void SetPath(const QString &Value) { FPath = Value; }
     const QString &Name() const { return FName; }
@@ -43,8 +60,8 @@ public:
     const QString &Ext() const { return FExtension; }
     void SetExt(const QString &Value) { FExtension = Value; }
     QString LowerCaseExt() const { return FExtension.toLower(); }
-    const QString &ShortFilename() const { return FShortFilename; }   // the long name on Linux
-    void SetShortFilename(const QString &Value) { FShortFilename = Value; }
+    const QString &ShortFilename() const;  // the long name on Linux
+    void SetShortFilename(const QString &Value);
     bool isFile() const { return FIsFile; }
     void SetIsFile(bool Value) { FIsFile = Value; }
 
@@ -52,41 +69,41 @@ public:
     void SetNewName(const QString &Value) { FNewName = Value; }
     const QString &NewPath() const { return FNewPath; }
     void SetNewPath(const QString &Value) { FNewPath = Value; }
-    const QString &NewNameOverride() const { return FNewNameOverride; }
-    void SetNewNameOverride(const QString &Value) { FNewNameOverride = Value; }
+    const QString &NewNameOverride() const { return ExtraText(&TExtra::NewNameOverride); }
+    void SetNewNameOverride(const QString &Value) { SetExtra(&TExtra::NewNameOverride, Value); }
     QString NewExt() const;        // extension of NewName with the dot
     QString NewBasename() const;   // NewName without its last dot and what follows
 
-    // --- dates (the setters of Created, Modified and their new values keep the display texts)
+    // --- dates
     TDateTime AccessedDate() const { return FAccessedDate; }
     void SetAccessedDate(TDateTime Value) { FAccessedDate = Value; }
     TDateTime CreatedDate() const { return FCreatedDate; }
-    void SetCreatedDate(TDateTime Value);
+    void SetCreatedDate(TDateTime Value) { FCreatedDate = Value; }
     TDateTime ModifiedDate() const { return FModifiedDate; }
-    void SetModifiedDate(TDateTime Value);
+    void SetModifiedDate(TDateTime Value) { FModifiedDate = Value; }
     TDateTime NewAccessedDate() const { return FNewAccessedDate; }
     void SetNewAccessedDate(TDateTime Value) { FNewAccessedDate = Value; }
     TDateTime NewCreatedDate() const { return FNewCreatedDate; }
-    void SetNewCreatedDate(TDateTime Value);
+    void SetNewCreatedDate(TDateTime Value) { FNewCreatedDate = Value; }
     TDateTime NewModifiedDate() const { return FNewModifiedDate; }
-    void SetNewModifiedDate(TDateTime Value);
+    void SetNewModifiedDate(TDateTime Value) { FNewModifiedDate = Value; }
 
     // --- size: -1 = not read yet
     qint64 Size() const { return FSize; }
-    void SetSize(qint64 Value);
+    void SetSize(qint64 Value) { FSize = Value; }
 
-    // --- display texts the grid shows
-    const QString &SizeText() const { return FSizeText; }
-    const QString &ModifiedDateText() const { return FModifiedDateText; }
-    const QString &NewModifiedDateText() const { return FNewModifiedDateText; }
-    const QString &CreatedDateText() const { return FCreatedDateText; }
-    const QString &NewCreatedDateText() const { return FNewCreatedDateText; }
+    // --- display texts the grid shows, made when read: most items are never shown
+    QString SizeText() const;
+    QString ModifiedDateText() const;
+    QString NewModifiedDateText() const;
+    QString CreatedDateText() const;
+    QString NewCreatedDateText() const;
 
     // --- status. The setter stores any code; 100 also empties the message.
     qint32 ErrorCode() const { return FErrorCode; }
     void SetErrorCode(qint32 Value);
-    const QString &ErrorMessage() const { return FErrorMessage; }
-    void SetErrorMessage(const QString &Value) { FErrorMessage = Value; }
+    const QString &ErrorMessage() const { return ExtraText(&TExtra::ErrorMessage); }
+    void SetErrorMessage(const QString &Value) { SetExtra(&TExtra::ErrorMessage, Value); }
     QString ErrorText() const;
 
     bool Checked() const { return FChecked; }
@@ -99,28 +116,28 @@ public:
     void SetDirsInDir(qint32 Value) { FDirsInDir = Value; }
 
     // --- media facts
-    qint32 Width() const { return FWidth; }
-    void SetWidth(qint32 Value) { FWidth = Value; }
-    qint32 Height() const { return FHeight; }
-    void SetHeight(qint32 Value) { FHeight = Value; }
-    qint32 DPI() const { return FDPI; }
-    void SetDPI(qint32 Value) { FDPI = Value; }
-    TDateTime MediaDate() const { return FMediaDate; }
-    void SetMediaDate(TDateTime Value) { FMediaDate = Value; }
-    qint32 Subsecond() const { return FSubsecond; }
-    void SetSubsecond(qint32 Value) { FSubsecond = Value; }
-    const QString &VideoFrameRate() const { return FVideoFrameRate; }
-    void SetVideoFrameRate(const QString &Value) { FVideoFrameRate = Value; }
-    qint32 Track() const { return FTrack; }
-    void SetTrack(qint32 Value) { FTrack = Value; }
-    qint32 TrackCount() const { return FTrackCount; }
-    void SetTrackCount(qint32 Value) { FTrackCount = Value; }
-    qint32 Disc() const { return FDisc; }
-    void SetDisc(qint32 Value) { FDisc = Value; }
-    qint32 DiscCount() const { return FDiscCount; }
-    void SetDiscCount(qint32 Value) { FDiscCount = Value; }
-    const QString &id3Year() const { return FId3Year; }
-    void SetId3Year(const QString &Value) { FId3Year = Value; }
+    qint32 Width() const { return FExtra ? FExtra->Width : 0; }
+    void SetWidth(qint32 Value) { SetExtra(&TExtra::Width, Value); }
+    qint32 Height() const { return FExtra ? FExtra->Height : 0; }
+    void SetHeight(qint32 Value) { SetExtra(&TExtra::Height, Value); }
+    qint32 DPI() const { return FExtra ? FExtra->DPI : 0; }
+    void SetDPI(qint32 Value) { SetExtra(&TExtra::DPI, Value); }
+    TDateTime MediaDate() const { return FExtra ? FExtra->MediaDate : 0; }
+    void SetMediaDate(TDateTime Value) { SetExtra(&TExtra::MediaDate, Value); }
+    qint32 Subsecond() const { return FExtra ? FExtra->Subsecond : 0; }
+    void SetSubsecond(qint32 Value) { SetExtra(&TExtra::Subsecond, Value); }
+    const QString &VideoFrameRate() const { return ExtraText(&TExtra::VideoFrameRate); }
+    void SetVideoFrameRate(const QString &Value) { SetExtra(&TExtra::VideoFrameRate, Value); }
+    qint32 Track() const { return FExtra ? FExtra->Track : 0; }
+    void SetTrack(qint32 Value) { SetExtra(&TExtra::Track, Value); }
+    qint32 TrackCount() const { return FExtra ? FExtra->TrackCount : 0; }
+    void SetTrackCount(qint32 Value) { SetExtra(&TExtra::TrackCount, Value); }
+    qint32 Disc() const { return FExtra ? FExtra->Disc : 0; }
+    void SetDisc(qint32 Value) { SetExtra(&TExtra::Disc, Value); }
+    qint32 DiscCount() const { return FExtra ? FExtra->DiscCount : 0; }
+    void SetDiscCount(qint32 Value) { SetExtra(&TExtra::DiscCount, Value); }
+    const QString &id3Year() const { return ExtraText(&TExtra::Id3Year); }
+    void SetId3Year(const QString &Value) { SetExtra(&TExtra::Id3Year, Value); }
 
     // --- file kinds, set at construction from the reader factory
     bool IsImage() const { return FIsImage; }
@@ -135,42 +152,42 @@ public:
     QString MediaType() const;   // "video", "image", "audio", "document" or "other", in that order
 
     // --- GPS position
-    bool GpsExists() const { return FGpsExists; }
-    void SetGpsExists(bool Value) { FGpsExists = Value; }
-    double GpsLatitudeDegrees() const { return FGpsLatitudeDegrees; }
-    void SetGpsLatitudeDegrees(double Value) { FGpsLatitudeDegrees = Value; }
-    double GpsLatitudeMinutes() const { return FGpsLatitudeMinutes; }
-    void SetGpsLatitudeMinutes(double Value) { FGpsLatitudeMinutes = Value; }
-    double GpsLatitudeSeconds() const { return FGpsLatitudeSeconds; }
-    void SetGpsLatitudeSeconds(double Value) { FGpsLatitudeSeconds = Value; }
-    double GpsLongitudeDegrees() const { return FGpsLongitudeDegrees; }
-    void SetGpsLongitudeDegrees(double Value) { FGpsLongitudeDegrees = Value; }
-    double GpsLongitudeMinutes() const { return FGpsLongitudeMinutes; }
-    void SetGpsLongitudeMinutes(double Value) { FGpsLongitudeMinutes = Value; }
-    double GpsLongitudeSeconds() const { return FGpsLongitudeSeconds; }
-    void SetGpsLongitudeSeconds(double Value) { FGpsLongitudeSeconds = Value; }
-    double GpsAltitude() const { return FGpsAltitude; }
-    void SetGpsAltitude(double Value) { FGpsAltitude = Value; }
-    const QString &GpsLatitudeDirection() const { return FGpsLatitudeDirection; }
-    void SetGpsLatitudeDirection(const QString &Value) { FGpsLatitudeDirection = Value; }
-    const QString &GpsLongitudeDirection() const { return FGpsLongitudeDirection; }
-    void SetGpsLongitudeDirection(const QString &Value) { FGpsLongitudeDirection = Value; }
+    bool GpsExists() const { return FExtra && FExtra->GpsExists; }
+    void SetGpsExists(bool Value) { SetExtra(&TExtra::GpsExists, Value); }
+    double GpsLatitudeDegrees() const { return FExtra ? FExtra->GpsLatitudeDegrees : 0; }
+    void SetGpsLatitudeDegrees(double Value) { SetExtra(&TExtra::GpsLatitudeDegrees, Value); }
+    double GpsLatitudeMinutes() const { return FExtra ? FExtra->GpsLatitudeMinutes : 0; }
+    void SetGpsLatitudeMinutes(double Value) { SetExtra(&TExtra::GpsLatitudeMinutes, Value); }
+    double GpsLatitudeSeconds() const { return FExtra ? FExtra->GpsLatitudeSeconds : 0; }
+    void SetGpsLatitudeSeconds(double Value) { SetExtra(&TExtra::GpsLatitudeSeconds, Value); }
+    double GpsLongitudeDegrees() const { return FExtra ? FExtra->GpsLongitudeDegrees : 0; }
+    void SetGpsLongitudeDegrees(double Value) { SetExtra(&TExtra::GpsLongitudeDegrees, Value); }
+    double GpsLongitudeMinutes() const { return FExtra ? FExtra->GpsLongitudeMinutes : 0; }
+    void SetGpsLongitudeMinutes(double Value) { SetExtra(&TExtra::GpsLongitudeMinutes, Value); }
+    double GpsLongitudeSeconds() const { return FExtra ? FExtra->GpsLongitudeSeconds : 0; }
+    void SetGpsLongitudeSeconds(double Value) { SetExtra(&TExtra::GpsLongitudeSeconds, Value); }
+    double GpsAltitude() const { return FExtra ? FExtra->GpsAltitude : 0; }
+    void SetGpsAltitude(double Value) { SetExtra(&TExtra::GpsAltitude, Value); }
+    const QString &GpsLatitudeDirection() const { return ExtraText(&TExtra::GpsLatitudeDirection); }
+    void SetGpsLatitudeDirection(const QString &Value) { SetExtra(&TExtra::GpsLatitudeDirection, Value); }
+    const QString &GpsLongitudeDirection() const { return ExtraText(&TExtra::GpsLongitudeDirection); }
+    void SetGpsLongitudeDirection(const QString &Value) { SetExtra(&TExtra::GpsLongitudeDirection, Value); }
     QString LatitudeStr() const;    // decimal degrees "%.4f", '.' separator, negative for S
     QString LongitudeStr() const;   // decimal degrees "%.4f", '.' separator, negative for W
 
     // Place names: each read first runs EnsureGpsLocation.
-    bool GpsLocationFetched() const { return FGpsLocationFetched; }
-    void SetGpsLocationFetched(bool Value) { FGpsLocationFetched = Value; }
+    bool GpsLocationFetched() const { return FExtra && FExtra->GpsLocationFetched; }
+    void SetGpsLocationFetched(bool Value) { SetExtra(&TExtra::GpsLocationFetched, Value); }
     QString GpsCity();
-    void SetGpsCity(const QString &Value) { FGpsCity = Value; }
+    void SetGpsCity(const QString &Value) { SetExtra(&TExtra::GpsCity, Value); }
     QString GpsState();
-    void SetGpsState(const QString &Value) { FGpsState = Value; }
+    void SetGpsState(const QString &Value) { SetExtra(&TExtra::GpsState, Value); }
     QString GpsStateShort();
-    void SetGpsStateShort(const QString &Value) { FGpsStateShort = Value; }
+    void SetGpsStateShort(const QString &Value) { SetExtra(&TExtra::GpsStateShort, Value); }
     QString GpsCountry();
-    void SetGpsCountry(const QString &Value) { FGpsCountry = Value; }
+    void SetGpsCountry(const QString &Value) { SetExtra(&TExtra::GpsCountry, Value); }
     QString GpsCountryShort();
-    void SetGpsCountryShort(const QString &Value) { FGpsCountryShort = Value; }
+    void SetGpsCountryShort(const QString &Value) { SetExtra(&TExtra::GpsCountryShort, Value); }
     void EnsureGpsLocation();
 
     // --- lazy values, computed on first read
@@ -187,62 +204,76 @@ public:
     qint32 GetMetaIntValue(const QString &Key) const;
     TMetaDataDictionary &GetExifToolMeta();   // runs the ExifTool loader first when needed
     QString ExifToolValue(const QString &Name);
-    void LoadIconIndex();   // the grid uses QFileIconProvider on Linux: FIconIndex stays -1
-    qint32 IconIndex() const { return FIconIndex; }
+    void LoadIconIndex();  // the grid uses QFileIconProvider on Linux: IconIndex stays -1
+    qint32 IconIndex() const { return -1; }
 
-    // The item's metadata reader (owned, may be null) and the path it reads.
-    TMetaData *MetaData() const { return FMetaData.get(); }
-    const QString &MetaSourceName() const { return FMetaSourceName; }
+    // The item's metadata reader (owned; null when its kind has none) and the
+    // path it reads. The reader is made when first asked for.
+    TMetaData *MetaData() const;
+    const QString &MetaSourceName() const;
     // ExifTool values without running the loader (for the code that fills them).
-    TMetaDataDictionary &ExifToolValues() { return *FExifToolValues; }
+    TMetaDataDictionary &ExifToolValues();
 
     // --- plain per-item state shared with the runner, the analysis and the tags
-    bool FExifToolLoaded = false;                          // FExifToolValues has been filled
+    bool FExifToolLoaded = false;  // ExifToolValues() has been filled
     const QList<TRenInfo *> *FExifToolGroup = nullptr;     // items read in one ExifTool run with this one; not owned
     QStringList FCsvValues;                                // imported CSV columns, in column order
     qint32 FOriginalIndex = 0;                             // position in its list, set by the runner
     bool FCollision = false;                               // target shared with another item
     bool FPairMember = false;                              // non-lead member of a group led by a media file
     bool FGpsMetaRead = false;                             // GPS metadata has been read
+    TKeptFileFacts FKeptFileFacts = TKeptFileFacts::None;  // read by the add, taken by the next Analyze
     QString FScriptLog;                                    // appended by the script's log functions
-    QString FFileContentCache, FFileContentKey;            // last "file content" tag value and its parameters
-    QString FFileLineCache, FFileLineKey;                  // last "file line" tag value and its parameters
+    std::unique_ptr<TFileTextCache> FFileTextCache;  // made by the first "file content" or "file line" tag
     TRenInfoCallback FOnGpsLookup;                         // installed by a run, cleared at its end
     TRenInfoCallback FOnExifToolLoad;                      // installed by a run, cleared at its end
 
 private:
-    QString FFilename, FPath, FName, FExtension, FShortFilename;
-    bool FIsFile = true;
-    QString FNewName, FNewPath, FNewNameOverride;
+    // What most items never have, kept apart so a plain file's item stays small.
+    struct TExtra
+    {
+        QString ShortFilename, MetaSourceName, NewNameOverride, ErrorMessage;
+        std::unique_ptr<TMetaData> MetaData;
+        std::unique_ptr<TMetaDataDictionary> ExifToolValues;
+        qint32 Width = 0, Height = 0, DPI = 0;
+        TDateTime MediaDate = 0;
+        qint32 Subsecond = 0;
+        QString VideoFrameRate;
+        qint32 Track = 0, TrackCount = 0, Disc = 0, DiscCount = 0;
+        QString Id3Year;
+        bool GpsExists = false;
+        double GpsLatitudeDegrees = 0, GpsLatitudeMinutes = 0, GpsLatitudeSeconds = 0;
+        double GpsLongitudeDegrees = 0, GpsLongitudeMinutes = 0, GpsLongitudeSeconds = 0;
+        double GpsAltitude = 0;
+        QString GpsLatitudeDirection, GpsLongitudeDirection;
+        bool GpsLocationFetched = false;
+        QString GpsCity, GpsState, GpsStateShort, GpsCountry, GpsCountryShort;
+        QString FileTypeDescription, Md5, Sha1;
+    };
+
+    TExtra &Extra() const;
+    const QString &ExtraText(QString TExtra::*Member) const;
+    // Setting a default value on an item without its extra part changes nothing.
+    template <class T> void SetExtra(T TExtra::*Member, const T &Value)
+    {
+        if (FExtra || !(Value == T()))
+            Extra().*Member = Value;
+    }
+
+    QString FFilename, FPath, FName, FExtension;
+    QString FNewName, FNewPath;
     TDateTime FAccessedDate = 0, FCreatedDate = 0, FModifiedDate = 0;
     TDateTime FNewAccessedDate = 0, FNewCreatedDate = 0, FNewModifiedDate = 0;
     qint64 FSize = -1;
     qint32 FErrorCode = 0;
-    QString FErrorMessage;
-    bool FChecked = true;
     qint32 FFilesInDir = 0, FDirsInDir = 0;
-    qint32 FWidth = 0, FHeight = 0, FDPI = 0;
-    TDateTime FMediaDate = 0;
-    qint32 FSubsecond = 0;
-    QString FVideoFrameRate;
-    qint32 FTrack = 0, FTrackCount = 0, FDisc = 0, FDiscCount = 0;
-    QString FId3Year;
+    bool FIsFile = true;
+    bool FChecked = true;
     bool FIsImage = false, FIsVideo = false, FIsAudio = false, FIsDocument = false;
-    bool FGpsExists = false;
-    double FGpsLatitudeDegrees = 0, FGpsLatitudeMinutes = 0, FGpsLatitudeSeconds = 0;
-    double FGpsLongitudeDegrees = 0, FGpsLongitudeMinutes = 0, FGpsLongitudeSeconds = 0;
-    double FGpsAltitude = 0;
-    QString FGpsLatitudeDirection, FGpsLongitudeDirection;
-    bool FGpsLocationFetched = false;
-    QString FGpsCity, FGpsState, FGpsStateShort, FGpsCountry, FGpsCountryShort;
-
-    std::unique_ptr<TMetaData> FMetaData;
-    QString FMetaSourceName;
-    std::unique_ptr<TMetaDataDictionary> FExifToolValues;
-    QString FFileTypeDescription, FMd5, FSha1;
-    qint32 FIconIndex = -1;
-    QString FSizeText;
-    QString FModifiedDateText, FNewModifiedDateText, FCreatedDateText, FNewCreatedDateText;
+    // False while the short name and the reader's source are the name the item was made with.
+    bool FOwnShortFilename = false, FOwnMetaSource = false;
+    mutable bool FMetaDataMade = false;
+    mutable std::unique_ptr<TExtra> FExtra;
 
     QString HashFile(QCryptographicHash::Algorithm Algorithm) const;
 };

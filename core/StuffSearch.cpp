@@ -42,38 +42,38 @@ QString WithSlash(const QString &Folder)
 // brings the search back.
 using TVisited = QSet<QPair<quint64, quint64>>;
 
-// The visible entries of one folder, in the order the system gives them.
-// Hidden names (a leading "."), dangling symlinks, devices, pipes and
-// sockets are left out, as are names that are not valid UTF-8 (they could
-// not be renamed under their own name): those go to Refused, when given,
-// with their invalid bytes shown as replacement characters.
-QList<TEntry> ListFolder(const QString &Folder, TVisited *Visited, QList<TEntry> *Refused = nullptr)
+// The visible entries of one folder, in the order the system gives them,
+// each given to Sink with its raw name, whether that name is valid UTF-8,
+// and its kind. Hidden names (a leading "."), dangling symlinks, devices,
+// pipes and sockets are left out, as are names that are not valid UTF-8
+// unless WithInvalid (they could not be renamed under their own name).
+template <class TSink> void ScanFolder(const QString &Folder, TVisited *Visited, bool WithInvalid, TSink &&Sink)
 {
-    QList<TEntry> Entries;
     const QByteArray Path = QFile::encodeName(Folder);
     const int Fd = ::open(Path.isEmpty() ? "." : Path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (Fd < 0)
-        return Entries;
+        return;
     if (Visited) {
         struct stat St;
         if (::fstat(Fd, &St) != 0 || Visited->contains({quint64(St.st_dev), quint64(St.st_ino)})) {
             ::close(Fd);
-            return Entries;
+            return;
         }
         Visited->insert({quint64(St.st_dev), quint64(St.st_ino)});
     }
     DIR *Dir = ::fdopendir(Fd);
     if (!Dir) {
         ::close(Fd);
-        return Entries;
+        return;
     }
     while (struct dirent *E = ::readdir(Dir)) {
         if (E->d_name[0] == '.')
             continue;
-        const QByteArray Raw(E->d_name);
-        const QString Name = QFile::decodeName(Raw);
-        const bool Valid = QFile::encodeName(Name) == Raw;
-        if (!Valid && !Refused)
+        const QByteArrayView Raw(E->d_name);
+        // ASCII names are valid as they stand; only the others need the round trip.
+        const bool Ascii = std::all_of(Raw.cbegin(), Raw.cend(), [](char C) { return uchar(C) < 0x80; });
+        const bool Valid = Ascii || QFile::encodeName(QFile::decodeName(Raw.toByteArray())) == Raw;
+        if (!Valid && !WithInvalid)
             continue;
         unsigned char Type = E->d_type;
         struct stat St;
@@ -93,14 +93,23 @@ QList<TEntry> ListFolder(const QString &Folder, TVisited *Visited, QList<TEntry>
             else if (S_ISREG(St.st_mode))
                 Kind = TEntryKind::File;
         }
-        if (Kind == TEntryKind::Skip)
-            continue;
-        if (Valid)
-            Entries.append({Name, Kind});
-        else
-            Refused->append({QString::fromUtf8(Raw), Kind});
+        if (Kind != TEntryKind::Skip)
+            Sink(Raw, Ascii, Valid, Kind);
     }
     ::closedir(Dir);
+}
+
+// The entries of ScanFolder by name; names that are not valid UTF-8 go to
+// Refused, when given, with their invalid bytes shown as replacement characters.
+QList<TEntry> ListFolder(const QString &Folder, TVisited *Visited, QList<TEntry> *Refused = nullptr)
+{
+    QList<TEntry> Entries;
+    ScanFolder(Folder, Visited, Refused != nullptr, [&](QByteArrayView Raw, bool Ascii, bool Valid, TEntryKind Kind) {
+        if (!Valid)
+            Refused->append({QString::fromUtf8(Raw), Kind});
+        else
+            Entries.append({Ascii ? QString::fromLatin1(Raw) : QFile::decodeName(Raw.toByteArray()), Kind});
+    });
     return Entries;
 }
 
@@ -209,16 +218,20 @@ void CountFolderContents(const QString &Folder, qint32 &FileCount, qint32 &DirCo
 {
     FileCount = 0;
     DirCount = 0;
-    for (const TEntry &E : ListFolder(Folder, nullptr)) {
-        if (E.Kind == TEntryKind::File)
+    // Counting needs no names: a folder of a million files costs no list of them.
+    ScanFolder(Folder, nullptr, false, [&](QByteArrayView, bool, bool, TEntryKind Kind) {
+        if (Kind == TEntryKind::File)
             ++FileCount;
         else
             ++DirCount;
-    }
+    });
 }
 
 bool IsUtf8SafePath(const QString &Path)
 {
+    // Every path is checked before it is added; most are ASCII, which is always safe.
+    if (std::all_of(Path.cbegin(), Path.cend(), [](QChar C) { return C.unicode() < 0x80; }))
+        return true;
     if (QString::fromUtf8(Path.toUtf8()) != Path)
         return false;
     if (!Path.contains(QChar::ReplacementCharacter))

@@ -419,22 +419,28 @@ NIMBREL_TAG_HANDLER(TagWord)
 NIMBREL_TAG_HANDLER(TagFileContent)
 {
     const QString Key = Params.join(u':');
-    if (Key == Item.FFileContentKey) {
-        Result = Item.FFileContentCache;
+    if (!Item.FFileTextCache)
+        Item.FFileTextCache = std::make_unique<TFileTextCache>();
+    TFileTextCache &Cache = *Item.FFileTextCache;
+    if (Key == Cache.ContentKey) {
+        Result = Cache.Content;
         return;
     }
     const qint64 Position = Int64Param(Params, 0, 0);
     const qint64 Count = Int64Param(Params, 1, 0);
     Result = ReadFileContentPart(ReadableFile(Params, Item), Position, Count);
-    Item.FFileContentKey = Key;
-    Item.FFileContentCache = Result;
+    Cache.ContentKey = Key;
+    Cache.Content = Result;
 }
 
 NIMBREL_TAG_HANDLER(TagFileLine)
 {
     const QString Key = Params.join(u':');
-    if (Key == Item.FFileLineKey) {
-        Result = Item.FFileLineCache;
+    if (!Item.FFileTextCache)
+        Item.FFileTextCache = std::make_unique<TFileTextCache>();
+    TFileTextCache &Cache = *Item.FFileTextCache;
+    if (Key == Cache.LineKey) {
+        Result = Cache.Line;
         return;
     }
     // The second parameter is not used: the file name is always the third.
@@ -443,6 +449,6 @@ NIMBREL_TAG_HANDLER(TagFileLine)
         if (Line >= 1)
             Result = ReadFileLine(ReadableFile(Params, Item), Line - 1);
     }
-    Item.FFileLineKey = Key;
-    Item.FFileLineCache = Result;
+    Cache.LineKey = Key;
+    Cache.Line = Result;
 }

@@ -31,6 +31,7 @@
 
 #include <QMimeDatabase>
 #include <QMimeType>
+#include <algorithm>
 
 namespace {
 
@@ -156,7 +157,9 @@ void TMetaFileFactory::RegisterDescriptions()
 
 const TMetaFileFactoryEntry *TMetaFileFactory::FindEntry(const QString &Ext)
 {
-    return Tables().ByExt.value(MetaAsciiLower(Ext), nullptr);
+    // Every item asks once; most extensions are lower case already and need no copy.
+    const bool Lower = std::none_of(Ext.cbegin(), Ext.cend(), [](QChar C) { return C >= u'A' && C <= u'Z'; });
+    return Tables().ByExt.value(Lower ? Ext : MetaAsciiLower(Ext), nullptr);
 }
 
 QStringList TMetaFileFactory::Extensions()

@@ -61,6 +61,29 @@ TEST(BatchListPairs, LeadAndMembers)
     }
 }
 
+TEST(BatchListPairs, KeysInAnyOrderAndAnyScript)
+{
+    const struct
+    {
+        const char *path, *key;
+    } keys[] = {
+        {"/A/Photo.JPG", "/a/photo"}, {"/a/.bashrc", "/a/.bashrc"}, {"/a/v1.2/README", "/a/v1.2/readme"},
+        {"/Ä/Été.JPG", "/ä/été"}, {"/a/İ.txt", "/a/i\u0307"},  // lower-cased, a letter may grow longer
+    };
+    for (const auto &k : keys)
+        EXPECT_EQ(TBatchList::PairKey(QString::fromUtf8(k.path)), QString::fromUtf8(k.key)) << k.path;
+
+    // Adds out of key order find their groups as those in order do.
+    TBatchList list;
+    for (const char *name : {"b.jpg", "a.jpg", "c.jpg", "B.xmp", "Ä.JPG", "ä.xmp", "a.xmp"})
+        AddPath(list, "/a/" + QString::fromUtf8(name));
+    EXPECT_EQ(GroupOf(list, "/a/b.jpg"), (QStringList {"b.jpg", "B.xmp+"}));
+    EXPECT_EQ(GroupOf(list, "/a/a.jpg"), (QStringList {"a.jpg", "a.xmp+"}));
+    EXPECT_EQ(GroupOf(list, QString::fromUtf8("/a/ä.xmp")),
+        (QStringList {QString::fromUtf8("Ä.JPG"), QString::fromUtf8("ä.xmp+")}));
+    EXPECT_EQ(list.PairGroups().keys(), (QStringList {"/a/a", "/a/b", "/a/c", QString::fromUtf8("/a/ä")}));
+}
+
 TEST(BatchListPairs, FolderBesideFileAndOtherFolders)
 {
     TBatchList list;
@@ -143,6 +166,18 @@ TEST(BatchListOps, RemoveOrDeleteOfAForeignItemDoesNothing)
     EXPECT_EQ(list.Count(), 1);
     EXPECT_TRUE(other.Contains(foreign));
     EXPECT_EQ(foreign->Filename(), QStringLiteral("/a/y.jpg"));   // not freed
+}
+
+TEST(BatchListOps, RemoveFindsAnItemRenamedInPlace)
+{
+    TBatchList list;
+    TRenInfo *photo = AddPath(list, "/a/photo.jpg");
+    AddPath(list, "/a/photo.xmp");
+    photo->SetFilename("/a/other.jpg");
+    list.Delete(photo);
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(GroupOf(list, "/a/photo.xmp"), QStringList {"photo.xmp"});
+    EXPECT_EQ(list.PairGroups().size(), 1);
 }
 
 TEST(BatchListOps, TheListFreesItsItems)

@@ -467,6 +467,40 @@ TEST(ItemAnalysisFileFacts, MissingPathGivesZeroSizeAndDates)
     EXPECT_EQ(Item.DPI(), 72);
 }
 
+TEST(ItemAnalysisFileFacts, TheAddsLookIsTakenOnceByTheAnalysis)
+{
+    QTemporaryDir Dir;
+    TRenInfo Missing(Dir.filePath(QStringLiteral("gone.txt")), true);
+    EXPECT_FALSE(ReadAddedFileFacts(Missing));
+    EXPECT_EQ(Missing.Size(), 0);
+
+    const QString Path = Dir.filePath(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(metafix::WriteFileBytes(Path, "abc"));
+    ASSERT_TRUE(SetFileTimes(Path, FixedModified, FixedAccessed));
+    TRenInfo Item(Path, true);
+    ASSERT_TRUE(ReadAddedFileFacts(Item));
+    EXPECT_EQ(Item.Size(), 3);
+    EXPECT_DOUBLE_EQ(Item.ModifiedDate(), Local(2020, 2, 29, 13, 14, 15, 250));
+    EXPECT_DOUBLE_EQ(Item.AccessedDate(), Local(2019, 7, 1, 0, 0, 1));
+    EXPECT_DOUBLE_EQ(Item.NewModifiedDate(), Item.ModifiedDate());
+
+    // The file changes between the add and its analysis: the analysis keeps
+    // what the add saw, and the next one reads the file again.
+    ASSERT_TRUE(metafix::WriteFileBytes(Path, "abcdefg"));
+    Analyze(Item);
+    EXPECT_EQ(Item.Size(), 3);
+    Analyze(Item);
+    EXPECT_EQ(Item.Size(), 7);
+    EXPECT_NEAR(Item.ModifiedDate(), Now(), 1.0 / 24);
+
+    // Times that share a second but not their milliseconds stay apart.
+    ASSERT_TRUE(SetFileTimes(
+        Path, QDateTime(QDate(2021, 5, 6), QTime(7, 8, 9, 500)), QDateTime(QDate(2021, 5, 6), QTime(7, 8, 9, 0))));
+    Analyze(Item);
+    EXPECT_DOUBLE_EQ(Item.ModifiedDate(), Local(2021, 5, 6, 7, 8, 9, 500));
+    EXPECT_DOUBLE_EQ(Item.AccessedDate(), Local(2021, 5, 6, 7, 8, 9, 0));
+}
+
 TEST(ItemAnalysisFileFacts, FileTimeConversion)
 {
     const QDateTime T(QDate(2024, 3, 5), QTime(14, 30, 0, 125));

@@ -133,6 +133,28 @@ TEST(RenInfoNames, SplitAtConstruction)
     }
 }
 
+TEST(RenInfoNames, ShortNameAndReaderSourceStayThoseOfTheFirstName)
+{
+    TRenInfo item(QStringLiteral("/a/photo.jpg"), true);
+    item.SetFilename(QStringLiteral("/a/renamed.jpg"));
+    EXPECT_EQ(item.Filename(), QStringLiteral("/a/renamed.jpg"));
+    EXPECT_EQ(item.ShortFilename(), QStringLiteral("/a/photo.jpg"));
+    EXPECT_EQ(item.MetaSourceName(), QStringLiteral("/a/photo.jpg"));
+    item.SetShortFilename(QStringLiteral("/a/short.jpg"));
+    EXPECT_EQ(item.ShortFilename(), QStringLiteral("/a/short.jpg"));
+}
+
+TEST(RenInfoNames, ItemsOfOneFolderShareItsText)
+{
+    const TRenInfo a(QStringLiteral("/home/ann/a.txt"), true), b(QStringLiteral("/home/ann/b.txt"), true);
+    EXPECT_EQ(a.Path().constData(), b.Path().constData());
+    EXPECT_EQ(a.Extension().constData(), b.Extension().constData());
+    const TRenInfo c(QStringLiteral("/home/bob/c.png"), true);
+    EXPECT_EQ(c.Path(), QStringLiteral("/home/bob/"));
+    EXPECT_EQ(c.Extension(), QStringLiteral(".png"));
+    EXPECT_EQ(a.Path(), QStringLiteral("/home/ann/"));
+}
+
 TEST(RenInfoNames, NewExtAndNewBasename)
 {
     TRenInfo folder(QStringLiteral("/x/y.z"), false);
@@ -263,6 +285,60 @@ TEST(RenInfoValues, KindsComeFromTheReaderFactory)
 
     TRenInfo zip(QStringLiteral("/nowhere/a.zip"), true);
     EXPECT_EQ(zip.MediaType(), QStringLiteral("other"));
+}
+
+TEST(RenInfoValues, TheReaderIsMadeOnceWhenFirstAskedFor)
+{
+    const TRenInfo jpg(QStringLiteral("/nowhere/photo.jpg"), true);
+    TMetaData *first = jpg.MetaData();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(jpg.MetaData(), first);
+    EXPECT_TRUE(first->FileTypes.Contains(mftImage));
+
+    // A name that is all extension has none of its own, but its reader is that of the dot part.
+    const TRenInfo dotJpg(QStringLiteral("/nowhere/.jpg"), true);
+    EXPECT_TRUE(dotJpg.Extension().isEmpty());
+    EXPECT_NE(dotJpg.MetaData(), nullptr);
+    EXPECT_TRUE(dotJpg.IsImage());
+
+    const TRenInfo upper(QStringLiteral("/nowhere/CLIP.MP4"), true);
+    EXPECT_TRUE(upper.IsVideo());
+    EXPECT_NE(upper.MetaData(), nullptr);
+    const TRenInfo csv(QStringLiteral("/nowhere/TABLE.CSV"), true);  // a kind without a reader
+    EXPECT_TRUE(csv.IsDocument());
+    EXPECT_EQ(csv.MetaData(), nullptr);
+}
+
+TEST(RenInfoValues, RareFactsReadTheirDefaultsUntilSet)
+{
+    TRenInfo item(QStringLiteral("/a/b.jpg"), true);
+    EXPECT_EQ(item.Width(), 0);
+    EXPECT_EQ(item.MediaDate(), 0);
+    EXPECT_FALSE(item.GpsExists());
+    EXPECT_EQ(item.GpsAltitude(), 0);
+    EXPECT_TRUE(item.VideoFrameRate().isEmpty());
+    EXPECT_TRUE(item.NewNameOverride().isEmpty());
+    EXPECT_TRUE(item.GpsLatitudeDirection().isEmpty());
+
+    item.SetWidth(0);  // a default leaves the item as it was
+    item.SetWidth(640);
+    item.SetTrackCount(12);
+    item.SetGpsExists(true);
+    item.SetGpsAltitude(-3.5);
+    item.SetVideoFrameRate(QStringLiteral("25"));
+    item.SetNewNameOverride(QStringLiteral("x.jpg"));
+    EXPECT_EQ(item.Width(), 640);
+    EXPECT_EQ(item.TrackCount(), 12);
+    EXPECT_TRUE(item.GpsExists());
+    EXPECT_EQ(item.GpsAltitude(), -3.5);
+    EXPECT_EQ(item.VideoFrameRate(), QStringLiteral("25"));
+    EXPECT_EQ(item.NewNameOverride(), QStringLiteral("x.jpg"));
+    EXPECT_EQ(item.Height(), 0);
+
+    item.SetWidth(0);
+    item.SetNewNameOverride(QString());
+    EXPECT_EQ(item.Width(), 0);
+    EXPECT_TRUE(item.NewNameOverride().isEmpty());
 }
 
 TEST(RenInfoValues, FolderTakesTheKindsOfItsFirstFile)

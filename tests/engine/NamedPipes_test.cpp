@@ -60,6 +60,10 @@ TEST(NamedPipes, EveryReaderRefusesAPipeWithoutWaiting)
     for (const char *Name : {"song.mp3", "photo.jpg", "doc.docx", "movie.mkv"}) {
         TRenInfo Item(Pipe(QString::fromLatin1(Name)), true);
         Analyze(Item);  // returns: nothing to read
+        // The same when the add has looked at the pipe and the analysis takes what it found.
+        TRenInfo Added(Item.Filename(), true);
+        EXPECT_TRUE(ReadAddedFileFacts(Added));
+        Analyze(Added);
     }
     ::alarm(0);
 }

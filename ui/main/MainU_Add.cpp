@@ -220,20 +220,23 @@ void TQorvMain::AddFiles(const QStringList &Paths, const QStringList &Refused)
             if (!files)
                 while (path.size() > 1 && path.endsWith(u'/'))
                     path.chop(1);
-            const QFileInfo info(path);
-            const QString full = QDir::cleanPath(info.absoluteFilePath());
+            const QString full = QDir::cleanPath(path.startsWith(u'/') ? path : QFileInfo(path).absoluteFilePath());
             if (!IsUtf8SafePath(full)) {
                 FLastRefusedPaths.append(full);
-            } else if (!info.exists()) {
-                notFound.append(path);
             } else {
+                // The one look at the file: its facts stay with the item for the analysis.
                 auto *item = new TRenInfo(full, files);
-                try {
-                    list->Add(item);
-                    added.append(item);
-                } catch (const EAlreadyInListException &) {
+                if (!ReadAddedFileFacts(*item)) {
                     delete item;
-                    ++duplicates;
+                    notFound.append(path);
+                } else {
+                    try {
+                        list->Add(item);
+                        added.append(item);
+                    } catch (const EAlreadyInListException &) {
+                        delete item;
+                        ++duplicates;
+                    }
                 }
             }
         }
