@@ -148,11 +148,14 @@ int AddLikeTheWindow(TBatchList &List, const QStringList &Paths)
     for (const QString &Path : Paths) {
         if (Path.isEmpty() || IsShortcutFile(Path))
             continue;
-        const QFileInfo Info(Path);
-        const QString Full = QDir::cleanPath(Info.absoluteFilePath());
-        if (!IsUtf8SafePath(Full) || !Info.exists())
+        const QString Full = QDir::cleanPath(Path.startsWith(u'/') ? Path : QFileInfo(Path).absoluteFilePath());
+        if (!IsUtf8SafePath(Full))
             continue;
         auto *Item = new TRenInfo(Full, true);
+        if (!ReadAddedFileFacts(*Item)) {
+            delete Item;
+            continue;
+        }
         try {
             List.Add(Item);
             Added.append(Item);
