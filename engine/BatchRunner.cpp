@@ -9,11 +9,13 @@
 #include "core/uConfig.h"
 #include "engine/NameCollisionRule.h"
 #include "engine/RunContext.h"
+#include "engine/TagsCounters.h"
 #include "engine/Undo.h"
 #include "platform/NoReplace.h"
 
 #include <QSet>
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -94,6 +96,9 @@ struct TBatchRunner::TRunState
     TRenInfoDictionary Names;
     std::unique_ptr<TUndoList> Undo;
     QList<TRenInfo *> Flagged;              // items with FCollision set, in the order flagged
+    // Flagged by folded target; FlaggedIndexed: no flagged item's target changed since it was indexed.
+    QHash<QString, QList<TRenInfo *>> FlaggedByTarget;
+    bool FlaggedIndexed = false;
     QHash<QString, int> FirstByFilename;    // exact Filename -> first position
     QHash<QString, int> NameLimits;         // folder -> NAME_MAX in bytes
     QString LastLimitFolder;                // the folder last asked for, and its limit
@@ -202,6 +207,7 @@ void TBatchRunner::Run(bool ATest)
         ~TGuard() { Runner->Cleanup(); }
     } guard{this};
 
+    SetRunMarkedCounts(true);
     RunSteps();
 }
 
@@ -378,6 +384,7 @@ void TBatchRunner::FollowLead(const TRenInfoPair &Pair)
     const TRenInfo *lead = Pair.Lead;
     if (!item->NewNameOverride().isEmpty())
         return;  // the user's own name wins over the lead's
+    FRun->FlaggedIndexed = false;  // the member's target may change below
     if (lead->ErrorCode() == scIgnoredDuplicate) {
         item->SetNewName(ExtractFileName(item->Filename()));
         item->SetNewPath(item->Path());
@@ -452,13 +459,27 @@ void TBatchRunner::Flag(TRenInfo *Item)
     if (!Item->FCollision) {
         Item->FCollision = true;
         FRun->Flagged.append(Item);
+        if (FRun->FlaggedIndexed)
+            FRun->FlaggedByTarget[FoldedNewFullPath(Item)].append(Item);
     }
 }
 
 bool TBatchRunner::SharedWithOtherFlagged(const TRenInfo *Item, const QString &FoldedTarget) const
 {
-    for (const TRenInfo *other : FRun->Flagged)
-        if (other != Item && other->FCollision && LowerCaseAZ(other->GetNewFullPath()) == FoldedTarget)
+    // A walk over every flagged item per check made many duplicates quadratic: the
+    // flagged items are looked up by target, each candidate checked against its current one.
+    TRunState &run = *FRun;
+    if (!run.FlaggedIndexed) {
+        run.FlaggedByTarget.clear();
+        for (TRenInfo *other : run.Flagged)
+            run.FlaggedByTarget[FoldedNewFullPath(other)].append(other);
+        run.FlaggedIndexed = true;
+    }
+    const auto bucket = run.FlaggedByTarget.constFind(FoldedTarget);
+    if (bucket == run.FlaggedByTarget.constEnd())
+        return false;
+    for (const TRenInfo *other : bucket.value())
+        if (other != Item && other->FCollision && FoldedNewFullPath(other) == FoldedTarget)
             return true;
     return false;
 }
@@ -466,8 +487,12 @@ bool TBatchRunner::SharedWithOtherFlagged(const TRenInfo *Item, const QString &F
 void TBatchRunner::Resolve(TRenInfo *Item, int Position)
 {
     FRun->CollisionFlag = true;
-    if (CollisionRule)
+    if (CollisionRule) {
         CollisionRule->Resolve(Item, Position);
+        // A rule may rename any item that shared the target; only "fail" renames none.
+        if (typeid(*CollisionRule) != typeid(TNameCollisionRuleFail))
+            FRun->FlaggedIndexed = false;
+    }
 }
 
 bool TBatchRunner::TargetIsItem(const TRenInfo *Item, const QString &Target) const
@@ -681,6 +706,7 @@ void TBatchRunner::Cleanup()
         } catch (...) {
         }
     }
+    SetRunMarkedCounts(false);
     RunContext().Clear();
     SetRunningBatchList(nullptr);
     ClearItemCounters();
