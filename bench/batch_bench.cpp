@@ -12,12 +12,16 @@
 //                                N files; REPEATS runs (median); LIMIT_S > 0: one run in a child
 //                                process that is stopped after LIMIT_S seconds
 //
+// NIMBREL_BENCH_SKIP_UNCHECKED=1: the numbering skips unmarked items (the
+// setting), which makes every counter value count the marks before it.
+//
 // Profiling one phase only: perf record -D -1 --control=fifo:CTL,ACK with
 // NIMBREL_PERF_CTL=CTL NIMBREL_PERF_ACK=ACK NIMBREL_PERF_PHASE=batch|preview.
 
 #include "core/BatchList.h"
 #include "core/ItemAnalysis.h"
 #include "core/RenInfo.h"
+#include "core/uConfig.h"
 #include "engine/BatchMethod_NewName.h"
 #include "engine/BatchRunner.h"
 #include "engine/Batchmethod_Replace.h"
@@ -168,12 +172,14 @@ TFigures MeasureOnce(const QString &Root, int Count)
         TBatchRunner runner;
         runner.Items = list.get();
         runner.Methods = {&pattern};
+        Config().RenameIncNrSkipUnchecked = std::getenv("NIMBREL_BENCH_SKIP_UNCHECKED") != nullptr;
 
         PerfControl("preview", true);
         auto start = TClock::now();
         runner.Run(true);
         f.Preview = Seconds(start);
         PerfControl("preview", false);
+        Config().RenameIncNrSkipUnchecked = false;
         if (runner.SuccessCount != Count) {
             std::printf("  preview: %d of %d passed\n", runner.SuccessCount, Count);
             f.Ok = false;
