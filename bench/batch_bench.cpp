@@ -53,6 +53,15 @@ double Seconds(TClock::time_point From)
     return std::chrono::duration<double>(TClock::now() - From).count();
 }
 
+// CPU time of this thread (user and system): on a shared machine it varies
+// less than the wall clock, as time spent waiting for a core is left out.
+double CpuSeconds()
+{
+    timespec ts {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 // Count empty files "f<i>" in Folder; their paths.
 QList<QByteArray> MakeFiles(const QString &Folder, int Count)
 {
@@ -107,7 +116,8 @@ void PerfControl(const char *Phase, bool On)
 
 struct TFigures
 {
-    double Batch = 0, BatchFloor = 0, Preview = 0, PreviewFloor = 0;
+    double Batch = 0, BatchFloor = 0, Preview = 0, PreviewFloor = 0;  // wall clock
+    double BatchCpu = 0, BatchFloorCpu = 0, PreviewCpu = 0, PreviewFloorCpu = 0;
     bool Ok = true;
 };
 
@@ -138,8 +148,10 @@ TFigures MeasureOnce(const QString &Root, int Count)
 
         PerfControl("batch", true);
         auto start = TClock::now();
+        double cpu = CpuSeconds();
         runner.Run(false);
         f.Batch = Seconds(start);
+        f.BatchCpu = CpuSeconds() - cpu;
         PerfControl("batch", false);
         if (runner.SuccessCount != Count || runner.ErrorCount != 0) {
             std::printf("  real batch: %d renamed, %d failed\n", runner.SuccessCount, runner.ErrorCount);
@@ -147,6 +159,7 @@ TFigures MeasureOnce(const QString &Root, int Count)
         }
 
         start = TClock::now();
+        cpu = CpuSeconds();
         struct stat st;
         for (int i = 0; i < Count; ++i) {
             if (::fstatat(AT_FDCWD, floorTo.at(i).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
@@ -158,6 +171,7 @@ TFigures MeasureOnce(const QString &Root, int Count)
             }
         }
         f.BatchFloor = Seconds(start);
+        f.BatchFloorCpu = CpuSeconds() - cpu;
     }
 
     // The preview: the renamed files, listed again.
@@ -176,8 +190,10 @@ TFigures MeasureOnce(const QString &Root, int Count)
 
         PerfControl("preview", true);
         auto start = TClock::now();
+        double cpu = CpuSeconds();
         runner.Run(true);
         f.Preview = Seconds(start);
+        f.PreviewCpu = CpuSeconds() - cpu;
         PerfControl("preview", false);
         Config().RenameIncNrSkipUnchecked = false;
         if (runner.SuccessCount != Count) {
@@ -186,11 +202,13 @@ TFigures MeasureOnce(const QString &Root, int Count)
         }
 
         start = TClock::now();
+        cpu = CpuSeconds();
         struct stat st;
         for (int i = 0; i < Count; ++i)
             if (::fstatat(AT_FDCWD, paths.at(i).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 f.Ok = false;
         f.PreviewFloor = Seconds(start);
+        f.PreviewFloorCpu = CpuSeconds() - cpu;
     }
     return f;
 }
@@ -198,10 +216,12 @@ TFigures MeasureOnce(const QString &Root, int Count)
 void Print(int Count, const TFigures &F, const char *What)
 {
     std::printf("%d files (%s):\n", Count, What);
-    std::printf("  real batch %.3f s, floor %.3f s, ratio %.2f\n", F.Batch, F.BatchFloor,
-        F.Batch > 0 ? F.BatchFloor / F.Batch : 0.0);
-    std::printf("  preview    %.3f s, floor %.3f s, ratio %.2f\n", F.Preview, F.PreviewFloor,
-        F.Preview > 0 ? F.PreviewFloor / F.Preview : 0.0);
+    const auto ratio = [](double Floor, double Ours) { return Ours > 0 ? Floor / Ours : 0.0; };
+    std::printf("  real batch %.3f s, floor %.3f s, ratio %.2f (CPU %.3f s, floor %.3f s, ratio %.2f)\n", F.Batch,
+        F.BatchFloor, ratio(F.BatchFloor, F.Batch), F.BatchCpu, F.BatchFloorCpu, ratio(F.BatchFloorCpu, F.BatchCpu));
+    std::printf("  preview    %.3f s, floor %.3f s, ratio %.2f (CPU %.3f s, floor %.3f s, ratio %.2f)\n", F.Preview,
+        F.PreviewFloor, ratio(F.PreviewFloor, F.Preview), F.PreviewCpu, F.PreviewFloorCpu,
+        ratio(F.PreviewFloorCpu, F.PreviewCpu));
     std::fflush(stdout);
 }
 
@@ -235,15 +255,20 @@ bool RunMedian(int Count, int Repeats)
         return v[v.size() / 2];
     };
     // The ratios' medians, each ratio taken within its own run.
-    std::vector<double> batch, preview;
+    std::vector<double> batch, preview, batchCpu, previewCpu;
     for (const TFigures &f : runs) {
         batch.push_back(f.BatchFloor / f.Batch);
         preview.push_back(f.PreviewFloor / f.Preview);
+        batchCpu.push_back(f.BatchFloorCpu / f.BatchCpu);
+        previewCpu.push_back(f.PreviewFloorCpu / f.PreviewCpu);
     }
-    std::sort(batch.begin(), batch.end());
-    std::sort(preview.begin(), preview.end());
-    std::printf("%d files, median of %d: real batch %.3f s (ratio %.2f), preview %.3f s (ratio %.2f)\n", Count, Repeats,
-        median(&TFigures::Batch), batch[batch.size() / 2], median(&TFigures::Preview), preview[preview.size() / 2]);
+    for (std::vector<double> *v : {&batch, &preview, &batchCpu, &previewCpu})
+        std::sort(v->begin(), v->end());
+    const size_t mid = size_t(Repeats) / 2;
+    std::printf("%d files, median of %d: real batch %.3f s (ratio %.2f, CPU ratio %.2f), preview %.3f s (ratio %.2f, "
+                "CPU ratio %.2f)\n",
+        Count, Repeats, median(&TFigures::Batch), batch[mid], batchCpu[mid], median(&TFigures::Preview), preview[mid],
+        previewCpu[mid]);
     std::fflush(stdout);
     return true;
 }
