@@ -179,7 +179,7 @@ bool TBatchRunner::Prepare()
             item->SetNewName(name.toString());
         const QStringView folder = FilePathView(item->Filename());
         if (item->NewPath() != folder)
-            item->SetNewPath(folder.toString());
+            item->SetNewPath(item->Path() == folder ? item->Path() : folder.toString());  // shared, not copied
         // The date setters rewrite display texts; an unchanged date keeps its text.
         if (item->NewAccessedDate() != item->AccessedDate())
             item->SetNewAccessedDate(item->AccessedDate());
