@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -225,6 +226,10 @@ bool RevertFileOperation(TBatchMode Mode, const QString &CurrentPath, const QStr
 
 QString TrimTrailingDotsAndControls(const QString &Name)
 {
+    // Most names have nothing to trim: they are handed back shared, not rebuilt.
+    if (!Name.endsWith(QLatin1Char('.'))
+        && std::none_of(Name.cbegin(), Name.cend(), [](QChar C) { return C.unicode() < 32; }))
+        return Name;
     QString S = Name;
     while (S.endsWith(QLatin1Char('.')))
         S.chop(1);

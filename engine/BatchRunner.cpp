@@ -9,11 +9,13 @@
 #include "core/uConfig.h"
 #include "engine/NameCollisionRule.h"
 #include "engine/RunContext.h"
+#include "engine/TagsCounters.h"
 #include "engine/Undo.h"
 #include "platform/NoReplace.h"
 
 #include <QSet>
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -31,10 +33,56 @@ TBatchRunner::TRunListLoader &ExifToolHandler()
 
 bool ContainsForbiddenChar(const QString &Name)
 {
+    // Every forbidden character is ASCII: one table look-up per character.
+    static const std::array<bool, 128> forbidden = [] {
+        std::array<bool, 128> table {};
+        for (const QChar c : ForbiddenFileNameChars)
+            table[c.unicode()] = true;
+        return table;
+    }();
     for (const QChar c : Name)
-        if (ForbiddenFileNameChars.contains(c))
+        if (c.unicode() < 128 && forbidden[c.unicode()])
             return true;
     return false;
+}
+
+// ExtractFileName and ExtractFilePath without a copy.
+QStringView FileNameView(const QString &Path)
+{
+    return QStringView(Path).mid(Path.lastIndexOf(u'/') + 1);
+}
+
+QStringView FilePathView(const QString &Path)
+{
+    return QStringView(Path).left(Path.lastIndexOf(u'/') + 1);
+}
+
+// NameExtension without a copy.
+QStringView ExtensionView(QStringView Name)
+{
+    const qsizetype dot = Name.lastIndexOf(u'.');
+    return dot > 0 ? Name.mid(dot) : QStringView();
+}
+
+// LowerCaseAZ(Item->GetNewFullPath()), built in one allocation.
+QString FoldedNewFullPath(const TRenInfo *Item)
+{
+    const QString &path = Item->NewPath();
+    const QString &name = Item->NewName();
+    const bool slash = !path.endsWith(u'/');
+    QString key(path.size() + (slash ? 1 : 0) + name.size(), Qt::Uninitialized);
+    QChar *out = key.data();
+    const auto fold = [&out](const QString &Text) {
+        for (const QChar c : Text) {
+            const char16_t u = c.unicode();
+            *out++ = QChar((u >= 'A' && u <= 'Z') ? char16_t(u + 32) : u);
+        }
+    };
+    fold(path);
+    if (slash)
+        *out++ = u'/';
+    fold(name);
+    return key;
 }
 
 } // namespace
@@ -48,8 +96,14 @@ struct TBatchRunner::TRunState
     TRenInfoDictionary Names;
     std::unique_ptr<TUndoList> Undo;
     QList<TRenInfo *> Flagged;              // items with FCollision set, in the order flagged
+    // Flagged by folded target; FlaggedIndexed: no flagged item's target changed since it was indexed.
+    QHash<QString, QList<TRenInfo *>> FlaggedByTarget;
+    bool FlaggedIndexed = false;
     QHash<QString, int> FirstByFilename;    // exact Filename -> first position
     QHash<QString, int> NameLimits;         // folder -> NAME_MAX in bytes
+    QString LastLimitFolder;                // the folder last asked for, and its limit
+    int LastLimit = 0;
+    bool HasLastLimit = false;
     bool CollisionFlag = false;
     bool ExtensionChanged = false;
 };
@@ -114,10 +168,18 @@ bool TBatchRunner::DetectNeeds()
 
 bool TBatchRunner::Prepare()
 {
+    // Built once: every item gets a copy, which costs no allocation.
+    const TRenInfoCallback onGpsLookup = [this](TRenInfo *i) { GpsLookupCallback(i); };
+    const TRenInfoCallback onExifToolLoad = [this](TRenInfo *i) { ExifToolLoaderCallback(i); };
     for (TRenInfo *item : Items->Items()) {
         item->SetErrorCode(100);
-        item->SetNewName(ExtractFileName(item->Filename()));
-        item->SetNewPath(ExtractFilePath(item->Filename()));
+        // A name and folder that are already the current ones are kept, not built again.
+        const QStringView name = FileNameView(item->Filename());
+        if (item->NewName() != name)
+            item->SetNewName(name.toString());
+        const QStringView folder = FilePathView(item->Filename());
+        if (item->NewPath() != folder)
+            item->SetNewPath(item->Path() == folder ? item->Path() : folder.toString());  // shared, not copied
         // The date setters rewrite display texts; an unchanged date keeps its text.
         if (item->NewAccessedDate() != item->AccessedDate())
             item->SetNewAccessedDate(item->AccessedDate());
@@ -126,8 +188,8 @@ bool TBatchRunner::Prepare()
         if (item->NewModifiedDate() != item->ModifiedDate())
             item->SetNewModifiedDate(item->ModifiedDate());
         item->FScriptLog.clear();
-        item->FOnGpsLookup = [this](TRenInfo *i) { GpsLookupCallback(i); };
-        item->FOnExifToolLoad = [this](TRenInfo *i) { ExifToolLoaderCallback(i); };
+        item->FOnGpsLookup = onGpsLookup;
+        item->FOnExifToolLoad = onExifToolLoad;
     }
     return true;
 }
@@ -145,6 +207,7 @@ void TBatchRunner::Run(bool ATest)
         ~TGuard() { Runner->Cleanup(); }
     } guard{this};
 
+    SetRunMarkedCounts(true);
     RunSteps();
 }
 
@@ -239,14 +302,14 @@ void TBatchRunner::RunSteps()
     for (TRenInfo *item : all) {
         item->FCollision = false;
         // Only names the methods made are cleaned: a name left as it was stays untouched.
-        if (IsSuccessCode(item->ErrorCode()) && item->Checked() && item->NewName() != ExtractFileName(item->Filename()))
+        if (IsSuccessCode(item->ErrorCode()) && item->Checked() && item->NewName() != FileNameView(item->Filename()))
             item->SetNewName(TrimTrailingDotsAndControls(item->NewName()));
         if (!item->NewNameOverride().isEmpty()) {
             item->SetNewName(TrimTrailingDotsAndControls(item->NewNameOverride()));
             item->SetErrorCode(129);
         }
         // Collision keys fold only A to Z, so a key never depends on the locale.
-        const QString key = LowerCaseAZ(item->GetNewFullPath());
+        const QString key = FoldedNewFullPath(item);
         const auto holder = run.Names.constFind(key);
         if (holder != run.Names.constEnd()) {
             Flag(item);
@@ -295,8 +358,8 @@ void TBatchRunner::RunSteps()
     for (TRenInfo *item : Test ? all : OperationOrder(all)) {
         if (!item->Checked())
             continue;
-        const QString target = item->GetNewFullPath();
         if (!Test && IsSuccessCode(item->ErrorCode()) && item->ErrorCode() != 127) {
+            const QString target = item->GetNewFullPath();
             ApplyTimestamps(item);
             RenameItem(item, target);
         }
@@ -321,6 +384,7 @@ void TBatchRunner::FollowLead(const TRenInfoPair &Pair)
     const TRenInfo *lead = Pair.Lead;
     if (!item->NewNameOverride().isEmpty())
         return;  // the user's own name wins over the lead's
+    FRun->FlaggedIndexed = false;  // the member's target may change below
     if (lead->ErrorCode() == scIgnoredDuplicate) {
         item->SetNewName(ExtractFileName(item->Filename()));
         item->SetNewPath(item->Path());
@@ -334,7 +398,7 @@ void TBatchRunner::FollowLead(const TRenInfoPair &Pair)
     item->SetNewName(name);
     item->SetNewPath(lead->NewPath());
     // The new target takes part in the duplicate test like any other.
-    const QString key = LowerCaseAZ(item->GetNewFullPath());
+    const QString key = FoldedNewFullPath(item);
     const auto holder = FRun->Names.constFind(key);
     if (holder == FRun->Names.constEnd()) {
         FRun->Names.insert(key, item);
@@ -395,13 +459,27 @@ void TBatchRunner::Flag(TRenInfo *Item)
     if (!Item->FCollision) {
         Item->FCollision = true;
         FRun->Flagged.append(Item);
+        if (FRun->FlaggedIndexed)
+            FRun->FlaggedByTarget[FoldedNewFullPath(Item)].append(Item);
     }
 }
 
 bool TBatchRunner::SharedWithOtherFlagged(const TRenInfo *Item, const QString &FoldedTarget) const
 {
-    for (const TRenInfo *other : FRun->Flagged)
-        if (other != Item && other->FCollision && LowerCaseAZ(other->GetNewFullPath()) == FoldedTarget)
+    // A walk over every flagged item per check made many duplicates quadratic: the
+    // flagged items are looked up by target, each candidate checked against its current one.
+    TRunState &run = *FRun;
+    if (!run.FlaggedIndexed) {
+        run.FlaggedByTarget.clear();
+        for (TRenInfo *other : run.Flagged)
+            run.FlaggedByTarget[FoldedNewFullPath(other)].append(other);
+        run.FlaggedIndexed = true;
+    }
+    const auto bucket = run.FlaggedByTarget.constFind(FoldedTarget);
+    if (bucket == run.FlaggedByTarget.constEnd())
+        return false;
+    for (const TRenInfo *other : bucket.value())
+        if (other != Item && other->FCollision && FoldedNewFullPath(other) == FoldedTarget)
             return true;
     return false;
 }
@@ -409,8 +487,12 @@ bool TBatchRunner::SharedWithOtherFlagged(const TRenInfo *Item, const QString &F
 void TBatchRunner::Resolve(TRenInfo *Item, int Position)
 {
     FRun->CollisionFlag = true;
-    if (CollisionRule)
+    if (CollisionRule) {
         CollisionRule->Resolve(Item, Position);
+        // A rule may rename any item that shared the target; only "fail" renames none.
+        if (typeid(*CollisionRule) != typeid(TNameCollisionRuleFail))
+            FRun->FlaggedIndexed = false;
+    }
 }
 
 bool TBatchRunner::TargetIsItem(const TRenInfo *Item, const QString &Target) const
@@ -418,8 +500,10 @@ bool TBatchRunner::TargetIsItem(const TRenInfo *Item, const QString &Target) con
     const QString &filename = Item->Filename();
     if (Target == filename)
         return true;
-    // Only a file system that folds case makes two spellings one entry.
-    return Target.compare(filename, Qt::CaseInsensitive) == 0 && IsSameEntry(Target, filename);
+    // Only a file system that folds case makes two spellings one entry. Folding keeps
+    // the length, so texts of different lengths are never two spellings.
+    return Target.size() == filename.size() && Target.compare(filename, Qt::CaseInsensitive) == 0
+        && IsSameEntry(Target, filename);
 }
 
 bool TBatchRunner::TargetExists(const QString &Target) const
@@ -427,14 +511,20 @@ bool TBatchRunner::TargetExists(const QString &Target) const
     return PathEntryExists(Target);
 }
 
-int TBatchRunner::MaxNameBytesOf(const QString &Folder)
+int TBatchRunner::MaxNameBytesOf(QStringView Folder)
 {
-    const auto it = FRun->NameLimits.constFind(Folder);
-    if (it != FRun->NameLimits.constEnd())
-        return it.value();
-    const int limit = MaxNameBytes(Folder);
-    FRun->NameLimits.insert(Folder, limit);
-    return limit;
+    TRunState &run = *FRun;
+    // Most items of a run share one folder.
+    if (run.HasLastLimit && run.LastLimitFolder == Folder)
+        return run.LastLimit;
+    const QString folder = Folder.toString();
+    auto it = run.NameLimits.constFind(folder);
+    if (it == run.NameLimits.constEnd())
+        it = run.NameLimits.insert(folder, MaxNameBytes(folder));
+    run.HasLastLimit = true;
+    run.LastLimitFolder = folder;
+    run.LastLimit = it.value();
+    return run.LastLimit;
 }
 
 void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
@@ -500,10 +590,10 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
     if (ContainsForbiddenChar(Item->NewName()))
         Item->SetErrorCode(102);
     if (IsSuccessCode(Item->ErrorCode())) {
-        const QString folder = ExtractFilePath(target);
+        const QStringView folder = FilePathView(target);
         if (length > MaxNameBytesOf(folder))
             Item->SetErrorCode(104);
-        else if (!Item->isFile() && ExtractFilePath(Item->Filename()) != folder
+        else if (!Item->isFile() && FilePathView(Item->Filename()) != folder
                  && !IsSameFileSystem(Item->Filename(), target))
             Item->SetErrorCode(123);
         else if (exists && !IsTargetFreedByEarlierItem(Position, target))
@@ -511,9 +601,9 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
     }
     if (IsSuccessCode(Item->ErrorCode()) && Item->isFile()) {
         // Removing an extension is no change here, nor is a change of its letter case.
-        const QString newExt = NameExtension(Item->NewName());
+        const QStringView newExt = ExtensionView(Item->NewName());
         if (!newExt.isEmpty()
-            && newExt.compare(NameExtension(ExtractFileName(Item->Filename())), Qt::CaseInsensitive) != 0) {
+            && newExt.compare(ExtensionView(FileNameView(Item->Filename())), Qt::CaseInsensitive) != 0) {
             Item->SetErrorCode(115);
             run.ExtensionChanged = true;
         }
@@ -616,6 +706,7 @@ void TBatchRunner::Cleanup()
         } catch (...) {
         }
     }
+    SetRunMarkedCounts(false);
     RunContext().Clear();
     SetRunningBatchList(nullptr);
     ClearItemCounters();

@@ -30,6 +30,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 #include <array>
 #include <functional>
@@ -120,7 +121,7 @@ private:
     QList<TRenInfo *> OperationOrder(const QList<TRenInfo *> &All) const;
     bool TargetIsItem(const TRenInfo *Item, const QString &Target) const;
     bool TargetExists(const QString &Target) const;
-    int MaxNameBytesOf(const QString &Folder);
+    int MaxNameBytesOf(QStringView Folder);
     void Resolve(TRenInfo *Item, int Position);
     void Flag(TRenInfo *Item);
     bool SharedWithOtherFlagged(const TRenInfo *Item, const QString &FoldedTarget) const;

@@ -17,6 +17,7 @@
 #include <limits>
 #include <random>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -95,6 +96,20 @@ QString FormatCounter(qint64 Value, int Width, int Base)
     return Value < 0 ? u'-' + Digits : Digits;
 }
 
+// Marked items before each position of the run's list, while a run has it on.
+struct TRunMarkedCounts
+{
+    bool On = false;
+    const TBatchList *List = nullptr;
+    std::vector<qint64> Before;   // Before[I]: marked items among the first I
+};
+
+TRunMarkedCounts &RunMarkedCounts()
+{
+    static TRunMarkedCounts Counts;
+    return Counts;
+}
+
 // Marked items among the first N of the run's item list (0 outside a run).
 qint64 MarkedBefore(qint64 N)
 {
@@ -102,6 +117,16 @@ qint64 MarkedBefore(qint64 N)
     if (!List)
         return 0;
     const int Last = int(qBound(qint64(0), N, qint64(List->Count())));
+    TRunMarkedCounts &Counts = RunMarkedCounts();
+    if (Counts.On) {
+        if (Counts.List != List || Counts.Before.size() != size_t(List->Count()) + 1) {
+            Counts.List = List;
+            Counts.Before.assign(size_t(List->Count()) + 1, 0);
+            for (int I = 0; I < List->Count(); ++I)
+                Counts.Before[size_t(I) + 1] = Counts.Before[size_t(I)] + (List->GetItem(I)->Checked() ? 1 : 0);
+        }
+        return Counts.Before[size_t(Last)];
+    }
     qint64 Count = 0;
     for (int I = 0; I < Last; ++I)
         if (List->GetItem(I)->Checked())
@@ -222,6 +247,14 @@ bool IsWordSeparator(QChar Ch, const QString &Separators)
 }
 
 } // namespace
+
+void SetRunMarkedCounts(bool On)
+{
+    TRunMarkedCounts &Counts = RunMarkedCounts();
+    Counts.On = On;
+    Counts.List = nullptr;
+    Counts.Before = {};
+}
 
 // ---- counters ----------------------------------------------------------------
 

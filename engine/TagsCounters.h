@@ -18,6 +18,12 @@
 inline constexpr int MaxGeneratedTagLength = 4096;
 inline constexpr int MaxRomanTagValue = 4000000; // about 4000 letters
 
+// With skip-unchecked numbering a counter needs the marked items before its
+// own. The batch runner turns on one count per run (nothing changes a check
+// mark while it runs), so the numbering stays linear; off, each value walks
+// the list.
+void SetRunMarkedCounts(bool On);
+
 // Counters: "inc nr", "dec nr", "inc hex", "inc alpha", "inc roman", "inc nrdir".
 NIMBREL_TAG_HANDLER(TagIncNr);
 NIMBREL_TAG_HANDLER(TagDecNr);

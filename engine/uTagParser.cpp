@@ -8,6 +8,7 @@
 #include "engine/TagsFileFacts.h"
 #include "engine/TagsMedia.h"
 
+#include <array>
 #include <exception>
 
 namespace {
@@ -175,7 +176,14 @@ bool IsControlChar(char16_t C)
 
 bool IsInvalidNameChar(char16_t C)
 {
-    return ForbiddenFileNameChars.contains(QChar(C));
+    // Asked for every character of every value: a table, as all nine are ASCII.
+    static const std::array<bool, 128> Invalid = [] {
+        std::array<bool, 128> Table {};
+        for (const QChar Ch : ForbiddenFileNameChars)
+            Table[Ch.unicode()] = true;
+        return Table;
+    }();
+    return C < 128 && Invalid[C];
 }
 
 std::unique_ptr<TTagParser> &GlobalParser()

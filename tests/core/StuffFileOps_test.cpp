@@ -92,6 +92,8 @@ TEST(NameCleanup, TrailingDotsThenControls)
         {"...", ""},
         {"a.b", "a.b"},
         {"\x01x\x1f", "x"},
+        {"plain caf\xe9 \x7f", "plain caf\xe9 \x7f"},   // nothing to trim: DEL and letters past ASCII stay
+        {"", ""},
     };
     for (const auto &Row : Table)
         EXPECT_EQ(TrimTrailingDotsAndControls(QString::fromLatin1(Row.In)), QLatin1String(Row.Out)) << Row.In;

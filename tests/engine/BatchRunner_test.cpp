@@ -4,6 +4,7 @@
 #include "core/PascalDate.h"
 #include "core/StuffFileOps.h"
 #include "core/uConfig.h"
+#include "engine/BatchMethod_NewName.h"
 #include "engine/NameCollisionRule.h"
 #include "engine/RunContext.h"
 #include "engine/Undo.h"
@@ -190,6 +191,35 @@ TEST_F(BatchRunnerTest, SharedTargetFailsBothUnderFailAndIsNumberedByARule)
     EXPECT_EQ(b->ErrorCode(), 130);
     EXPECT_EQ(rule.ResolveCount, 1);
     EXPECT_EQ(rule.Items, &List);
+}
+
+TEST_F(BatchRunnerTest, SharedTargetsAreFoundAfterARuleRenamedTheFlaggedItems)
+{
+    QList<TRenInfo *> items;
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
+        items << AddFile(QString::fromLatin1(name));
+    Map.NewNames = {{QStringLiteral("a.txt"), QStringLiteral("x.txt")},
+        {QStringLiteral("b.txt"), QStringLiteral("y.txt")}, {QStringLiteral("c.txt"), QStringLiteral("x.txt")},
+        {QStringLiteral("d.txt"), QStringLiteral("y.txt")}, {QStringLiteral("e.txt"), QStringLiteral("x_001.txt")}};
+    const auto codes = [&] {
+        QStringList list;
+        for (const TRenInfo *item : items)
+            list << QString::number(item->ErrorCode());
+        return list.join(u',');
+    };
+    TNameCollisionRuleFail fail;
+    Runner.CollisionRule = &fail;
+    Runner.Run(true);
+    EXPECT_EQ(codes(), QStringLiteral("109,109,109,109,100"));
+
+    // a takes x_001.txt from the rule, which e asked for: e is the one left sharing it.
+    TAppendNumberTestRule rule;
+    Runner.CollisionRule = &rule;
+    Runner.Run(true);
+    EXPECT_EQ(items[0]->NewName(), QStringLiteral("x_001.txt"));
+    EXPECT_EQ(items[2]->NewName(), QStringLiteral("x_002.txt"));
+    EXPECT_EQ(items[3]->NewName(), QStringLiteral("y_002.txt"));
+    EXPECT_EQ(codes(), QStringLiteral("130,130,130,130,109"));
 }
 
 TEST_F(BatchRunnerTest, UnmarkedItemCountsAsSharedTarget)
@@ -433,6 +463,34 @@ TEST_F(BatchRunnerTest, RunContextCountsMarkedItemsWhenAsked)
     Runner.Run(true);
     Config().RenameIncNrSkipUnchecked = false;
     EXPECT_EQ(seen, 2u);
+}
+
+TEST_F(BatchRunnerTest, SkipUncheckedNumberingFollowsTheMarksOfEachRun)
+{
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        AddFile(QString::fromLatin1(name));
+    TBatchMethodNewName pattern;
+    pattern.Mask = QStringLiteral("<Inc Nr>_<Dec Nr>");
+    Runner.Methods = {&pattern};
+    const auto markedNames = [&] {
+        QStringList names;
+        for (const TRenInfo *item : List.Items())
+            if (item->Checked())
+                names << item->NewName();
+        return names.join(u',');
+    };
+    Config().RenameIncNrSkipUnchecked = true;
+    List.GetItem(1)->SetChecked(false);
+    Runner.Run(true);
+    const QString first = markedNames();
+    // Other marks in the next run: its counts are its own, not the last run's.
+    List.GetItem(1)->SetChecked(true);
+    List.GetItem(2)->SetChecked(false);
+    Runner.Run(true);
+    const QString second = markedNames();
+    Config().RenameIncNrSkipUnchecked = false;
+    EXPECT_EQ(first, QStringLiteral("1_3.txt,2_2.txt,3_1.txt"));
+    EXPECT_EQ(second, QStringLiteral("1_3.txt,2_2.txt,3_1.txt"));
 }
 
 TEST_F(BatchRunnerTest, RealBatchWritesItsUndoRecordEvenWithNothingRenamed)
