@@ -96,6 +96,49 @@ double PointNumberOrZero(const QString &Text)
     return ok && std::isfinite(v) ? v : 0.0;
 }
 
+// The first match of (\d+) deg ([\d|.]+)' ([\d|.]+)" (\w), letter case
+// ignored, as a regular expression would find it, without building one per
+// item (every photo with a position comes here twice).
+bool MatchDegreesText(QStringView T, QStringView (&Parts)[4])
+{
+    // Without Unicode properties \d and \w are ASCII only.
+    const auto IsDigit = [](QChar C) { return C >= u'0' && C <= u'9'; };
+    const auto IsNumberChar = [&](QChar C) { return IsDigit(C) || C == u'.' || C == u'|'; };
+    const qsizetype N = T.size();
+    for (qsizetype At = T.indexOf(QLatin1StringView(" deg "), 0, Qt::CaseInsensitive); At >= 0;
+         At = T.indexOf(QLatin1StringView(" deg "), At + 1, Qt::CaseInsensitive)) {
+        qsizetype Start = At;
+        while (Start > 0 && IsDigit(T.at(Start - 1)))
+            --Start;
+        if (Start == At)
+            continue;
+        qsizetype P = At + 5;
+        const qsizetype MinFrom = P;
+        while (P < N && IsNumberChar(T.at(P)))
+            ++P;
+        if (P == MinFrom || P + 1 >= N || T.at(P) != u'\'' || T.at(P + 1) != u' ')
+            continue;
+        const qsizetype MinTo = P;
+        P += 2;
+        const qsizetype SecFrom = P;
+        while (P < N && IsNumberChar(T.at(P)))
+            ++P;
+        if (P == SecFrom || P + 2 >= N || T.at(P) != u'"' || T.at(P + 1) != u' ')
+            continue;
+        const qsizetype SecTo = P;
+        P += 2;
+        const QChar C = T.at(P);
+        if (!IsDigit(C) && !(C >= u'a' && C <= u'z') && !(C >= u'A' && C <= u'Z') && C != u'_')
+            continue;
+        Parts[0] = T.mid(Start, At - Start);
+        Parts[1] = T.mid(MinFrom, MinTo - MinFrom);
+        Parts[2] = T.mid(SecFrom, SecTo - SecFrom);
+        Parts[3] = T.mid(P, 1);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void ParseGPSDegreesText(const QString &Text, double &Degrees, double &Minutes, double &Seconds,
@@ -104,16 +147,14 @@ void ParseGPSDegreesText(const QString &Text, double &Degrees, double &Minutes, 
     Degrees = Minutes = Seconds = 0;
     Reference.clear();
     if (Text.contains(QLatin1StringView("deg"), Qt::CaseInsensitive)) {
-        static const QRegularExpression re(QStringLiteral("(\\d+) deg ([\\d|.]+)' ([\\d|.]+)\" (\\w)"),
-                                           QRegularExpression::CaseInsensitiveOption);
         QString t = Text;
         t.replace(QLatin1Char(','), QLatin1Char('.'));
-        const QRegularExpressionMatch m = re.match(t);
-        if (m.hasMatch()) {
-            Degrees = PointNumberOrZero(m.captured(1));
-            Minutes = PointNumberOrZero(m.captured(2));
-            Seconds = PointNumberOrZero(m.captured(3));
-            Reference = m.captured(4);
+        QStringView Parts[4];
+        if (MatchDegreesText(t, Parts)) {
+            Degrees = PointNumberOrZero(Parts[0].toString());
+            Minutes = PointNumberOrZero(Parts[1].toString());
+            Seconds = PointNumberOrZero(Parts[2].toString());
+            Reference = Parts[3].toString();
         }
         return;
     }

@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <random>
 
 namespace {
 
@@ -197,6 +200,53 @@ TEST(Gps, ParseDegreesTexts)
         EXPECT_DOUBLE_EQ(m, k.m) << k.text;
         EXPECT_NEAR(s, k.s, 1e-9) << k.text;
         EXPECT_EQ(ref, QString(k.ref)) << k.text;
+    }
+}
+
+// The degrees form is matched by hand; it must find what the regular
+// expression it stands for finds, on texts built to come close to it.
+TEST(Gps, DegreesTextsMatchAsTheRegularExpression)
+{
+    static const QRegularExpression re(QStringLiteral("(\\d+) deg ([\\d|.]+)' ([\\d|.]+)\" (\\w)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QStringList pieces = {"4", "40", "1.5", "|", ".", ",", " ", " deg ", " DEG ", " dEg", "deg ", "' ", "'",
+                                "\" ", "\"", "N", "s", "_", "-", "\u0663", "\u00e9", "\u0301", "\U0001D7CE",
+                                "\U00010400", "x"};
+    std::mt19937 random(19);
+    for (int n = 0; n < 20000; ++n) {
+        QString text;
+        const int count = 1 + int(random() % 12);
+        for (int i = 0; i < count; ++i)
+            text += pieces.at(int(random() % pieces.size()));
+        if (n % 3 == 0)
+            text.insert(int(random() % (text.size() + 1)), QStringLiteral("12 deg 3.4' 5|6\" "));
+        double d = -1, m = -1, s = -1;
+        QString ref = "?";
+        ParseGPSDegreesText(text, d, m, s, ref);
+        double ed = 0, em = 0, es = 0;
+        QString eref;
+        if (text.contains(QLatin1String("deg"), Qt::CaseInsensitive)) {
+            QString t = text;
+            t.replace(QLatin1Char(','), QLatin1Char('.'));
+            const QRegularExpressionMatch match = re.match(t);
+            if (match.hasMatch()) {
+                const auto number = [](const QString &v) {
+                    bool ok = false;
+                    const double x = v.toDouble(&ok);
+                    return ok && std::isfinite(x) ? x : 0.0;
+                };
+                ed = number(match.captured(1));
+                em = number(match.captured(2));
+                es = number(match.captured(3));
+                eref = match.captured(4);
+            }
+        } else {
+            continue;   // the other form is not matched by hand
+        }
+        ASSERT_EQ(ref, eref) << qPrintable(text);
+        ASSERT_EQ(d, ed) << qPrintable(text);
+        ASSERT_EQ(m, em) << qPrintable(text);
+        ASSERT_EQ(s, es) << qPrintable(text);
     }
 }
 
