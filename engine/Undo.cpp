@@ -16,10 +16,12 @@
 #include <QTime>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +38,23 @@ constexpr int MaxUndoDepth = 512;
 // JournalMinRoom is left (more than one line of two longest paths).
 constexpr qint64 JournalChunk = qint64(1) << 20;
 constexpr qint64 JournalMinRoom = qint64(64) << 10;
+
+// Tests switch fallocate off to reach the path of file systems without it.
+bool FallocateOff = false;
+
+int Fallocate(int Fd, int Mode, qint64 Offset, qint64 Length)
+{
+    if (FallocateOff) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return ::fallocate(Fd, Mode, Offset, Length);
+}
+
+bool FallocateUnsupported(int Error)
+{
+    return Error == EOPNOTSUPP || Error == ENOSYS || Error == EINVAL;
+}
 
 using TJson = nlohmann::ordered_json;
 
@@ -493,12 +512,18 @@ QString ErrnoText(int Error)
 
 } // namespace
 
+void TUndoList::SetFallocateOffForTests(bool Off)
+{
+    FallocateOff = Off;
+}
+
 void TUndoList::OpenJournal()
 {
     CloseJournal(false);
     FJournalPath = JournalPathOf(FileName);
     const QByteArray P = QFile::encodeName(FJournalPath);
-    FJournalFd = ::open(P.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0644);
+    // Read and write: a shared writable mapping needs both.
+    FJournalFd = ::open(P.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (FJournalFd < 0) {
         const int Err = errno;
         FJournalPath.clear();
@@ -510,37 +535,93 @@ void TUndoList::OpenJournal()
     FJournalSize = 0;
     FJournalRoom = 0;
     FJournalCanReserve = true;
-    ReserveJournalRoom();
     const std::string Head = JournalHeader(UndoType, BatchMode, FDateText);
     const int Err = WriteAll(FJournalFd, QByteArray(Head.data(), qsizetype(Head.size())));
     if (Err != 0)
         throw EUndoError(QStringLiteral("Could not write undo journal: %1 (%2)").arg(FJournalPath, ErrnoText(Err)));
-    FJournalSize = ::lseek(FJournalFd, 0, SEEK_END);
+    FJournalSize = qint64(Head.size());
+    MapJournal();
+    if (!FJournalMap)
+        ReserveJournalRoom();
 }
 
-void TUndoList::ReserveJournalRoom()
+void TUndoList::MapJournal()
 {
-    if (!FJournalCanReserve || FJournalRoom - FJournalSize >= JournalMinRoom)
+    // The lines are stored into a shared mapping of the file: as with a
+    // write, they are in the page cache and survive a killed process, at the
+    // cost of a copy. The mapping only ever covers blocks that fallocate has
+    // given the file (its size included): a store past the end of the file,
+    // or into a hole on a full disk, would kill the process with SIGBUS.
+    qint64 Chunk = JournalChunk;
+    while (Fallocate(FJournalFd, 0, FJournalSize, Chunk) != 0) {
+        const int Err = errno;
+        if ((Err == ENOSPC || Err == EDQUOT) && Chunk / 2 >= JournalMinRoom) {
+            Chunk /= 2;
+            continue;
+        }
+        if (FallocateUnsupported(Err))
+            return;   // written with write(2) instead
+        throw EUndoError(QStringLiteral("No room left for the undo journal %1 (%2)").arg(FJournalPath, ErrnoText(Err)));
+    }
+    void *Map = ::mmap(nullptr, size_t(FJournalSize + Chunk), PROT_READ | PROT_WRITE, MAP_SHARED, FJournalFd, 0);
+    if (Map == MAP_FAILED) {
+        // Written with write(2) instead, from the end of the header.
+        if (::ftruncate(FJournalFd, FJournalSize) != 0 || ::lseek(FJournalFd, FJournalSize, SEEK_SET) < 0)
+            throw EUndoError(
+                QStringLiteral("Could not write undo journal: %1 (%2)").arg(FJournalPath, ErrnoText(errno)));
+        return;
+    }
+    FJournalMap = static_cast<char *>(Map);
+    FJournalRoom = FJournalSize + Chunk;
+}
+
+void TUndoList::ReserveJournalRoom(qint64 Need)
+{
+    if (Need <= 0)
+        Need = JournalMinRoom;
+    if (!FJournalCanReserve || FJournalRoom - FJournalSize >= Need)
         return;
     // Blocks taken now cannot be refused later: a full disk shows here, before
-    // the next operation, and not as a pair that could not be written.
+    // the next operation, and not as a pair that could not be written. A
+    // mapped journal grows its file (and then its mapping); a written one
+    // only reserves blocks past its end. The range starts at the bytes used:
+    // the part reserved already costs nothing again.
+    int Err = 0;
     for (qint64 Chunk = JournalChunk; Chunk >= JournalMinRoom; Chunk /= 2) {
-        if (::fallocate(FJournalFd, FALLOC_FL_KEEP_SIZE, FJournalSize, Chunk) == 0) {
-            FJournalRoom = FJournalSize + Chunk;
+        const qint64 Room = FJournalSize + std::max(Chunk, Need);
+        if (Fallocate(FJournalFd, FJournalMap ? 0 : FALLOC_FL_KEEP_SIZE, FJournalSize, Room - FJournalSize) == 0) {
+            if (FJournalMap) {
+                void *Map = ::mremap(FJournalMap, size_t(FJournalRoom), size_t(Room), MREMAP_MAYMOVE);
+                if (Map == MAP_FAILED) {
+                    Err = errno;
+                    break;
+                }
+                FJournalMap = static_cast<char *>(Map);
+            }
+            FJournalRoom = Room;
             return;
         }
-        if (errno != ENOSPC && errno != EDQUOT)
+        Err = errno;
+        if (Err != ENOSPC && Err != EDQUOT)
             break;
     }
-    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
+    if (!FJournalMap && FallocateUnsupported(Err)) {
         FJournalCanReserve = false;   // the checked writes below still catch a full disk
         return;
     }
-    throw EUndoError(QStringLiteral("No room left for the undo journal %1 (%2)").arg(FJournalPath, ErrnoText(errno)));
+    throw EUndoError(QStringLiteral("No room left for the undo journal %1 (%2)").arg(FJournalPath, ErrnoText(Err)));
 }
 
 void TUndoList::CloseJournal(bool Remove)
 {
+    if (FJournalMap) {
+        ::munmap(FJournalMap, size_t(FJournalRoom));
+        FJournalMap = nullptr;
+        // A journal that stays ends with its last line, not with the room reserved.
+        if (!Remove && FJournalFd >= 0)
+            (void)::ftruncate(FJournalFd, FJournalSize);
+    }
+    FJournalRoom = 0;
     if (FJournalFd >= 0) {
         ::close(FJournalFd);
         FJournalFd = -1;
@@ -552,16 +633,31 @@ void TUndoList::CloseJournal(bool Remove)
 
 void TUndoList::WriteJournal(const QByteArray &Line)
 {
-    const int Err = WriteAll(FJournalFd, Line);
-    if (Err != 0)
-        throw EUndoError(QStringLiteral("The undo record could not be written (%1: %2): the batch was stopped "
-                                        "before its next operation.")
-                             .arg(FJournalPath, ErrnoText(Err)));
+    const QString Stopped = QStringLiteral(": the batch was stopped before its next operation.");
+    if (FJournalMap) {
+        try {
+            ReserveJournalRoom(Line.size());   // a line longer than the room kept ahead
+        } catch (const EUndoError &E) {
+            throw EUndoError(E.Message() + Stopped);
+        }
+        // The line's end comes last: a line without its '\n' reads as cut
+        // short, so its text must be in place before the '\n' is.
+        char *To = FJournalMap + FJournalSize;
+        std::memcpy(To, Line.constData(), size_t(Line.size() - 1));
+        std::atomic_thread_fence(std::memory_order_release);
+        To[Line.size() - 1] = '\n';
+    } else {
+        const int Err = WriteAll(FJournalFd, Line);
+        if (Err != 0)
+            throw EUndoError(
+                QStringLiteral("The undo record could not be written (%1: %2)").arg(FJournalPath, ErrnoText(Err))
+                + Stopped);
+    }
     FJournalSize += qint64(Line.size());
     try {
         ReserveJournalRoom();
     } catch (const EUndoError &E) {
-        throw EUndoError(E.Message() + QStringLiteral(": the batch was stopped before its next operation."));
+        throw EUndoError(E.Message() + Stopped);
     }
 }
 
@@ -635,9 +731,13 @@ bool TUndoList::ReadJournal(const QByteArray &Bytes, TUndoList &List, QString *L
     bool HaveHeader = false;
     bool Pending = false;
     QString Old, New;
-    while (Pos < Bytes.size()) {
+    // A mapped journal ends in the zeros of its unused room (a line never
+    // holds a raw NUL): the journal ends at the first one.
+    const qsizetype Nul = Bytes.indexOf('\0');
+    const qsizetype Used = Nul < 0 ? Bytes.size() : Nul;
+    while (Pos < Used) {
         qsizetype End = Bytes.indexOf('\n', Pos);
-        if (End < 0) {
+        if (End < 0 || End > Used) {
             // A line cut short by the crash: its operation never started,
             // so the one before it was done.
             if (Pending)

@@ -15,9 +15,13 @@
 // - While a batch runs, its record file is written (empty) before the first
 //   operation, and each operation is appended as one line to a journal
 //   beside it ("N.journal" for "N.json") before it is performed; a failed
-//   one is then cancelled by a line of its own. A plain write survives a
-//   killed process. Space for the journal is reserved ahead, so a full disk
-//   stops the batch before an operation, never after it. Flush writes the
+//   one is then cancelled by a line of its own. The lines are stored into a
+//   shared mapping of the journal (where the file system cannot reserve
+//   space, written with write(2)): both survive a killed process, and the
+//   store costs no system call. Space for the journal is reserved ahead, so
+//   a full disk stops the batch before an operation, never after it; a
+//   journal left by a crash ends in the zeros of that space, and is read up
+//   to its first NUL. Flush writes the
 //   whole record and then removes the journal. The record's pairs are kept
 //   as the escaped text of their journal lines, so writing it at the end
 //   costs a copy per pair and not a second conversion.
@@ -155,10 +159,15 @@ public:
     // True when Path is absolute and clean.
     static bool IsSafePath(const QString &Path);
 
+    // Tests: journals are then kept as on a file system without fallocate.
+    static void SetFallocateOffForTests(bool Off);
+
 private:
     void OpenJournal();
+    void MapJournal();
     void CloseJournal(bool Remove);
-    void ReserveJournalRoom();
+    // Room for Need more bytes (0: the room always kept ahead).
+    void ReserveJournalRoom(qint64 Need = 0);
     void WriteJournal(const QByteArray &Line);
     void DropPairsText();
 
@@ -168,7 +177,8 @@ private:
     int FJournalFd = -1;
     QString FJournalPath;
     qint64 FJournalSize = 0;       // bytes written
-    qint64 FJournalRoom = 0;       // bytes reserved on disk
+    qint64 FJournalRoom = 0;       // bytes reserved on disk (mapped: the file's size and the mapping's)
+    char *FJournalMap = nullptr;   // the journal's mapping; null: lines are written with write(2)
     bool FJournalCanReserve = true;
     bool FPending = false;         // an operation begun and not ended
     QString FPendingOld, FPendingNew;
