@@ -39,6 +39,10 @@ constexpr int MaxUndoDepth = 512;
 constexpr qint64 JournalChunk = qint64(1) << 20;
 constexpr qint64 JournalMinRoom = qint64(64) << 10;
 
+// The finished record goes to the atomic writer in pieces of at most its
+// buffer's size.
+constexpr qsizetype Piece = qsizetype(1) << 16;
+
 // Tests switch fallocate off to reach the path of file systems without it.
 bool FallocateOff = false;
 
@@ -212,19 +216,46 @@ void AppendJsonStringSlow(QByteArray &Out, const QString &Text)
     Out += '"';
 }
 
-// The same in one pass, written straight into Out. A lone surrogate goes to
-// the form above, so every text comes out exactly as toUtf8 gives it.
-void AppendJsonString(QByteArray &Out, const QString &Text)
+// Four UTF-16 units (one per 16-bit lane) that all stand for themselves in
+// a JSON string: ASCII from 0x20 on, neither '"' nor '\\'.
+inline bool FourPlain(quint64 W)
+{
+    constexpr quint64 Lanes = 0x0001000100010001ull;
+    constexpr quint64 High = 0x0080 * Lanes;
+    if (W & (0xFF80 * Lanes))
+        return false;   // a unit from 0x80 on
+    // Each lane is now below 0x80, so these sums never carry into the next lane.
+    const quint64 Quote = W ^ (0x22 * Lanes), Backslash = W ^ (0x5C * Lanes);
+    return ((W + 0x60 * Lanes) & High) == High            // each at least 0x20
+        && ((Quote + 0x7F * Lanes) & High) == High        // none '"'
+        && ((Backslash + 0x7F * Lanes) & High) == High;   // none '\\'
+}
+
+// Text as a JSON string (quotes included) from D on, at most six bytes per
+// unit and two more; answers the end, or null for a lone surrogate (left
+// to the form above).
+char *PutJsonString(char *D, const QString &Text)
 {
     static const char Hex[] = "0123456789abcdef";
-    const qsizetype Begin = Out.size();
-    // At most six bytes per unit (an escaped control character), and the quotes.
-    Out.resize(Begin + Text.size() * 6 + 2);
-    char *D = Out.data() + Begin;
     *D++ = '"';
     const char16_t *S = reinterpret_cast<const char16_t *>(Text.utf16());
     const char16_t *const End = S + Text.size();
     while (S < End) {
+        // Plain ASCII (most of a path) four units at a time.
+        while (End - S >= 4) {
+            quint64 W;
+            std::memcpy(&W, S, sizeof W);
+            if (!FourPlain(W))
+                break;
+            D[0] = char(S[0]);
+            D[1] = char(S[1]);
+            D[2] = char(S[2]);
+            D[3] = char(S[3]);
+            D += 4;
+            S += 4;
+        }
+        if (S == End)
+            break;
         const char16_t C = *S++;
         if (C < 0x80) {
             if (C >= 0x20 && C != '"' && C != '\\') {
@@ -261,12 +292,24 @@ void AppendJsonString(QByteArray &Out, const QString &Text)
             *D++ = char(0x80 | ((U >> 6) & 0x3F));
             *D++ = char(0x80 | (U & 0x3F));
         } else {
-            Out.resize(Begin);
-            AppendJsonStringSlow(Out, Text);
-            return;
+            return nullptr;
         }
     }
     *D++ = '"';
+    return D;
+}
+
+// The same appended to Out, exactly as toUtf8 gives every text.
+void AppendJsonString(QByteArray &Out, const QString &Text)
+{
+    const qsizetype Begin = Out.size();
+    Out.resize(Begin + Text.size() * 6 + 2);
+    char *const D = PutJsonString(Out.data() + Begin, Text);
+    if (!D) {
+        Out.resize(Begin);
+        AppendJsonStringSlow(Out, Text);
+        return;
+    }
     Out.resize(D - Out.constData());
 }
 
@@ -274,14 +317,12 @@ void AppendJsonString(QByteArray &Out, const QString &Text)
 
 void TUndoList::SaveToFile(const QString &Path)
 {
-    // The library's two-space layout, written directly.
-    QByteArray Text;
-    // The pairs recorded by the batch are in FPairsText already.
+    // The library's two-space layout, written directly, in pieces: the
+    // pairs recorded by the batch (in FPairsText already) go to the file
+    // without another copy of the whole record.
     const qsizetype Cached = FPairsCount <= FItems.size() ? FPairsCount : 0;
-    qsizetype Size = 256 + FPairsText.size();
-    for (qsizetype I = Cached; I < FItems.size(); ++I)
-        Size += (FItems.at(I)->OldFilename.size() + FItems.at(I)->NewFilename.size()) * 3 + 48;
-    Text.reserve(Size);
+    QByteArray Text;
+    Text.reserve(Piece + 4096);
     Text += "{\n  \"type\": \"undo\",\n  \"datetime\": ";
     AppendJsonString(Text, FDateText.isEmpty()
                                ? QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
@@ -290,24 +331,39 @@ void TUndoList::SaveToFile(const QString &Path)
     AppendJsonString(Text, UndoTypeToStr(UndoType));
     Text += ",\n  \"batchmode\": ";
     AppendJsonString(Text, BatchModeToKey(BatchMode));
-    if (FItems.isEmpty()) {
-        Text += ",\n  \"files\": []\n}";
-    } else {
-        Text += ",\n  \"files\": [";
-        if (Cached > 0)
-            Text.append(FPairsText.constData() + 1, FPairsText.size() - 1);   // the first pair has no comma
-        for (qsizetype I = Cached; I < FItems.size(); ++I) {
-            Text += I == 0 ? "\n    {\n      \"oldfilename\": " : ",\n    {\n      \"oldfilename\": ";
-            AppendJsonString(Text, FItems.at(I)->OldFilename);
-            Text += ",\n      \"newfilename\": ";
-            AppendJsonString(Text, FItems.at(I)->NewFilename);
-            Text += "\n    }";
-        }
-        Text += "\n  ]\n}";
-    }
 
     try {
-        WriteFileAtomic(Path, Text);
+        TAtomicFile File(Path);
+        File.Open();
+        // Pieces no larger than the writer's buffer: a larger one it would copy whole.
+        const auto Put = [&File](const char *Data, qsizetype Size) {
+            for (qsizetype At = 0; At < Size; At += Piece)
+                File.Write(QByteArrayView(Data + At, std::min(Piece, Size - At)));
+        };
+        if (FItems.isEmpty()) {
+            Text += ",\n  \"files\": []\n}";
+        } else {
+            Text += ",\n  \"files\": [";
+            if (Cached > 0) {
+                Put(Text.constData(), Text.size());
+                Text.truncate(0);
+                Put(FPairsText.constData() + 1, FPairsText.size() - 1);   // the first pair has no comma
+            }
+            for (qsizetype I = Cached; I < FItems.size(); ++I) {
+                Text += I == 0 ? "\n    {\n      \"oldfilename\": " : ",\n    {\n      \"oldfilename\": ";
+                AppendJsonString(Text, FItems.at(I)->OldFilename);
+                Text += ",\n      \"newfilename\": ";
+                AppendJsonString(Text, FItems.at(I)->NewFilename);
+                Text += "\n    }";
+                if (Text.size() >= Piece) {
+                    Put(Text.constData(), Text.size());
+                    Text.truncate(0);
+                }
+            }
+            Text += "\n  ]\n}";
+        }
+        Put(Text.constData(), Text.size());
+        File.Commit();
     } catch (const EAtomicFileError &E) {
         throw EUndoError(QStringLiteral("Could not write undo file: ") + E.Message());
     }
@@ -666,14 +722,29 @@ void TUndoList::BeginOperation(const QString &Old, const QString &New)
     if (FPending)
         EndOperation(false);
     if (FJournalFd >= 0) {
-        // One buffer for every line: no allocation per operation.
-        FLine.clear();
-        FLine += '[';
-        AppendJsonString(FLine, Old);
-        FLine += ',';
-        FLineSplit = FLine.size();
-        AppendJsonString(FLine, New);
-        FLine += "]\n";
+        // One buffer for every line (no allocation per operation), filled in one pass.
+        FLine.resize((Old.size() + New.size()) * 6 + 8);
+        char *const Begin = FLine.data();
+        char *D = Begin;
+        *D++ = '[';
+        D = PutJsonString(D, Old);
+        if (D) {
+            *D++ = ',';
+            FLineSplit = D - Begin;
+            D = PutJsonString(D, New);
+        }
+        if (D) {
+            *D++ = ']';
+            *D++ = '\n';
+            FLine.resize(D - Begin);
+        } else {
+            FLine = "[";   // a lone surrogate
+            AppendJsonString(FLine, Old);
+            FLine += ',';
+            FLineSplit = FLine.size();
+            AppendJsonString(FLine, New);
+            FLine += "]\n";
+        }
         WriteJournal(FLine);
     }
     FPendingLine = FJournalFd >= 0;
@@ -693,11 +764,25 @@ void TUndoList::EndOperation(bool Done)
         Add(FPendingOld, FPendingNew);
         ++FUnsaved;
         if (Cache) {
-            FPairsText += ",\n    {\n      \"oldfilename\": ";
-            FPairsText.append(FLine.constData() + 1, FLineSplit - 2);
-            FPairsText += ",\n      \"newfilename\": ";
-            FPairsText.append(FLine.constData() + FLineSplit, FLine.size() - 2 - FLineSplit);
-            FPairsText += "\n    }";
+            static constexpr char Open[] = ",\n    {\n      \"oldfilename\": ";
+            static constexpr char Middle[] = ",\n      \"newfilename\": ";
+            static constexpr char Close[] = "\n    }";
+            const char *const OldText = FLine.constData() + 1;
+            const qsizetype OldSize = FLineSplit - 2;
+            const char *const NewText = FLine.constData() + FLineSplit;
+            const qsizetype NewSize = FLine.size() - 2 - FLineSplit;
+            const qsizetype At = FPairsText.size();
+            FPairsText.resize(At + qsizetype(sizeof Open + sizeof Middle + sizeof Close) - 3 + OldSize + NewSize);
+            char *D = FPairsText.data() + At;
+            const auto Put = [&D](const char *From, qsizetype Size) {
+                std::memcpy(D, From, size_t(Size));
+                D += Size;
+            };
+            Put(Open, sizeof Open - 1);
+            Put(OldText, OldSize);
+            Put(Middle, sizeof Middle - 1);
+            Put(NewText, NewSize);
+            Put(Close, sizeof Close - 1);
             ++FPairsCount;
         }
     } else if (FJournalFd >= 0) {

@@ -233,7 +233,14 @@ TEST_F(Undo, ReservedRecordIsKeptCurrentDuringTheBatch)
 // hold, and stay right when the list is changed during or after the batch.
 TEST_F(Undo, RecordedBatchWritesTheLibrarysBytes)
 {
+    QString Units;   // every unit up to 0x17f, so each kind falls on each place of a group of four
+    for (char16_t C = 1; C < 0x180; ++C)
+        Units += QChar(C);
     const QString Names[] = {
+        Units,
+        Units.mid(1),
+        Units.mid(2),
+        Units.mid(3),
         QStringLiteral("plain.txt"),
         QStringLiteral("a é ü"),
         QStringLiteral("日本語"),
