@@ -17,11 +17,13 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -100,6 +102,9 @@ void BM_RenameEmptyFiles(benchmark::State &State)
 BENCHMARK(BM_RenameEmptyFiles)->Arg(FileCount())->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The undo record's share of a real batch: rename + record against rename.
+// On a shared machine the load changes from one iteration to the next: each
+// iteration gives its own ratio (the two loops take turns to go first), and
+// the median of those is the figure.
 void BM_RenameWithUndoRecord(benchmark::State &State)
 {
     const int Count = int(State.range(0));
@@ -108,6 +113,7 @@ void BM_RenameWithUndoRecord(benchmark::State &State)
         return;
     }
     double PlainSecs = 0, RecordedSecs = 0;
+    std::vector<double> Costs;
     for (auto _ : State) {
         QTemporaryDir Dir(QStringLiteral("/dev/shm/nimbrel-bench-XXXXXX"));
         const QStringList Plain = MakeFiles(Dir.path() + "/plain", "f", Count);
@@ -115,39 +121,51 @@ void BM_RenameWithUndoRecord(benchmark::State &State)
         const auto Target = [](const QString &From, int I) {
             return From.left(From.lastIndexOf('/') + 1) + "g" + QString::number(I);
         };
-
-        auto Start = std::chrono::steady_clock::now();
-        for (int I = 0; I < Count; ++I)
-            if (!PerformFileOperation(bmRename, Plain.at(I), Target(Plain.at(I), I)))
-                State.SkipWithError("a rename failed");
-        const double P = Seconds(Start);
-
-        Start = std::chrono::steady_clock::now();
-        TUndoList Undo;
-        Undo.ReserveFile(Dir.path() + "/undo");
-        for (int I = 0; I < Count; ++I) {
-            const QString To = Target(Recorded.at(I), I);
-            if (!PerformFileOperation(bmRename, Recorded.at(I), To))
-                State.SkipWithError("a rename failed");
-            Undo.Record(Recorded.at(I), To);
+        const auto RunPlain = [&] {
+            const auto Start = std::chrono::steady_clock::now();
+            for (int I = 0; I < Count; ++I)
+                if (!PerformFileOperation(bmRename, Plain.at(I), Target(Plain.at(I), I)))
+                    State.SkipWithError("a rename failed");
+            return Seconds(Start);
+        };
+        const auto RunRecorded = [&] {
+            const auto Start = std::chrono::steady_clock::now();
+            TUndoList Undo;
+            Undo.ReserveFile(Dir.path() + "/undo");
+            for (int I = 0; I < Count; ++I) {
+                const QString To = Target(Recorded.at(I), I);
+                if (!PerformFileOperation(bmRename, Recorded.at(I), To))
+                    State.SkipWithError("a rename failed");
+                Undo.Record(Recorded.at(I), To);
+            }
+            Undo.Flush();
+            return Seconds(Start);
+        };
+        double P = 0, R = 0;
+        if (Costs.size() % 2 == 0) {
+            P = RunPlain();
+            R = RunRecorded();
+        } else {
+            R = RunRecorded();
+            P = RunPlain();
         }
-        Undo.Flush();
-        const double R = Seconds(Start);
-
         State.SetIterationTime(R);
         PlainSecs += P;
         RecordedSecs += R;
+        Costs.push_back((R - P) / P * 100);
     }
-    const double Cost = PlainSecs > 0 ? (RecordedSecs - PlainSecs) / PlainSecs * 100 : 0;
+    std::sort(Costs.begin(), Costs.end());
+    const double Cost = Costs.empty() ? 0 : Costs[Costs.size() / 2];
     State.counters["undo_cost_percent"] = Cost;
-    std::printf("%d files: rename %.1f ms, rename + undo record %.1f ms, undo record costs %.1f %%\n", Count,
-                PlainSecs * 1000 / State.iterations(), RecordedSecs * 1000 / State.iterations(), Cost);
+    std::printf("%d files: rename %.1f ms, rename + undo record %.1f ms, undo record costs %.1f %% (median of %zu)\n",
+                Count, PlainSecs * 1000 / State.iterations(), RecordedSecs * 1000 / State.iterations(), Cost,
+                Costs.size());
 }
 
-BENCHMARK(BM_RenameWithUndoRecord)->Arg(FileCount())->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameWithUndoRecord)->Arg(FileCount())->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The undo record alone, without renames: the journal line per pair (one
-// write) and the finished record at the end, each per pair.
+// The undo record alone, without renames: the journal line per pair and the
+// finished record at the end, each per pair.
 void BM_UndoRecordOnly(benchmark::State &State)
 {
     const int Count = int(State.range(0));
