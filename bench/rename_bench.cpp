@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -52,6 +53,23 @@ QStringList MakeFiles(const QString &Folder, const QString &Prefix, int Count)
 double Seconds(std::chrono::steady_clock::time_point From)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - From).count();
+}
+
+// The thread's own CPU time: on a loaded machine it leaves out the time
+// other processes had the core.
+double CpuSeconds()
+{
+    timespec T {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+    return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> V)
+{
+    if (V.empty())
+        return 0;
+    std::sort(V.begin(), V.end());
+    return V[V.size() / 2];
 }
 
 void BM_RenameEmptyFiles(benchmark::State &State)
@@ -113,7 +131,7 @@ void BM_RenameWithUndoRecord(benchmark::State &State)
         return;
     }
     double PlainSecs = 0, RecordedSecs = 0;
-    std::vector<double> Costs;
+    std::vector<double> Costs, CpuCosts;
     for (auto _ : State) {
         QTemporaryDir Dir(QStringLiteral("/dev/shm/nimbrel-bench-XXXXXX"));
         const QStringList Plain = MakeFiles(Dir.path() + "/plain", "f", Count);
@@ -121,14 +139,18 @@ void BM_RenameWithUndoRecord(benchmark::State &State)
         const auto Target = [](const QString &From, int I) {
             return From.left(From.lastIndexOf('/') + 1) + "g" + QString::number(I);
         };
+        double Cpu = 0;
         const auto RunPlain = [&] {
+            const double Cpu0 = CpuSeconds();
             const auto Start = std::chrono::steady_clock::now();
             for (int I = 0; I < Count; ++I)
                 if (!PerformFileOperation(bmRename, Plain.at(I), Target(Plain.at(I), I)))
                     State.SkipWithError("a rename failed");
+            Cpu = CpuSeconds() - Cpu0;
             return Seconds(Start);
         };
         const auto RunRecorded = [&] {
+            const double Cpu0 = CpuSeconds();
             const auto Start = std::chrono::steady_clock::now();
             TUndoList Undo;
             Undo.ReserveFile(Dir.path() + "/undo");
@@ -139,27 +161,34 @@ void BM_RenameWithUndoRecord(benchmark::State &State)
                 Undo.Record(Recorded.at(I), To);
             }
             Undo.Flush();
+            Cpu = CpuSeconds() - Cpu0;
             return Seconds(Start);
         };
-        double P = 0, R = 0;
+        double P = 0, R = 0, PCpu = 0, RCpu = 0;
         if (Costs.size() % 2 == 0) {
             P = RunPlain();
+            PCpu = Cpu;
             R = RunRecorded();
+            RCpu = Cpu;
         } else {
             R = RunRecorded();
+            RCpu = Cpu;
             P = RunPlain();
+            PCpu = Cpu;
         }
+        CpuCosts.push_back((RCpu - PCpu) / PCpu * 100);
         State.SetIterationTime(R);
         PlainSecs += P;
         RecordedSecs += R;
         Costs.push_back((R - P) / P * 100);
     }
-    std::sort(Costs.begin(), Costs.end());
-    const double Cost = Costs.empty() ? 0 : Costs[Costs.size() / 2];
+    const double Cost = Median(Costs);
     State.counters["undo_cost_percent"] = Cost;
-    std::printf("%d files: rename %.1f ms, rename + undo record %.1f ms, undo record costs %.1f %% (median of %zu)\n",
+    State.counters["undo_cost_cpu_percent"] = Median(CpuCosts);
+    std::printf("%d files: rename %.1f ms, rename + undo record %.1f ms, undo record costs %.1f %% (median of %zu; "
+                "in CPU time %.1f %%)\n",
                 Count, PlainSecs * 1000 / State.iterations(), RecordedSecs * 1000 / State.iterations(), Cost,
-                Costs.size());
+                Costs.size(), Median(CpuCosts));
 }
 
 BENCHMARK(BM_RenameWithUndoRecord)->Arg(FileCount())->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -179,24 +208,30 @@ void BM_UndoRecordOnly(benchmark::State &State)
         To << QStringLiteral("/dev/shm/nimbrel-bench-abcdef/recorded/g") + QString::number(I);
     }
     double RecordSecs = 0, FlushSecs = 0;
+    std::vector<double> RecordCpu, FlushCpu;
     for (auto _ : State) {
         QTemporaryDir Dir(QStringLiteral("/dev/shm/nimbrel-bench-XXXXXX"));
+        const double Cpu0 = CpuSeconds();
         auto Start = std::chrono::steady_clock::now();
         TUndoList Undo;
         Undo.ReserveFile(Dir.path() + "/undo");
         for (int I = 0; I < Count; ++I)
             Undo.Record(From.at(I), To.at(I));
         const double R = Seconds(Start);
+        const double Cpu1 = CpuSeconds();
         Start = std::chrono::steady_clock::now();
         Undo.Flush();
         const double F = Seconds(Start);
+        RecordCpu.push_back((Cpu1 - Cpu0) * 1e6 / Count);
+        FlushCpu.push_back((CpuSeconds() - Cpu1) * 1e6 / Count);
         State.SetIterationTime(R + F);
         RecordSecs += R;
         FlushSecs += F;
     }
     const double Pairs = double(Count) * double(State.iterations());
-    std::printf("%d pairs: recording %.2f us per pair, finished record %.2f us per pair\n", Count,
-                RecordSecs * 1e6 / Pairs, FlushSecs * 1e6 / Pairs);
+    std::printf("%d pairs: recording %.2f us per pair, finished record %.2f us per pair (medians in CPU time: "
+                "%.2f and %.2f us)\n",
+                Count, RecordSecs * 1e6 / Pairs, FlushSecs * 1e6 / Pairs, Median(RecordCpu), Median(FlushCpu));
 }
 
 BENCHMARK(BM_UndoRecordOnly)->Arg(FileCount())->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -123,21 +123,34 @@ TUndoList::~TUndoList()
 
 void TUndoList::Add(const QString &Old, const QString &New)
 {
+    MakeItems();
     FItems.append(new TUndoItem(Old, New));
+}
+
+void TUndoList::MakeItems() const
+{
+    if (FRecorded.isEmpty())
+        return;
+    FItems.reserve(FItems.size() + FRecorded.size() / 2);
+    for (qsizetype I = 0; I + 1 < FRecorded.size(); I += 2)
+        FItems.append(new TUndoItem(FRecorded.at(I), FRecorded.at(I + 1)));
+    FRecorded.clear();
 }
 
 TUndoItem *TUndoList::GetItem(int Index) const
 {
+    MakeItems();
     return FItems.at(Index);
 }
 
 int TUndoList::Count() const
 {
-    return int(FItems.size());
+    return int(FItems.size() + FRecorded.size() / 2);
 }
 
 void TUndoList::Delete(int Index)
 {
+    MakeItems();
     delete FItems.takeAt(Index);
     DropPairsText();
 }
@@ -154,6 +167,7 @@ void TUndoList::Clear()
     FDateText.clear();
     qDeleteAll(FItems);
     FItems.clear();
+    FRecorded.clear();
     DropPairsText();
     FUnsaved = 0;
 }
@@ -320,7 +334,10 @@ void TUndoList::SaveToFile(const QString &Path)
     // The library's two-space layout, written directly, in pieces: the
     // pairs recorded by the batch (in FPairsText already) go to the file
     // without another copy of the whole record.
-    const qsizetype Cached = FPairsCount <= FItems.size() ? FPairsCount : 0;
+    const qsizetype Total = Count();
+    const qsizetype Cached = FPairsCount <= Total ? FPairsCount : 0;
+    if (Cached < Total)
+        MakeItems();
     QByteArray Text;
     Text.reserve(Piece + 4096);
     Text += "{\n  \"type\": \"undo\",\n  \"datetime\": ";
@@ -340,7 +357,7 @@ void TUndoList::SaveToFile(const QString &Path)
             for (qsizetype At = 0; At < Size; At += Piece)
                 File.Write(QByteArrayView(Data + At, std::min(Piece, Size - At)));
         };
-        if (FItems.isEmpty()) {
+        if (Total == 0) {
             Text += ",\n  \"files\": []\n}";
         } else {
             Text += ",\n  \"files\": [";
@@ -349,7 +366,7 @@ void TUndoList::SaveToFile(const QString &Path)
                 Text.truncate(0);
                 Put(FPairsText.constData() + 1, FPairsText.size() - 1);   // the first pair has no comma
             }
-            for (qsizetype I = Cached; I < FItems.size(); ++I) {
+            for (qsizetype I = Cached; I < Total; ++I) {
                 Text += I == 0 ? "\n    {\n      \"oldfilename\": " : ",\n    {\n      \"oldfilename\": ";
                 AppendJsonString(Text, FItems.at(I)->OldFilename);
                 Text += ",\n      \"newfilename\": ";
@@ -760,8 +777,12 @@ void TUndoList::EndOperation(bool Done)
     FPending = false;
     if (Done) {
         // The record keeps the line's escaped paths while the pairs before are all in it.
-        const bool Cache = FPendingLine && FPairsCount == FItems.size();
-        Add(FPendingOld, FPendingNew);
+        const bool Cache = FPendingLine && FPairsCount == Count();
+        if (FPendingOld.isEmpty() || FPendingNew.isEmpty())
+            Add(FPendingOld, FPendingNew);   // raises
+        // Kept as the two paths; their item is made when the list is first asked for it.
+        FRecorded.append(std::move(FPendingOld));
+        FRecorded.append(std::move(FPendingNew));
         ++FUnsaved;
         if (Cache) {
             static constexpr char Open[] = ",\n    {\n      \"oldfilename\": ";
@@ -958,7 +979,7 @@ bool TUndoList::IsSafePath(const QString &Path)
 
 bool TUndoList::RevertItem(int Index, TFileOpResult *Result) const
 {
-    const TUndoItem *Item = FItems.at(Index);
+    const TUndoItem *Item = GetItem(Index);
     if (!IsSafePath(Item->OldFilename) || !IsSafePath(Item->NewFilename)) {
         if (Result)
             *Result = FileOpResultFromError(EINVAL, false);

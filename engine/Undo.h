@@ -170,8 +170,14 @@ private:
     void ReserveJournalRoom(qint64 Need = 0);
     void WriteJournal(const QByteArray &Line);
     void DropPairsText();
+    // Turns the pairs of FRecorded into items at the end of FItems.
+    void MakeItems() const;
 
-    QList<TUndoItem *> FItems;
+    mutable QList<TUndoItem *> FItems;
+    // The pairs recorded by the batch after FItems, as old and new path in
+    // turn: a batch makes no item per operation (nothing asks for them
+    // while it runs).
+    mutable QList<QString> FRecorded;
     int FUnsaved = 0;
     QString FDateText;             // "datetime" to write; empty: the time of writing
     int FJournalFd = -1;
