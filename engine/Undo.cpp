@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -157,8 +158,7 @@ void TUndoList::Delete(int Index)
 
 void TUndoList::DropPairsText()
 {
-    FPairsText = QByteArray();
-    FPairsCount = 0;
+    FPairs = QList<TPairText>();
 }
 
 void TUndoList::Clear()
@@ -332,10 +332,9 @@ void AppendJsonString(QByteArray &Out, const QString &Text)
 void TUndoList::SaveToFile(const QString &Path)
 {
     // The library's two-space layout, written directly, in pieces: the
-    // pairs recorded by the batch (in FPairsText already) go to the file
-    // without another copy of the whole record.
+    // pairs recorded by the batch are copied from their journal lines.
     const qsizetype Total = Count();
-    const qsizetype Cached = FPairsCount <= Total ? FPairsCount : 0;
+    const qsizetype Cached = FJournalMap && FPairs.size() <= Total ? FPairs.size() : 0;
     if (Cached < Total)
         MakeItems();
     QByteArray Text;
@@ -361,10 +360,31 @@ void TUndoList::SaveToFile(const QString &Path)
             Text += ",\n  \"files\": []\n}";
         } else {
             Text += ",\n  \"files\": [";
-            if (Cached > 0) {
-                Put(Text.constData(), Text.size());
-                Text.truncate(0);
-                Put(FPairsText.constData() + 1, FPairsText.size() - 1);   // the first pair has no comma
+            static constexpr char Open[] = ",\n    {\n      \"oldfilename\": ";
+            static constexpr char Middle[] = ",\n      \"newfilename\": ";
+            static constexpr char Close[] = "\n    }";
+            for (qsizetype I = 0; I < Cached; ++I) {
+                const TPairText &Pair = FPairs.at(I);
+                const char *const Line = FJournalMap + Pair.Line;
+                const qsizetype At = Text.size();
+                Text.resize(At + qsizetype(sizeof Open + sizeof Middle + sizeof Close) - 3 + Pair.OldSize
+                            + Pair.NewSize);
+                char *D = Text.data() + At;
+                const auto Copy = [&D](const char *From, qsizetype Size) {
+                    std::memcpy(D, From, size_t(Size));
+                    D += Size;
+                };
+                // The first pair has no comma.
+                Copy(Open + (I == 0 ? 1 : 0), sizeof Open - (I == 0 ? 2 : 1));
+                Copy(Line + 1, Pair.OldSize);
+                Copy(Middle, sizeof Middle - 1);
+                Copy(Line + 2 + Pair.OldSize, Pair.NewSize);
+                Copy(Close, sizeof Close - 1);
+                Text.resize(D - Text.constData());
+                if (Text.size() >= Piece) {
+                    Put(Text.constData(), Text.size());
+                    Text.truncate(0);
+                }
             }
             for (qsizetype I = Cached; I < Total; ++I) {
                 Text += I == 0 ? "\n    {\n      \"oldfilename\": " : ",\n    {\n      \"oldfilename\": ";
@@ -687,6 +707,7 @@ void TUndoList::ReserveJournalRoom(qint64 Need)
 
 void TUndoList::CloseJournal(bool Remove)
 {
+    DropPairsText();   // it is read from the mapping
     if (FJournalMap) {
         ::munmap(FJournalMap, size_t(FJournalRoom));
         FJournalMap = nullptr;
@@ -762,6 +783,7 @@ void TUndoList::BeginOperation(const QString &Old, const QString &New)
             AppendJsonString(FLine, New);
             FLine += "]\n";
         }
+        FLineAt = FJournalSize;
         WriteJournal(FLine);
     }
     FPendingLine = FJournalFd >= 0;
@@ -776,36 +798,19 @@ void TUndoList::EndOperation(bool Done)
         return;
     FPending = false;
     if (Done) {
-        // The record keeps the line's escaped paths while the pairs before are all in it.
-        const bool Cache = FPendingLine && FPairsCount == Count();
+        // The record takes the pair's escaped paths from its line in the
+        // mapped journal, while the pairs before it are all taken so.
+        const qsizetype OldSize = FLineSplit - 2, NewSize = FLine.size() - 2 - FLineSplit;
+        const bool Cache = FPendingLine && FJournalMap && FPairs.size() == Count() && OldSize <= INT_MAX
+            && NewSize <= INT_MAX;
         if (FPendingOld.isEmpty() || FPendingNew.isEmpty())
             Add(FPendingOld, FPendingNew);   // raises
         // Kept as the two paths; their item is made when the list is first asked for it.
         FRecorded.append(std::move(FPendingOld));
         FRecorded.append(std::move(FPendingNew));
         ++FUnsaved;
-        if (Cache) {
-            static constexpr char Open[] = ",\n    {\n      \"oldfilename\": ";
-            static constexpr char Middle[] = ",\n      \"newfilename\": ";
-            static constexpr char Close[] = "\n    }";
-            const char *const OldText = FLine.constData() + 1;
-            const qsizetype OldSize = FLineSplit - 2;
-            const char *const NewText = FLine.constData() + FLineSplit;
-            const qsizetype NewSize = FLine.size() - 2 - FLineSplit;
-            const qsizetype At = FPairsText.size();
-            FPairsText.resize(At + qsizetype(sizeof Open + sizeof Middle + sizeof Close) - 3 + OldSize + NewSize);
-            char *D = FPairsText.data() + At;
-            const auto Put = [&D](const char *From, qsizetype Size) {
-                std::memcpy(D, From, size_t(Size));
-                D += Size;
-            };
-            Put(Open, sizeof Open - 1);
-            Put(OldText, OldSize);
-            Put(Middle, sizeof Middle - 1);
-            Put(NewText, NewSize);
-            Put(Close, sizeof Close - 1);
-            ++FPairsCount;
-        }
+        if (Cache)
+            FPairs.append({FLineAt, int(OldSize), int(NewSize)});
     } else if (FJournalFd >= 0) {
         WriteJournal(QByteArrayLiteral("\"x\"\n"));
     }

@@ -190,12 +190,17 @@ private:
     QString FPendingOld, FPendingNew;
     QByteArray FLine;              // the journal line being written
     qsizetype FLineSplit = 0;      // where the new path starts in FLine
+    qint64 FLineAt = 0;            // where FLine starts in the journal
     bool FPendingLine = false;     // FLine holds the pending operation
-    // The record's text of the first FPairsCount pairs (each led by a comma),
-    // kept from their journal lines so the finished record costs a copy.
-    // Delete and Clear drop it, so it always matches the list.
-    QByteArray FPairsText;
-    qsizetype FPairsCount = 0;
+    // Where the first pairs' escaped paths are in the mapped journal, so the
+    // finished record costs a copy per pair. Delete, Clear and closing the
+    // journal drop it, so it always matches the list.
+    struct TPairText
+    {
+        qint64 Line;               // the line's '['
+        int OldSize, NewSize;      // the two JSON strings, quotes included
+    };
+    QList<TPairText> FPairs;
 };
 
 class TUndoJob
