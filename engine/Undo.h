@@ -22,9 +22,9 @@
 //   a full disk stops the batch before an operation, never after it; a
 //   journal left by a crash ends in the zeros of that space, and is read up
 //   to its first NUL. Flush writes the whole record and then removes the
-//   journal. The record's pairs are kept as the escaped text of their
-//   journal lines, so writing it at the end costs a copy per pair and not a
-//   second conversion.
+//   journal. The record copies the batch's pairs from the escaped text of
+//   their lines in the mapped journal, so writing it at the end costs a
+//   copy per pair and not a second conversion.
 // - A journal found without its finished record (after a crash) is turned
 //   into the record the next time the folder is listed: every operation in
 //   it that was not cancelled, the last one only when the disk shows it
