@@ -16,10 +16,13 @@
 #include <QTime>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +39,27 @@ constexpr int MaxUndoDepth = 512;
 // JournalMinRoom is left (more than one line of two longest paths).
 constexpr qint64 JournalChunk = qint64(1) << 20;
 constexpr qint64 JournalMinRoom = qint64(64) << 10;
+
+// The finished record goes to the atomic writer in pieces of at most its
+// buffer's size.
+constexpr qsizetype Piece = qsizetype(1) << 16;
+
+// Tests switch fallocate off to reach the path of file systems without it.
+bool FallocateOff = false;
+
+int Fallocate(int Fd, int Mode, qint64 Offset, qint64 Length)
+{
+    if (FallocateOff) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return ::fallocate(Fd, Mode, Offset, Length);
+}
+
+bool FallocateUnsupported(int Error)
+{
+    return Error == EOPNOTSUPP || Error == ENOSYS || Error == EINVAL;
+}
 
 using TJson = nlohmann::ordered_json;
 
@@ -100,29 +124,41 @@ TUndoList::~TUndoList()
 
 void TUndoList::Add(const QString &Old, const QString &New)
 {
+    MakeItems();
     FItems.append(new TUndoItem(Old, New));
+}
+
+void TUndoList::MakeItems() const
+{
+    if (FRecorded.isEmpty())
+        return;
+    FItems.reserve(FItems.size() + FRecorded.size() / 2);
+    for (qsizetype I = 0; I + 1 < FRecorded.size(); I += 2)
+        FItems.append(new TUndoItem(FRecorded.at(I), FRecorded.at(I + 1)));
+    FRecorded.clear();
 }
 
 TUndoItem *TUndoList::GetItem(int Index) const
 {
+    MakeItems();
     return FItems.at(Index);
 }
 
 int TUndoList::Count() const
 {
-    return int(FItems.size());
+    return int(FItems.size() + FRecorded.size() / 2);
 }
 
 void TUndoList::Delete(int Index)
 {
+    MakeItems();
     delete FItems.takeAt(Index);
     DropPairsText();
 }
 
 void TUndoList::DropPairsText()
 {
-    FPairsText = QByteArray();
-    FPairsCount = 0;
+    FPairs = QList<TPairText>();
 }
 
 void TUndoList::Clear()
@@ -131,6 +167,7 @@ void TUndoList::Clear()
     FDateText.clear();
     qDeleteAll(FItems);
     FItems.clear();
+    FRecorded.clear();
     DropPairsText();
     FUnsaved = 0;
 }
@@ -193,19 +230,46 @@ void AppendJsonStringSlow(QByteArray &Out, const QString &Text)
     Out += '"';
 }
 
-// The same in one pass, written straight into Out. A lone surrogate goes to
-// the form above, so every text comes out exactly as toUtf8 gives it.
-void AppendJsonString(QByteArray &Out, const QString &Text)
+// Four UTF-16 units (one per 16-bit lane) that all stand for themselves in
+// a JSON string: ASCII from 0x20 on, neither '"' nor '\\'.
+inline bool FourPlain(quint64 W)
+{
+    constexpr quint64 Lanes = 0x0001000100010001ull;
+    constexpr quint64 High = 0x0080 * Lanes;
+    if (W & (0xFF80 * Lanes))
+        return false;   // a unit from 0x80 on
+    // Each lane is now below 0x80, so these sums never carry into the next lane.
+    const quint64 Quote = W ^ (0x22 * Lanes), Backslash = W ^ (0x5C * Lanes);
+    return ((W + 0x60 * Lanes) & High) == High            // each at least 0x20
+        && ((Quote + 0x7F * Lanes) & High) == High        // none '"'
+        && ((Backslash + 0x7F * Lanes) & High) == High;   // none '\\'
+}
+
+// Text as a JSON string (quotes included) from D on, at most six bytes per
+// unit and two more; answers the end, or null for a lone surrogate (left
+// to the form above).
+char *PutJsonString(char *D, const QString &Text)
 {
     static const char Hex[] = "0123456789abcdef";
-    const qsizetype Begin = Out.size();
-    // At most six bytes per unit (an escaped control character), and the quotes.
-    Out.resize(Begin + Text.size() * 6 + 2);
-    char *D = Out.data() + Begin;
     *D++ = '"';
     const char16_t *S = reinterpret_cast<const char16_t *>(Text.utf16());
     const char16_t *const End = S + Text.size();
     while (S < End) {
+        // Plain ASCII (most of a path) four units at a time.
+        while (End - S >= 4) {
+            quint64 W;
+            std::memcpy(&W, S, sizeof W);
+            if (!FourPlain(W))
+                break;
+            D[0] = char(S[0]);
+            D[1] = char(S[1]);
+            D[2] = char(S[2]);
+            D[3] = char(S[3]);
+            D += 4;
+            S += 4;
+        }
+        if (S == End)
+            break;
         const char16_t C = *S++;
         if (C < 0x80) {
             if (C >= 0x20 && C != '"' && C != '\\') {
@@ -242,12 +306,24 @@ void AppendJsonString(QByteArray &Out, const QString &Text)
             *D++ = char(0x80 | ((U >> 6) & 0x3F));
             *D++ = char(0x80 | (U & 0x3F));
         } else {
-            Out.resize(Begin);
-            AppendJsonStringSlow(Out, Text);
-            return;
+            return nullptr;
         }
     }
     *D++ = '"';
+    return D;
+}
+
+// The same appended to Out, exactly as toUtf8 gives every text.
+void AppendJsonString(QByteArray &Out, const QString &Text)
+{
+    const qsizetype Begin = Out.size();
+    Out.resize(Begin + Text.size() * 6 + 2);
+    char *const D = PutJsonString(Out.data() + Begin, Text);
+    if (!D) {
+        Out.resize(Begin);
+        AppendJsonStringSlow(Out, Text);
+        return;
+    }
     Out.resize(D - Out.constData());
 }
 
@@ -255,14 +331,14 @@ void AppendJsonString(QByteArray &Out, const QString &Text)
 
 void TUndoList::SaveToFile(const QString &Path)
 {
-    // The library's two-space layout, written directly.
+    // The library's two-space layout, written directly, in pieces: the
+    // pairs recorded by the batch are copied from their journal lines.
+    const qsizetype Total = Count();
+    const qsizetype Cached = FJournalMap && FPairs.size() <= Total ? FPairs.size() : 0;
+    if (Cached < Total)
+        MakeItems();
     QByteArray Text;
-    // The pairs recorded by the batch are in FPairsText already.
-    const qsizetype Cached = FPairsCount <= FItems.size() ? FPairsCount : 0;
-    qsizetype Size = 256 + FPairsText.size();
-    for (qsizetype I = Cached; I < FItems.size(); ++I)
-        Size += (FItems.at(I)->OldFilename.size() + FItems.at(I)->NewFilename.size()) * 3 + 48;
-    Text.reserve(Size);
+    Text.reserve(Piece + 4096);
     Text += "{\n  \"type\": \"undo\",\n  \"datetime\": ";
     AppendJsonString(Text, FDateText.isEmpty()
                                ? QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
@@ -271,24 +347,60 @@ void TUndoList::SaveToFile(const QString &Path)
     AppendJsonString(Text, UndoTypeToStr(UndoType));
     Text += ",\n  \"batchmode\": ";
     AppendJsonString(Text, BatchModeToKey(BatchMode));
-    if (FItems.isEmpty()) {
-        Text += ",\n  \"files\": []\n}";
-    } else {
-        Text += ",\n  \"files\": [";
-        if (Cached > 0)
-            Text.append(FPairsText.constData() + 1, FPairsText.size() - 1);   // the first pair has no comma
-        for (qsizetype I = Cached; I < FItems.size(); ++I) {
-            Text += I == 0 ? "\n    {\n      \"oldfilename\": " : ",\n    {\n      \"oldfilename\": ";
-            AppendJsonString(Text, FItems.at(I)->OldFilename);
-            Text += ",\n      \"newfilename\": ";
-            AppendJsonString(Text, FItems.at(I)->NewFilename);
-            Text += "\n    }";
-        }
-        Text += "\n  ]\n}";
-    }
 
     try {
-        WriteFileAtomic(Path, Text);
+        TAtomicFile File(Path);
+        File.Open();
+        // Pieces no larger than the writer's buffer: a larger one it would copy whole.
+        const auto Put = [&File](const char *Data, qsizetype Size) {
+            for (qsizetype At = 0; At < Size; At += Piece)
+                File.Write(QByteArrayView(Data + At, std::min(Piece, Size - At)));
+        };
+        if (Total == 0) {
+            Text += ",\n  \"files\": []\n}";
+        } else {
+            Text += ",\n  \"files\": [";
+            static constexpr char Open[] = ",\n    {\n      \"oldfilename\": ";
+            static constexpr char Middle[] = ",\n      \"newfilename\": ";
+            static constexpr char Close[] = "\n    }";
+            for (qsizetype I = 0; I < Cached; ++I) {
+                const TPairText &Pair = FPairs.at(I);
+                const char *const Line = FJournalMap + Pair.Line;
+                const qsizetype At = Text.size();
+                Text.resize(At + qsizetype(sizeof Open + sizeof Middle + sizeof Close) - 3 + Pair.OldSize
+                            + Pair.NewSize);
+                char *D = Text.data() + At;
+                const auto Copy = [&D](const char *From, qsizetype Size) {
+                    std::memcpy(D, From, size_t(Size));
+                    D += Size;
+                };
+                // The first pair has no comma.
+                Copy(Open + (I == 0 ? 1 : 0), sizeof Open - (I == 0 ? 2 : 1));
+                Copy(Line + 1, Pair.OldSize);
+                Copy(Middle, sizeof Middle - 1);
+                Copy(Line + 2 + Pair.OldSize, Pair.NewSize);
+                Copy(Close, sizeof Close - 1);
+                Text.resize(D - Text.constData());
+                if (Text.size() >= Piece) {
+                    Put(Text.constData(), Text.size());
+                    Text.truncate(0);
+                }
+            }
+            for (qsizetype I = Cached; I < Total; ++I) {
+                Text += I == 0 ? "\n    {\n      \"oldfilename\": " : ",\n    {\n      \"oldfilename\": ";
+                AppendJsonString(Text, FItems.at(I)->OldFilename);
+                Text += ",\n      \"newfilename\": ";
+                AppendJsonString(Text, FItems.at(I)->NewFilename);
+                Text += "\n    }";
+                if (Text.size() >= Piece) {
+                    Put(Text.constData(), Text.size());
+                    Text.truncate(0);
+                }
+            }
+            Text += "\n  ]\n}";
+        }
+        Put(Text.constData(), Text.size());
+        File.Commit();
     } catch (const EAtomicFileError &E) {
         throw EUndoError(QStringLiteral("Could not write undo file: ") + E.Message());
     }
@@ -493,12 +605,18 @@ QString ErrnoText(int Error)
 
 } // namespace
 
+void TUndoList::SetFallocateOffForTests(bool Off)
+{
+    FallocateOff = Off;
+}
+
 void TUndoList::OpenJournal()
 {
     CloseJournal(false);
     FJournalPath = JournalPathOf(FileName);
     const QByteArray P = QFile::encodeName(FJournalPath);
-    FJournalFd = ::open(P.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0644);
+    // Read and write: a shared writable mapping needs both.
+    FJournalFd = ::open(P.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (FJournalFd < 0) {
         const int Err = errno;
         FJournalPath.clear();
@@ -510,37 +628,94 @@ void TUndoList::OpenJournal()
     FJournalSize = 0;
     FJournalRoom = 0;
     FJournalCanReserve = true;
-    ReserveJournalRoom();
     const std::string Head = JournalHeader(UndoType, BatchMode, FDateText);
     const int Err = WriteAll(FJournalFd, QByteArray(Head.data(), qsizetype(Head.size())));
     if (Err != 0)
         throw EUndoError(QStringLiteral("Could not write undo journal: %1 (%2)").arg(FJournalPath, ErrnoText(Err)));
-    FJournalSize = ::lseek(FJournalFd, 0, SEEK_END);
+    FJournalSize = qint64(Head.size());
+    MapJournal();
+    if (!FJournalMap)
+        ReserveJournalRoom();
 }
 
-void TUndoList::ReserveJournalRoom()
+void TUndoList::MapJournal()
 {
-    if (!FJournalCanReserve || FJournalRoom - FJournalSize >= JournalMinRoom)
+    // The lines are stored into a shared mapping of the file: as with a
+    // write, they are in the page cache and survive a killed process, at the
+    // cost of a copy. The mapping only ever covers blocks that fallocate has
+    // given the file (its size included): a store past the end of the file,
+    // or into a hole on a full disk, would kill the process with SIGBUS.
+    qint64 Chunk = JournalChunk;
+    while (Fallocate(FJournalFd, 0, FJournalSize, Chunk) != 0) {
+        const int Err = errno;
+        if ((Err == ENOSPC || Err == EDQUOT) && Chunk / 2 >= JournalMinRoom) {
+            Chunk /= 2;
+            continue;
+        }
+        if (FallocateUnsupported(Err))
+            return;   // written with write(2) instead
+        throw EUndoError(QStringLiteral("No room left for the undo journal %1 (%2)").arg(FJournalPath, ErrnoText(Err)));
+    }
+    void *Map = ::mmap(nullptr, size_t(FJournalSize + Chunk), PROT_READ | PROT_WRITE, MAP_SHARED, FJournalFd, 0);
+    if (Map == MAP_FAILED) {
+        // Written with write(2) instead, from the end of the header.
+        if (::ftruncate(FJournalFd, FJournalSize) != 0 || ::lseek(FJournalFd, FJournalSize, SEEK_SET) < 0)
+            throw EUndoError(
+                QStringLiteral("Could not write undo journal: %1 (%2)").arg(FJournalPath, ErrnoText(errno)));
+        return;
+    }
+    FJournalMap = static_cast<char *>(Map);
+    FJournalRoom = FJournalSize + Chunk;
+}
+
+void TUndoList::ReserveJournalRoom(qint64 Need)
+{
+    if (Need <= 0)
+        Need = JournalMinRoom;
+    if (!FJournalCanReserve || FJournalRoom - FJournalSize >= Need)
         return;
     // Blocks taken now cannot be refused later: a full disk shows here, before
-    // the next operation, and not as a pair that could not be written.
+    // the next operation, and not as a pair that could not be written. A
+    // mapped journal grows its file (and then its mapping); a written one
+    // only reserves blocks past its end. The range starts at the bytes used:
+    // the part reserved already costs nothing again.
+    int Err = 0;
     for (qint64 Chunk = JournalChunk; Chunk >= JournalMinRoom; Chunk /= 2) {
-        if (::fallocate(FJournalFd, FALLOC_FL_KEEP_SIZE, FJournalSize, Chunk) == 0) {
-            FJournalRoom = FJournalSize + Chunk;
+        const qint64 Room = FJournalSize + std::max(Chunk, Need);
+        if (Fallocate(FJournalFd, FJournalMap ? 0 : FALLOC_FL_KEEP_SIZE, FJournalSize, Room - FJournalSize) == 0) {
+            if (FJournalMap) {
+                void *Map = ::mremap(FJournalMap, size_t(FJournalRoom), size_t(Room), MREMAP_MAYMOVE);
+                if (Map == MAP_FAILED) {
+                    Err = errno;
+                    break;
+                }
+                FJournalMap = static_cast<char *>(Map);
+            }
+            FJournalRoom = Room;
             return;
         }
-        if (errno != ENOSPC && errno != EDQUOT)
+        Err = errno;
+        if (Err != ENOSPC && Err != EDQUOT)
             break;
     }
-    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
+    if (!FJournalMap && FallocateUnsupported(Err)) {
         FJournalCanReserve = false;   // the checked writes below still catch a full disk
         return;
     }
-    throw EUndoError(QStringLiteral("No room left for the undo journal %1 (%2)").arg(FJournalPath, ErrnoText(errno)));
+    throw EUndoError(QStringLiteral("No room left for the undo journal %1 (%2)").arg(FJournalPath, ErrnoText(Err)));
 }
 
 void TUndoList::CloseJournal(bool Remove)
 {
+    DropPairsText();   // it is read from the mapping
+    if (FJournalMap) {
+        ::munmap(FJournalMap, size_t(FJournalRoom));
+        FJournalMap = nullptr;
+        // A journal that stays ends with its last line, not with the room reserved.
+        if (!Remove && FJournalFd >= 0)
+            (void)::ftruncate(FJournalFd, FJournalSize);
+    }
+    FJournalRoom = 0;
     if (FJournalFd >= 0) {
         ::close(FJournalFd);
         FJournalFd = -1;
@@ -552,16 +727,31 @@ void TUndoList::CloseJournal(bool Remove)
 
 void TUndoList::WriteJournal(const QByteArray &Line)
 {
-    const int Err = WriteAll(FJournalFd, Line);
-    if (Err != 0)
-        throw EUndoError(QStringLiteral("The undo record could not be written (%1: %2): the batch was stopped "
-                                        "before its next operation.")
-                             .arg(FJournalPath, ErrnoText(Err)));
+    const QString Stopped = QStringLiteral(": the batch was stopped before its next operation.");
+    if (FJournalMap) {
+        try {
+            ReserveJournalRoom(Line.size());   // a line longer than the room kept ahead
+        } catch (const EUndoError &E) {
+            throw EUndoError(E.Message() + Stopped);
+        }
+        // The line's end comes last: a line without its '\n' reads as cut
+        // short, so its text must be in place before the '\n' is.
+        char *To = FJournalMap + FJournalSize;
+        std::memcpy(To, Line.constData(), size_t(Line.size() - 1));
+        std::atomic_thread_fence(std::memory_order_release);
+        To[Line.size() - 1] = '\n';
+    } else {
+        const int Err = WriteAll(FJournalFd, Line);
+        if (Err != 0)
+            throw EUndoError(
+                QStringLiteral("The undo record could not be written (%1: %2)").arg(FJournalPath, ErrnoText(Err))
+                + Stopped);
+    }
     FJournalSize += qint64(Line.size());
     try {
         ReserveJournalRoom();
     } catch (const EUndoError &E) {
-        throw EUndoError(E.Message() + QStringLiteral(": the batch was stopped before its next operation."));
+        throw EUndoError(E.Message() + Stopped);
     }
 }
 
@@ -570,14 +760,30 @@ void TUndoList::BeginOperation(const QString &Old, const QString &New)
     if (FPending)
         EndOperation(false);
     if (FJournalFd >= 0) {
-        // One buffer for every line: no allocation per operation.
-        FLine.clear();
-        FLine += '[';
-        AppendJsonString(FLine, Old);
-        FLine += ',';
-        FLineSplit = FLine.size();
-        AppendJsonString(FLine, New);
-        FLine += "]\n";
+        // One buffer for every line (no allocation per operation), filled in one pass.
+        FLine.resize((Old.size() + New.size()) * 6 + 8);
+        char *const Begin = FLine.data();
+        char *D = Begin;
+        *D++ = '[';
+        D = PutJsonString(D, Old);
+        if (D) {
+            *D++ = ',';
+            FLineSplit = D - Begin;
+            D = PutJsonString(D, New);
+        }
+        if (D) {
+            *D++ = ']';
+            *D++ = '\n';
+            FLine.resize(D - Begin);
+        } else {
+            FLine = "[";   // a lone surrogate
+            AppendJsonString(FLine, Old);
+            FLine += ',';
+            FLineSplit = FLine.size();
+            AppendJsonString(FLine, New);
+            FLine += "]\n";
+        }
+        FLineAt = FJournalSize;
         WriteJournal(FLine);
     }
     FPendingLine = FJournalFd >= 0;
@@ -592,18 +798,19 @@ void TUndoList::EndOperation(bool Done)
         return;
     FPending = false;
     if (Done) {
-        // The record keeps the line's escaped paths while the pairs before are all in it.
-        const bool Cache = FPendingLine && FPairsCount == FItems.size();
-        Add(FPendingOld, FPendingNew);
+        // The record takes the pair's escaped paths from its line in the
+        // mapped journal, while the pairs before it are all taken so.
+        const qsizetype OldSize = FLineSplit - 2, NewSize = FLine.size() - 2 - FLineSplit;
+        const bool Cache = FPendingLine && FJournalMap && FPairs.size() == Count() && OldSize <= INT_MAX
+            && NewSize <= INT_MAX;
+        if (FPendingOld.isEmpty() || FPendingNew.isEmpty())
+            Add(FPendingOld, FPendingNew);   // raises
+        // Kept as the two paths; their item is made when the list is first asked for it.
+        FRecorded.append(std::move(FPendingOld));
+        FRecorded.append(std::move(FPendingNew));
         ++FUnsaved;
-        if (Cache) {
-            FPairsText += ",\n    {\n      \"oldfilename\": ";
-            FPairsText.append(FLine.constData() + 1, FLineSplit - 2);
-            FPairsText += ",\n      \"newfilename\": ";
-            FPairsText.append(FLine.constData() + FLineSplit, FLine.size() - 2 - FLineSplit);
-            FPairsText += "\n    }";
-            ++FPairsCount;
-        }
+        if (Cache)
+            FPairs.append({FLineAt, int(OldSize), int(NewSize)});
     } else if (FJournalFd >= 0) {
         WriteJournal(QByteArrayLiteral("\"x\"\n"));
     }
@@ -635,9 +842,13 @@ bool TUndoList::ReadJournal(const QByteArray &Bytes, TUndoList &List, QString *L
     bool HaveHeader = false;
     bool Pending = false;
     QString Old, New;
-    while (Pos < Bytes.size()) {
+    // A mapped journal ends in the zeros of its unused room (a line never
+    // holds a raw NUL): the journal ends at the first one.
+    const qsizetype Nul = Bytes.indexOf('\0');
+    const qsizetype Used = Nul < 0 ? Bytes.size() : Nul;
+    while (Pos < Used) {
         qsizetype End = Bytes.indexOf('\n', Pos);
-        if (End < 0) {
+        if (End < 0 || End > Used) {
             // A line cut short by the crash: its operation never started,
             // so the one before it was done.
             if (Pending)
@@ -773,7 +984,7 @@ bool TUndoList::IsSafePath(const QString &Path)
 
 bool TUndoList::RevertItem(int Index, TFileOpResult *Result) const
 {
-    const TUndoItem *Item = FItems.at(Index);
+    const TUndoItem *Item = GetItem(Index);
     if (!IsSafePath(Item->OldFilename) || !IsSafePath(Item->NewFilename)) {
         if (Result)
             *Result = FileOpResultFromError(EINVAL, false);

@@ -15,12 +15,16 @@
 // - While a batch runs, its record file is written (empty) before the first
 //   operation, and each operation is appended as one line to a journal
 //   beside it ("N.journal" for "N.json") before it is performed; a failed
-//   one is then cancelled by a line of its own. A plain write survives a
-//   killed process. Space for the journal is reserved ahead, so a full disk
-//   stops the batch before an operation, never after it. Flush writes the
-//   whole record and then removes the journal. The record's pairs are kept
-//   as the escaped text of their journal lines, so writing it at the end
-//   costs a copy per pair and not a second conversion.
+//   one is then cancelled by a line of its own. The lines are stored into a
+//   shared mapping of the journal (where the file system cannot reserve
+//   space, written with write(2)): both survive a killed process, and the
+//   store costs no system call. Space for the journal is reserved ahead, so
+//   a full disk stops the batch before an operation, never after it; a
+//   journal left by a crash ends in the zeros of that space, and is read up
+//   to its first NUL. Flush writes the whole record and then removes the
+//   journal. The record copies the batch's pairs from the escaped text of
+//   their lines in the mapped journal, so writing it at the end costs a
+//   copy per pair and not a second conversion.
 // - A journal found without its finished record (after a crash) is turned
 //   into the record the next time the folder is listed: every operation in
 //   it that was not cancelled, the last one only when the disk shows it
@@ -155,31 +159,48 @@ public:
     // True when Path is absolute and clean.
     static bool IsSafePath(const QString &Path);
 
+    // Tests: journals are then kept as on a file system without fallocate.
+    static void SetFallocateOffForTests(bool Off);
+
 private:
     void OpenJournal();
+    void MapJournal();
     void CloseJournal(bool Remove);
-    void ReserveJournalRoom();
+    // Room for Need more bytes (0: the room always kept ahead).
+    void ReserveJournalRoom(qint64 Need = 0);
     void WriteJournal(const QByteArray &Line);
     void DropPairsText();
+    // Turns the pairs of FRecorded into items at the end of FItems.
+    void MakeItems() const;
 
-    QList<TUndoItem *> FItems;
+    mutable QList<TUndoItem *> FItems;
+    // The pairs recorded by the batch after FItems, as old and new path in
+    // turn: a batch makes no item per operation (nothing asks for them
+    // while it runs).
+    mutable QList<QString> FRecorded;
     int FUnsaved = 0;
     QString FDateText;             // "datetime" to write; empty: the time of writing
     int FJournalFd = -1;
     QString FJournalPath;
     qint64 FJournalSize = 0;       // bytes written
-    qint64 FJournalRoom = 0;       // bytes reserved on disk
+    qint64 FJournalRoom = 0;       // bytes reserved on disk (mapped: the file's size and the mapping's)
+    char *FJournalMap = nullptr;   // the journal's mapping; null: lines are written with write(2)
     bool FJournalCanReserve = true;
     bool FPending = false;         // an operation begun and not ended
     QString FPendingOld, FPendingNew;
     QByteArray FLine;              // the journal line being written
     qsizetype FLineSplit = 0;      // where the new path starts in FLine
+    qint64 FLineAt = 0;            // where FLine starts in the journal
     bool FPendingLine = false;     // FLine holds the pending operation
-    // The record's text of the first FPairsCount pairs (each led by a comma),
-    // kept from their journal lines so the finished record costs a copy.
-    // Delete and Clear drop it, so it always matches the list.
-    QByteArray FPairsText;
-    qsizetype FPairsCount = 0;
+    // Where the first pairs' escaped paths are in the mapped journal, so the
+    // finished record costs a copy per pair. Delete, Clear and closing the
+    // journal drop it, so it always matches the list.
+    struct TPairText
+    {
+        qint64 Line;               // the line's '['
+        int OldSize, NewSize;      // the two JSON strings, quotes included
+    };
+    QList<TPairText> FPairs;
 };
 
 class TUndoJob

@@ -233,7 +233,14 @@ TEST_F(Undo, ReservedRecordIsKeptCurrentDuringTheBatch)
 // hold, and stay right when the list is changed during or after the batch.
 TEST_F(Undo, RecordedBatchWritesTheLibrarysBytes)
 {
+    QString Units;   // every unit up to 0x17f, so each kind falls on each place of a group of four
+    for (char16_t C = 1; C < 0x180; ++C)
+        Units += QChar(C);
     const QString Names[] = {
+        Units,
+        Units.mid(1),
+        Units.mid(2),
+        Units.mid(3),
         QStringLiteral("plain.txt"),
         QStringLiteral("a é ü"),
         QStringLiteral("日本語"),
@@ -317,6 +324,15 @@ TEST_F(Undo, JournalLeftByACrashBecomesTheRecord)
         {"torn last line", Head + Line("a", "b") + "[\"" + P("h").toUtf8() + "\",\"" , {P("b")}},
         {"bad line in the middle", Head + Line("a", "b") + "{[}\n" + Line("c", "d") + "\"x\"\n", {P("b")}},
         {"header only", Head, {}},
+        // A mapped journal ends in the zeros of its unused room.
+        {"zeros after the last line", Head + Line("a", "b") + Line("c", "d") + "\"x\"\n" + QByteArray(5000, '\0'),
+         {P("b")}},
+        {"line cut short, then zeros",
+         Head + Line("a", "b") + "[\"" + P("h").toUtf8() + "\",\"" + QByteArray(4096, '\0'), {P("b")}},
+        {"header, then zeros", Head + QByteArray(70000, '\0'), {}},
+        {"nothing after the first NUL counts",
+         Head + Line("a", "b") + Line("c", "done-new") + QByteArray(3, '\0') + "\n\"x\"\n" + Line("e", "f"),
+         {P("b"), P("done-new")}},
     };
     int N = 0;
     for (const auto &Row : Rows) {
@@ -373,6 +389,69 @@ TEST_F(Undo, JournalLeftByACrashBecomesTheRecord)
     EXPECT_TRUE(Exists(P(LiveTemp)));
     EXPECT_TRUE(Exists(P("T/.nimbrel-notes.txt")));
     EXPECT_TRUE(Exists(P("T/copied")));
+}
+
+// The journal is stored into room reserved ahead (mapped), or written line by
+// line where the file system cannot reserve room; either way it reads back
+// whole while the batch runs, also past the first reserved chunk and with a
+// line longer than the room kept ahead, and a journal left open ends with
+// its last line.
+TEST_F(Undo, JournalReadsBackWholeMappedOrWritten)
+{
+    struct
+    {
+        const char *What;
+        bool FallocateOff;
+    } Modes[] = {{"mapped", false}, {"written", true}};
+    const QString Long = P(QString(20000, QChar(1)));   // 120,000 bytes escaped
+    for (const auto &Mode : Modes) {
+        SCOPED_TRACE(Mode.What);
+        TUndoList::SetFallocateOffForTests(Mode.FallocateOff);
+        QTemporaryDir Folder(Dir.path() + "/XXXXXX");
+        QString Journal;
+        QByteArray Live;
+        qsizetype Used = 0;
+        {
+            TUndoList L;
+            L.ReserveFile(Folder.path(), 1700000000);
+            Journal = TUndoList::JournalPathOf(L.FileName);
+            for (int I = 0; I < 6000; ++I)
+                L.Record(P("old %1 ").arg(I) + QString(100, 'a'), P("new %1 ").arg(I) + QString(100, 'b'));
+            L.Record(Long, P("long new"));
+            L.BeginOperation(P("failed"), P("never"));
+            L.EndOperation(false);
+            L.BeginOperation(P("last old"), P("last new"));
+
+            Live = ReadFile(Journal);
+            Used = Live.indexOf('\0') < 0 ? Live.size() : Live.indexOf('\0');
+            EXPECT_GT(Used, 1 << 20);
+            if (Mode.FallocateOff) {
+                EXPECT_EQ(Used, Live.size());
+            } else {
+                EXPECT_GE(Live.size() - Used, 64 << 10) << "no room reserved ahead: not the mapped journal";
+                EXPECT_EQ(Live.mid(Used).count('\0'), Live.size() - Used);
+            }
+            TUndoList Read;
+            QString LastOld, LastNew;
+            ASSERT_TRUE(TUndoList::ReadJournal(Live, Read, &LastOld, &LastNew));
+            ASSERT_EQ(Read.Count(), 6001);
+            EXPECT_EQ(Read.GetItem(5999)->NewFilename, P("new 5999 ") + QString(100, 'b'));
+            EXPECT_EQ(Read.GetItem(6000)->OldFilename, Long);
+            EXPECT_EQ(LastOld, P("last old"));
+            EXPECT_EQ(LastNew, P("last new"));
+        }   // closed without Flush, as after a record that could not be written
+        EXPECT_EQ(ReadFile(Journal), Live.left(Used));
+
+        TUndoList F;
+        F.ReserveFile(Folder.path(), 1700000001);
+        F.Record(P("a"), P("b"));
+        F.Flush();
+        EXPECT_FALSE(Exists(TUndoList::JournalPathOf(F.FileName)));
+        TUndoList OnDisk;
+        OnDisk.LoadFromFile(F.FileName);
+        EXPECT_EQ(OnDisk.Count(), 1);
+    }
+    TUndoList::SetFallocateOffForTests(false);
 }
 
 // Hostile files in the undo folder: deep nesting, a named pipe, a pipe as journal.
@@ -565,20 +644,21 @@ TEST_F(Undo, KilledBatchLeavesEveryDoneRenameInTheRecord)
         const QString UndoFolder = Base + QStringLiteral("/undo%1").arg(Run);
         MakeNumberedFiles(Folder, Count);
         const int KillAfter = 200 + int(QRandomGenerator::global()->bounded(Count - 1000));
-        const qint64 LineBytes = OldName(Folder, 0).size() + NewName(Folder, 0).size() + 8;
+        // The last run keeps its journal with write(2), as where fallocate is missing.
+        const bool Written = Run == 4;
 
         const pid_t Child = ::fork();
         ASSERT_GE(Child, 0);
         if (Child == 0) {
             ::alarm(120);
+            TUndoList::SetFallocateOffForTests(Written);
             RunNumberingBatch(Folder, Count, UndoFolder);
             ::_exit(0);
         }
-        // Kill once the journal holds about KillAfter operations.
+        // Kill once about KillAfter operations are done.
         bool Exited = false;
         for (int Wait = 0; Wait < 120000 && !Exited; ++Wait) {
-            const QStringList Journals = QDir(UndoFolder).entryList({QStringLiteral("*.journal")}, QDir::Files);
-            if (!Journals.isEmpty() && QFileInfo(UndoFolder + "/" + Journals.first()).size() > KillAfter * LineBytes)
+            if (Exists(NewName(Folder, KillAfter)))
                 break;
             int Status = 0;
             Exited = ::waitpid(Child, &Status, WNOHANG) == Child;
@@ -589,6 +669,15 @@ TEST_F(Undo, KilledBatchLeavesEveryDoneRenameInTheRecord)
         int Status = 0;
         ::waitpid(Child, &Status, 0);
         ASSERT_TRUE(WIFSIGNALED(Status));
+
+        // The journal as the kill left it: a mapped one ends in its unused room.
+        const QStringList Journals = QDir(UndoFolder).entryList({QStringLiteral("*.journal")}, QDir::Files);
+        ASSERT_EQ(Journals.size(), 1);
+        const QByteArray Left = ReadFile(UndoFolder + "/" + Journals.first());
+        if (Written)
+            EXPECT_EQ(Left.indexOf('\0'), -1);
+        else
+            EXPECT_TRUE(Left.endsWith(QByteArray(4096, '\0'))) << "not the mapped journal";
 
         TUndoList List;
         const QHash<QString, QString> Pairs = RecordedPairs(UndoFolder, List);
