@@ -277,12 +277,7 @@ void TAddDir::done(int Result)
     C.AddDirMask = edtMask->text();
     C.AddDirRegex = edtRegExMatch->text();
     C.AddDirNotMatching = chkNotMatching->isChecked();
-    try {
-        C.Save();
-    } catch (const std::exception &E) {
-        // The choice is made; a settings file that cannot be written is said, not fatal.
-        TAppGuiHelper::ShowError(this, QString::fromUtf8(E.what()));
-    }
+    TAppGuiHelper::SaveConfig(this);
     QDialog::done(Result);
 }
 

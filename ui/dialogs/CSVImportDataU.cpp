@@ -146,11 +146,7 @@ void TfrmCSVImportData::StoreSettings()
     C.CsvImportSeparator = edtColumnSeparator->text();
     C.CsvImportHeader = chkFirstLineHeader->isChecked();
     C.CsvImportEncoding = std::max(0, cbEncoding->currentIndex());
-    try {
-        C.Save();
-    } catch (const std::exception &E) {
-        std::fprintf(stderr, "%s\n", E.what());
-    }
+    TAppGuiHelper::SaveConfig();
 }
 
 void TfrmCSVImportData::LoadFile()

@@ -259,11 +259,7 @@ void TfrmCSVImport::StoreSettings()
     C.CsvImportColumnOriginal = udOrginalFilenameColumn->value();
     C.CsvImportColumnNew = udNewFilenameColumn->value();
     C.CsvImportEncoding = std::max(0, cbEncoding->currentIndex());
-    try {
-        C.Save();
-    } catch (const std::exception &E) {
-        std::fprintf(stderr, "%s\n", E.what());
-    }
+    TAppGuiHelper::SaveConfig();
 }
 
 void TfrmCSVImport::LoadFile()

@@ -86,11 +86,7 @@ void TfrmCSVSettings::StoreSettings()
     C.CsvSettingsQuote = edtQuote->text();
     C.CsvSettingsQuoteAll = chkQuoteAll->isChecked();
     TAppGuiHelper::SaveFormBounds(this);
-    try {
-        C.Save();
-    } catch (const std::exception &E) {
-        std::fprintf(stderr, "%s\n", E.what());
-    }
+    TAppGuiHelper::SaveConfig();
 }
 
 TExportEncoding TfrmCSVSettings::GetEncoding() const

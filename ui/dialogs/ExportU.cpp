@@ -359,11 +359,7 @@ bool TfrmExport::Execute()
     C.ExportJsonCompact = chkJsonCompact->isChecked();
     C.ExportFields = rbColumnsCustom->isChecked() ? QStringLiteral("custom") : QStringLiteral("active");
     C.ExportFieldsNames = JoinFieldNames(CheckedFieldCaptions());
-    try {
-        C.Save();
-    } catch (const std::exception &E) {
-        std::fprintf(stderr, "%s\n", E.what());
-    }
+    TAppGuiHelper::SaveConfig();
     if (!FList)
         return false;
     const QString FileName = edtFilename->text();

@@ -233,11 +233,7 @@ void TfrmJSConsole::done(int Result)
     bool Ok = false;
     const int N = edtMatchNumber->text().trimmed().toInt(&Ok);
     C.JsConsoleFilterMatchIndex = Ok ? N : 1;
-    try {
-        C.Save();
-    } catch (const std::exception &E) {
-        TAppGuiHelper::ShowError(this, QString::fromUtf8(E.what()));
-    }
+    TAppGuiHelper::SaveConfig(this);
     QDialog::done(Result);
 }
 

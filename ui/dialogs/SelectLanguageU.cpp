@@ -73,11 +73,7 @@ void TSelectLanguage::btnOKClick()
     if (!Code.isEmpty()) {
         TLang::SetLanguage(Code);
         Config().Language = Code;
-        try {
-            Config().Save();
-        } catch (const std::exception &E) {
-            TAppGuiHelper::ShowError(this, QString::fromUtf8(E.what()));
-        }
+        TAppGuiHelper::SaveConfig(this);
     }
     accept();
 }

@@ -448,12 +448,8 @@ void TSettings::btnOKClick()
         QMessageBox::information(this, QStringLiteral("Nimbrel"), LangText("msg_info_colormodechange"));
 
     // 5. Save.
-    try {
-        C.Save();
-    } catch (const std::exception &E) {
-        TAppGuiHelper::ShowError(this, QString::fromUtf8(E.what()));
+    if (!TAppGuiHelper::SaveConfig(this))
         return;
-    }
 
     // 6. Settings folder.
     if (FCanUseProgramFolder) {

@@ -201,11 +201,7 @@ void TfrmTargetFilesAction::SaveState()
         : rbRenameNewName->isChecked()                                      ? QStringLiteral("newname")
                                                                             : QStringLiteral("surfix");
     Config().TargetFileActionsRenamePattern = edtRenameNewName->text();
-    try {
-        Config().Save();
-    } catch (const std::exception &E) {
-        std::fprintf(stderr, "%s\n", E.what());
-    }
+    TAppGuiHelper::SaveConfig();
 }
 
 void TfrmTargetFilesAction::done(int Result)

@@ -29,6 +29,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -482,6 +483,20 @@ void TAppGuiHelper::RemoveItemsByState(int State, TBatchList &List)
 void TAppGuiHelper::ShowError(QWidget *Parent, const QString &Text)
 {
     QMessageBox::critical(Parent, LangText("msgtitle_error"), Text);
+}
+
+bool TAppGuiHelper::SaveConfig(QWidget *Parent)
+{
+    try {
+        Config().Save();
+        return true;
+    } catch (const std::exception &E) {
+        if (Parent)
+            ShowError(Parent, QString::fromUtf8(E.what()));
+        else
+            std::fprintf(stderr, "%s\n", E.what());
+        return false;
+    }
 }
 
 void TAppGuiHelper::ShowFieldNotValid(QWidget *Parent, const QString &FieldName)

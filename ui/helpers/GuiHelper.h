@@ -134,5 +134,9 @@ public:
     static void RemoveItemsByState(int State, TBatchList &List);
 
     static void ShowError(QWidget *Parent, const QString &Text);
+    // Writes config.json. A failure is said in a message over Parent, or
+    // without Parent on standard error (a window going away must not stop
+    // for it). False when it could not be written.
+    static bool SaveConfig(QWidget *Parent = nullptr);
     static void ShowFieldNotValid(QWidget *Parent, const QString &FieldName);
 };

@@ -954,11 +954,7 @@ void TQorvMain::FormDestroy()
         if (FOutputFolderMethod)
             C.SetMethodDefaults(FOutputFolderMethod->GetMethodId(), FOutputFolderMethod->SaveToJSON());
         StoreConfigColumns();
-        try {
-            C.Save();
-        } catch (const std::exception &E) {
-            std::fprintf(stderr, "Error\n\n%s\n", E.what());
-        }
+        TAppGuiHelper::SaveConfig();
         if (!FStoredMethodsUnreadable) {
             try {
                 TBatchMethodPersist::SaveToFile(GetAppPath(apMethodsQorv), RunMethods(), FCollisionRule, FBatchMode,

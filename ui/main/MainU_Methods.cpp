@@ -42,11 +42,7 @@ namespace {
 // must not stop a delete or a load.
 void SaveConfigQuietly()
 {
-    try {
-        Config().Save();
-    } catch (const std::exception &E) {
-        std::fprintf(stderr, "Error\n\n%s\n", E.what());
-    }
+    TAppGuiHelper::SaveConfig();
 }
 
 QString Tr(const char *English)

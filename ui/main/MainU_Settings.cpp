@@ -71,9 +71,5 @@ void TQorvMain::mniMoreColumnsClick()
         FItemsHelper->RebuildColumns();
     // Saved in every case.
     StoreConfigColumns();
-    try {
-        Config().Save();
-    } catch (const std::exception &E) {
-        TAppGuiHelper::ShowError(this, QString::fromUtf8(E.what()));
-    }
+    TAppGuiHelper::SaveConfig(this);
 }

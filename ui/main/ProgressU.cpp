@@ -253,11 +253,7 @@ void TProgress::btnOKClick()
 {
     if (chkNeverAskAgain->isChecked()) {
         Config().MainAddFilesAfterBatch = cbAddFiles->currentIndex();
-        try {
-            Config().Save();
-        } catch (const std::exception &e) {
-            QMessageBox::critical(this, LangText("msgtitle_error"), QString::fromUtf8(e.what()));
-        }
+        TAppGuiHelper::SaveConfig(this);
     }
     close();
 }

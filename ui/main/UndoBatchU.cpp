@@ -166,12 +166,7 @@ TUndoBatchForm::~TUndoBatchForm()
 {
     TAppGuiHelper::SaveFormBounds(this);
     Config().UndoListViewColumnsWidth = TAppGuiHelper::SaveColumnWidths(listUndoFiles);
-    try {
-        Config().Save();
-    } catch (const std::exception &E) {
-        // A window that goes away must not take the program with it.
-        std::fprintf(stderr, "%s\n", E.what());
-    }
+    TAppGuiHelper::SaveConfig();
 }
 
 void TUndoBatchForm::showEvent(QShowEvent *Event)
