@@ -11,6 +11,7 @@
 #include "ui/helpers/column.h"
 #include "ui/main/ItemsListHelper.h"
 #include "ui/main/MainU.h"
+#include "tests/support/WindowSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,15 +41,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Home.isValid() && Dir.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(Home.path()));
-        QDir().mkpath(Home.filePath("runtime"));
-        QFile::setPermissions(Home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Home.filePath("runtime")));
-        ClearDataFolderCache();
-        Config().SetDefaults();
-        Config().Language = QStringLiteral("en");
-        Config().MainCheckForUpdates = false;
-        LoadConfigColumns();
+        UseFreshWindowSettings(Home.path(), Home.filePath("runtime"));
         Main = std::make_unique<TQorvMain>();
         Main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));

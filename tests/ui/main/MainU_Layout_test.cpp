@@ -8,6 +8,7 @@
 #include "ui/helpers/column.h"
 #include "ui/main/ItemsListHelper.h"
 #include "ui/main/MainU.h"
+#include "tests/support/WindowSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,15 +40,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Home.isValid() && Dir.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(Home.path()));
-        QDir().mkpath(Home.filePath("runtime"));
-        QFile::setPermissions(Home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Home.filePath("runtime")));
-        ClearDataFolderCache();
-        Config().SetDefaults();
-        Config().Language = QStringLiteral("en");
-        Config().MainCheckForUpdates = false;
-        LoadConfigColumns();
+        UseFreshWindowSettings(Home.path(), Home.filePath("runtime"));
     }
     void TearDown() override
     {

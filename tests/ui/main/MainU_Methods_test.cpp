@@ -14,6 +14,7 @@
 #include "ui/helpers/column.h"
 #include "ui/main/ItemsListHelper.h"
 #include "ui/main/MainU.h"
+#include "tests/support/WindowSettings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -44,12 +45,7 @@ protected:
     {
         ASSERT_TRUE(Root.isValid());
         OldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", Root.filePath("config").toUtf8());
-        ClearDataFolderCache();
-        Config().SetDefaults();
-        Config().Language = QStringLiteral("en");
-        Config().MainCheckForUpdates = false;
-        LoadConfigColumns();
+        UseFreshWindowSettings(Root.filePath("config"));
         W = std::make_unique<TQorvMain>();
         W->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(W.get()));

@@ -9,6 +9,7 @@
 #include "ui/dialogs/MetaDataBatchFormU.h"
 #include "ui/helpers/column.h"
 #include "ui/main/MainU.h"
+#include "tests/support/WindowSettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,12 +27,7 @@ protected:
     {
         ASSERT_TRUE(Root.isValid());
         OldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", Root.filePath("config").toUtf8());
-        ClearDataFolderCache();
-        Config().SetDefaults();
-        Config().Language = QStringLiteral("en");
-        Config().MainCheckForUpdates = false;
-        LoadConfigColumns();
+        UseFreshWindowSettings(Root.filePath("config"));
         SavedWritable = WritableExts();
         WritableExts() = {QStringLiteral(".jpg")};
         W = std::make_unique<TQorvMain>();

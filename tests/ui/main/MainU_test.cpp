@@ -11,6 +11,7 @@
 #include "ui/main/ItemsListHelper.h"
 #include "ui/main/LocalReceiver.h"
 #include "ui/helpers/column.h"
+#include "tests/support/WindowSettings.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -41,15 +42,7 @@ protected:
         ASSERT_TRUE(Root.isValid());
         OldConfig = qgetenv("XDG_CONFIG_HOME");
         OldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_CONFIG_HOME", Root.filePath("config").toUtf8());
-        QDir().mkpath(Root.filePath("runtime"));
-        QFile::setPermissions(Root.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", Root.filePath("runtime").toUtf8());
-        ClearDataFolderCache();
-        Config().SetDefaults();
-        Config().Language = QStringLiteral("en");
-        Config().MainCheckForUpdates = false;
-        LoadConfigColumns();
+        UseFreshWindowSettings(Root.filePath("config"), Root.filePath("runtime"));
         QDir().mkpath(Root.filePath("files"));
     }
     void TearDown() override

@@ -20,6 +20,7 @@
 #include "ui/main/ProgressErrorU.h"
 #include "ui/main/ProgressU.h"
 #include "ui/main/WaitForOtherCopyU.h"
+#include "tests/support/WindowSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -73,15 +74,7 @@ protected:
         ASSERT_TRUE(Home.isValid() && Dir.isValid());
         OldConfig = qgetenv("XDG_CONFIG_HOME");
         OldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(Home.filePath("config")));
-        QDir().mkpath(Home.filePath("runtime"));
-        QFile::setPermissions(Home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Home.filePath("runtime")));
-        ClearDataFolderCache();
-        Config().SetDefaults();
-        Config().Language = QStringLiteral("en");
-        Config().MainCheckForUpdates = false;
-        LoadConfigColumns();
+        UseFreshWindowSettings(Home.filePath("config"), Home.filePath("runtime"));
     }
     void TearDown() override
     {
