@@ -136,17 +136,7 @@ TfrmTargetFilesAction::TfrmTargetFilesAction(QWidget *Parent)
     renameRow->addWidget(edtRenameNewName, 1);
     layout->addWidget(pnlRename);
 
-    auto *buttons = new QHBoxLayout;
-    btnOK = new QPushButton(tr("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(tr("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnOK);
-    layout->addLayout(buttons);
+    layout->addLayout(TAppGuiHelper::MakeOkCancelRow(this, tr("OK"), tr("Cancel"), btnOK, btnCancel));
 
     StartBatchTimer = new QTimer(this);
     StartBatchTimer->setSingleShot(true);

@@ -198,6 +198,24 @@ void TAppGuiHelper::AdjustButtons(QWidget *Form)
             B->setMinimumWidth(60);
 }
 
+namespace {
+
+// The box layout that holds Widget itself, however deep it sits in Layout:
+// a dialog's buttons usually have a row of their own.
+QBoxLayout *BoxHolding(QLayout *Layout, QWidget *Widget)
+{
+    if (!Layout)
+        return nullptr;
+    if (auto *Box = qobject_cast<QBoxLayout *>(Layout); Box && Box->indexOf(Widget) >= 0)
+        return Box;
+    for (int I = 0; I < Layout->count(); ++I)
+        if (QBoxLayout *Found = BoxHolding(Layout->itemAt(I)->layout(), Widget))
+            return Found;
+    return nullptr;
+}
+
+} // namespace
+
 void TAppGuiHelper::OrderButtons(QAbstractButton *First, QAbstractButton *Second)
 {
     if (!First)
@@ -211,7 +229,7 @@ void TAppGuiHelper::OrderButtons(QAbstractButton *First, QAbstractButton *Second
     // The confirming button goes last: after the cancelling one in the layout
     // and in the tab order.
     QWidget *Parent = First->parentWidget();
-    auto *Box = Parent ? qobject_cast<QBoxLayout *>(Parent->layout()) : nullptr;
+    QBoxLayout *Box = Parent ? BoxHolding(Parent->layout(), First) : nullptr;
     if (Box) {
         const int A = Box->indexOf(First), B = Box->indexOf(Second);
         if (A >= 0 && B >= 0 && A < B) {

@@ -196,6 +196,26 @@ TEST(GuiHelperButtons, TheConfirmingButtonGoesLast)
     EXPECT_LT(Row->indexOf(Cancel), Row->indexOf(Ok));
 }
 
+// Dialogs put their buttons in a row of their own below the form's layout.
+TEST(GuiHelperButtons, ButtonsInANestedRowAreOrderedToo)
+{
+    QWidget Form;
+    auto *Layout = new QVBoxLayout(&Form);
+    Layout->addWidget(new QPushButton(QStringLiteral("Body"), &Form));
+    auto *Inner = new QVBoxLayout;
+    auto *Row = new QHBoxLayout;
+    auto *Ok = new QPushButton(QStringLiteral("OK"), &Form);
+    auto *Cancel = new QPushButton(QStringLiteral("Cancel"), &Form);
+    Row->addStretch(1);
+    Row->addWidget(Ok);
+    Row->addWidget(Cancel);
+    Inner->addLayout(Row);
+    Layout->addLayout(Inner);
+    TAppGuiHelper::OrderButtons(Ok, Cancel);
+    EXPECT_LT(Row->indexOf(Cancel), Row->indexOf(Ok));
+    EXPECT_EQ(Row->count(), 3);
+}
+
 TEST(GuiHelperHelp, TheNearestKeywordWins)
 {
     QWidget Form;
