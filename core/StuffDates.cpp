@@ -77,6 +77,150 @@ TDateTime ParseDateTimeText(const QString &Text)
     return QDateTimeToDateTime(asUtc.toLocalTime());
 }
 
+bool DecodeDateTimeParts(TDateTime Value, TDateTimeParts &Parts)
+{
+    return DecodeDateTime(
+        Value, Parts.Year, Parts.Month, Parts.Day, Parts.Hour, Parts.Minute, Parts.Second, Parts.MilliSecond);
+}
+
+namespace {
+
+bool IsAsciiLetter(char16_t C)
+{
+    return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z');
+}
+
+char16_t UpperAscii(char16_t C)
+{
+    return (C >= u'a' && C <= u'z') ? char16_t(C - 32) : C;
+}
+
+// Decimal digits of Value (0 to 9999), at least Width of them.
+void AppendNumber(QString &Out, int Value, int Width)
+{
+    char16_t Digits[12];
+    int N = 0;
+    unsigned V = unsigned(Value);
+    do {
+        Digits[N++] = char16_t(u'0' + V % 10);
+        V /= 10;
+    } while (V != 0 && N < 12);
+    while (N < Width && N < 12)
+        Digits[N++] = u'0';
+    char16_t Text[12];
+    for (int I = 0; I < N; ++I)
+        Text[I] = Digits[N - 1 - I];
+    Out.append(reinterpret_cast<const QChar *>(Text), N);
+}
+
+} // namespace
+
+// The same reading of the pattern as the general formatter: letters in runs,
+// 'm' is the minute right after an hour or before a second.
+bool TFixedDateFormat::Compile(QStringView Pattern)
+{
+    FSteps.clear();
+    FText.clear();
+    auto AddText = [this](QStringView Text) {
+        if (!FSteps.empty() && FSteps.back().Kind == fkText)
+            FSteps.back().Length += Text.size();
+        else
+            FSteps.push_back({fkText, FText.size(), Text.size()});
+        FText.append(Text);
+    };
+    auto NextLetter = [&Pattern](qsizetype I) -> char16_t {
+        for (; I < Pattern.size(); ++I)
+            if (IsAsciiLetter(Pattern[I].unicode()))
+                return UpperAscii(Pattern[I].unicode());
+        return 0;
+    };
+    char16_t Last = 0;
+    qsizetype I = 0;
+    while (I < Pattern.size()) {
+        const char16_t C = Pattern[I].unicode();
+        if (C == u'"' || C == u'\'')
+            return false;
+        if (!IsAsciiLetter(C)) {
+            // '/' and ':' are the default date and time separators themselves.
+            AddText(Pattern.mid(I, 1));
+            ++I;
+            continue;
+        }
+        const char16_t U = UpperAscii(C);
+        if (U == u'A' || U == u'T' || U == u'C')
+            return false;
+        qsizetype Count = 1;
+        while (I + Count < Pattern.size() && UpperAscii(Pattern[I + Count].unicode()) == U)
+            ++Count;
+        char16_t Token = U;
+        TKind Kind = fkText;
+        switch (U) {
+        case u'Y':
+            Kind = Count <= 2 ? fkYear2 : fkYear4;
+            break;
+        case u'M':
+            if (Count > 2)
+                return false;
+            if (Last == u'H' || NextLetter(I + Count) == u'S') {
+                Token = u'N';
+                Kind = Count == 1 ? fkMinute1 : fkMinute2;
+            } else {
+                Kind = Count == 1 ? fkMonth1 : fkMonth2;
+            }
+            break;
+        case u'D':
+            if (Count > 2)
+                return false;
+            Kind = Count == 1 ? fkDay1 : fkDay2;
+            break;
+        case u'H':
+            Kind = Count == 1 ? fkHour1 : fkHour2;
+            break;
+        case u'N':
+            Kind = Count == 1 ? fkMinute1 : fkMinute2;
+            break;
+        case u'S':
+            Kind = Count == 1 ? fkSecond1 : fkSecond2;
+            break;
+        case u'Z':
+            Kind = Count < 3 ? fkMsec1 : fkMsec3;
+            break;
+        default:
+            break;
+        }
+        if (Kind == fkText)
+            AddText(Pattern.mid(I, Count));
+        else
+            FSteps.push_back({Kind, 0, 0});
+        Last = Token;
+        I += Count;
+    }
+    return true;
+}
+
+void TFixedDateFormat::AppendTo(QString &Out, const TDateTimeParts &Parts) const
+{
+    for (const TStep &Step : FSteps) {
+        switch (Step.Kind) {
+        case fkText: Out.append(QStringView(FText).mid(Step.From, Step.Length)); break;
+        case fkYear2: AppendNumber(Out, Parts.Year % 100, 2); break;
+        case fkYear4: AppendNumber(Out, Parts.Year, 4); break;
+        case fkMonth1: AppendNumber(Out, Parts.Month, 1); break;
+        case fkMonth2: AppendNumber(Out, Parts.Month, 2); break;
+        case fkDay1: AppendNumber(Out, Parts.Day, 1); break;
+        case fkDay2: AppendNumber(Out, Parts.Day, 2); break;
+        case fkHour1: AppendNumber(Out, Parts.Hour, 1); break;
+        case fkHour2: AppendNumber(Out, Parts.Hour, 2); break;
+        case fkMinute1: AppendNumber(Out, Parts.Minute, 1); break;
+        case fkMinute2: AppendNumber(Out, Parts.Minute, 2); break;
+        case fkSecond1: AppendNumber(Out, Parts.Second, 1); break;
+        case fkSecond2: AppendNumber(Out, Parts.Second, 2); break;
+        case fkMsec1: AppendNumber(Out, Parts.MilliSecond, 1); break;
+        case fkMsec3: AppendNumber(Out, Parts.MilliSecond, 3); break;
+        }
+    }
+}
+
 void MillisecondsToHMS(qint64 Milliseconds, qint64 &Hours, qint64 &Minutes, qint64 &Seconds)
 {
     Hours = Milliseconds / 3600000;

@@ -14,13 +14,26 @@ void TBatchMethodNewName::Apply(const TRenInfoList &Items, bool Test)
     if (code == scOk && !pattern.isEmpty())
         prepared = parser.Prepare(pattern);
 
+    // One buffer for every name; each item gets a copy of its own size.
+    QString name;
     for (qsizetype i = 0; i < Items.size(); ++i) {
         TRenInfo *item = Items.at(i);
         if (!ItemToApply(Condition, item, code))
             continue;
         if (pattern.isEmpty())
             continue;
-        SetApplyToText(item, ApplyTo, parser.Expand(prepared, qint32(i), *item));
+        name.resize(0);
+        parser.ExpandInto(name, prepared, qint32(i), *item);
+        if (item->isFile() && ApplyTo == TApplyTo::Name) {
+            // SetApplyToText's case of a file's name, without its two temporary texts.
+            const QString &old = item->NewName();
+            const qsizetype dot = old.lastIndexOf(u'.');
+            if (dot > 0)
+                name.append(QStringView(old).mid(dot));
+            item->SetNewName(QString(name.constData(), name.size()));
+        } else {
+            SetApplyToText(item, ApplyTo, QString(name.constData(), name.size()));
+        }
     }
 }
 

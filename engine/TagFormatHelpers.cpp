@@ -211,6 +211,39 @@ QString FormatTagDate(TDateTime Value, const QStringList &Params, const QString 
     return FormatDateTimePascal(Pattern.toLower(), Value);
 }
 
+bool TDatePartsMemo::Decode(TDateTime Value, TDateTimeParts &Parts)
+{
+    if (!FHas || Value != FValue) {
+        FValid = DecodeDateTimeParts(Value, FParts);
+        FValue = Value;
+        FHas = true;
+    }
+    Parts = FParts;
+    return FValid;
+}
+
+void AppendTagDate(QString &Out, TDateTime Value, const QStringList &Params, const QString &DefaultPattern,
+                   TTagDateFormat &Format, TDatePartsMemo &Memo)
+{
+    if (!Format.Ready) {
+        const QString &Pattern = (!Params.isEmpty() && !TrimControl(Params[0]).isEmpty()) ? Params[0] : DefaultPattern;
+        Format.Pattern = Pattern.toLower();
+        Format.Fixed = Format.Format.Compile(Format.Pattern);
+        Format.Ready = true;
+    }
+    if (Value <= 0)
+        return;
+    if (Params.size() >= 2 && IsOffsetText(Params[1]))
+        Value = ParseDateOffset(Value, Params[1], QChar());
+    if (!Format.Fixed) {
+        Out.append(FormatDateTimePascal(Format.Pattern, Value));
+        return;
+    }
+    TDateTimeParts Parts;
+    if (Memo.Decode(Value, Parts))
+        Format.Format.AppendTo(Out, Parts);
+}
+
 QString FormatPaddedNumber(qint64 Number, const QStringList &Params)
 {
     const int Width = (!Params.isEmpty() && CodePointLength(Params[0]) == 1) ? 1 : 2;

@@ -2,6 +2,7 @@
 
 // Formatting routines shared by the date, time and number tags.
 
+#include "core/StuffDates.h"
 #include "platform/Exceptions.h"
 #include "platform/Types.h"
 
@@ -35,6 +36,34 @@ TDateTime EncodeTagDate(const QDate &Date, qint64 MsecOfDay);
 // pattern (else DefaultPattern), the second may move the date ("+1d").
 // Empty for a date of 0 or less.
 QString FormatTagDate(TDateTime Value, const QStringList &Params, const QString &DefaultPattern);
+
+// The last date value taken apart, so that the tags of one item that show
+// the same date decode it once.
+class TDatePartsMemo
+{
+public:
+    // DecodeDateTimeParts, remembered for the last value.
+    bool Decode(TDateTime Value, TDateTimeParts &Parts);
+
+private:
+    bool FHas = false, FValid = false;
+    TDateTime FValue = 0;
+    TDateTimeParts FParts;
+};
+
+// The date pattern of one date tag of a prepared pattern, read on first use.
+struct TTagDateFormat
+{
+    bool Ready = false;
+    bool Fixed = false; // plain codes only: no general formatter
+    QString Pattern;    // in lower case
+    TFixedDateFormat Format;
+};
+
+// FormatTagDate appended to Out (the same text), the pattern kept in Format:
+// Params and DefaultPattern must be the same at every call with one Format.
+void AppendTagDate(QString &Out, TDateTime Value, const QStringList &Params, const QString &DefaultPattern,
+                   TTagDateFormat &Format, TDatePartsMemo &Memo);
 
 // Moves Value by every parameter that begins with '+' or '-'.
 TDateTime ApplyDateOffsets(TDateTime Value, const QStringList &Params, QChar DefaultUnit);

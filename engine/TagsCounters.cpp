@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
+#include <charconv>
 #include <limits>
 #include <random>
 #include <sys/stat.h>
@@ -164,6 +165,42 @@ void DecimalCounter(QString &Result, const QStringList &Params, qint64 Position,
     Result = FormatCounter(Value, CounterWidth(Params, Last, Base), Base);
 }
 
+// DecimalCounter appended to Out, the parameters read once into Cache and
+// the width once per item count.
+void AppendDecimalCounter(QString &Out, const QStringList &Params, TTagPartCache &Cache, qint64 Position, int Base)
+{
+    if (!Cache.CounterReady) {
+        Cache.CounterStart = IntParam(Params, 0, 1);
+        Cache.CounterStep = IntParam(Params, 1, 1);
+        Cache.CounterStartLength = HasParam(Params, 0) ? CodePointLength(Params[0]) : 1;
+        Cache.CounterReady = true;
+    }
+    const qint64 Value = Linear(Cache.CounterStart, Cache.CounterStep, Position);
+    const qint64 Count = RunContext().ItemCount;
+    if (Cache.WidthForCount != Count) {
+        const qint64 Last = Linear(Cache.CounterStart, Cache.CounterStep, Count - 1);
+        Cache.CounterWidth = int(qMax<qint64>(Cache.CounterStartLength, CounterDigits(Last, Base)));
+        Cache.WidthForCount = Count;
+    }
+
+    // FormatCounter without its texts: digits in upper case, then the padding.
+    char Digits[64];
+    const quint64 Magnitude = Value < 0 ? quint64(0) - quint64(Value) : quint64(Value);
+    const auto End = std::to_chars(Digits, Digits + sizeof Digits, Magnitude, Base).ptr;
+    const qsizetype Length = End - Digits;
+    if (Value < 0)
+        Out.append(u'-');
+    if (Config().RenameIncNrZeroPadding && Length < Cache.CounterWidth)
+        Out.resize(Out.size() + (Cache.CounterWidth - Length), u'0');
+    const qsizetype At = Out.size();
+    Out.resize(At + Length);
+    QChar *Text = Out.data() + At;
+    for (qsizetype I = 0; I < Length; ++I) {
+        const char C = Digits[I];
+        Text[I] = QChar(char16_t(C >= 'a' && C <= 'z' ? C - 32 : C));
+    }
+}
+
 // ---- random values -----------------------------------------------------------
 
 // One generator, drawn afresh from the system's entropy for every run (and
@@ -271,6 +308,21 @@ NIMBREL_TAG_HANDLER(TagDecNr)
 NIMBREL_TAG_HANDLER(TagIncHex)
 {
     DecimalCounter(Result, Params, CountingPosition(Index), 16);
+}
+
+NIMBREL_TAG_APPENDER(AppendIncNr)
+{
+    AppendDecimalCounter(Out, Params, Cache, CountingPosition(Index), 10);
+}
+
+NIMBREL_TAG_APPENDER(AppendDecNr)
+{
+    AppendDecimalCounter(Out, Params, Cache, ReversePosition(Index), 10);
+}
+
+NIMBREL_TAG_APPENDER(AppendIncHex)
+{
+    AppendDecimalCounter(Out, Params, Cache, CountingPosition(Index), 16);
 }
 
 NIMBREL_TAG_HANDLER(TagIncAlpha)

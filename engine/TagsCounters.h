@@ -32,6 +32,11 @@ NIMBREL_TAG_HANDLER(TagIncAlpha);
 NIMBREL_TAG_HANDLER(TagIncRoman);
 NIMBREL_TAG_HANDLER(TagIncNrDir);
 
+// Their appending forms (TTagAppender).
+NIMBREL_TAG_APPENDER(AppendIncNr);
+NIMBREL_TAG_APPENDER(AppendDecNr);
+NIMBREL_TAG_APPENDER(AppendIncHex);
+
 // Random values: "rand" (unique within one expansion while the range has
 // room), "rand str".
 NIMBREL_TAG_HANDLER(TagRand);

@@ -1,9 +1,13 @@
 #include "engine/TagsFileFacts.h"
 
+#include "core/CodePoints.h"
 #include "core/RenInfo.h"
 #include "core/Stuff.h"
+#include "core/StuffText.h"
 #include "engine/RunContext.h"
 
+#include <QVarLengthArray>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -122,6 +126,131 @@ NIMBREL_FILE_DATE_TAG(TagYearModified, Item.NewModifiedDate(), dpYear)
 NIMBREL_FILE_DATE_TAG(TagMonthModified, Item.NewModifiedDate(), dpMonth)
 NIMBREL_FILE_DATE_TAG(TagDayModified, Item.NewModifiedDate(), dpDay)
 NIMBREL_DATE_TAG(TagUnixTimestampModified, Item.NewModifiedDate(), dpUnix)
+
+NIMBREL_TAG_APPENDER(AppendExt)
+{
+    const QString &FileName = Item.Filename();
+    const qsizetype Dot = ExtensionStart(FileName);
+    if (Dot >= 0)
+        Out.append(QStringView(FileName).mid(Dot + 1));
+}
+
+NIMBREL_TAG_APPENDER(AppendName)
+{
+    Out.append(Item.Name());
+}
+
+// TagDirName without the list of every folder name.
+NIMBREL_TAG_APPENDER(AppendDirName)
+{
+    int Level = 1;
+    if (!Params.isEmpty()) {
+        bool Ok = false;
+        Level = Params[0].trimmed().toInt(&Ok);
+        if (!Ok)
+            Level = 1;
+    }
+    // The pieces TRenInfo::GetDirName counts: the root, then every folder.
+    const QString &FileName = Item.Filename();
+    const QStringView Folder = QStringView(FileName).left(qMax<qsizetype>(FileName.lastIndexOf(u'/'), 0));
+    const bool Rooted = FileName.startsWith(u'/');
+    QVarLengthArray<QStringView, 32> Parts;
+    if (Rooted)
+        Parts.append(QStringView());
+    qsizetype From = 0;
+    while (From <= Folder.size()) {
+        qsizetype To = Folder.indexOf(u'/', From);
+        if (To < 0)
+            To = Folder.size();
+        if (To > From)
+            Parts.append(Folder.mid(From, To - From));
+        From = To + 1;
+    }
+    if (Parts.isEmpty())
+        return;
+    const qint64 N = Parts.size();
+    qint64 I = Level >= 0 ? N - qint64(Level) : -qint64(Level) - 1;
+    if (I < 0)
+        return;
+    if (I >= N)
+        I = N - 1;
+    if (I == 0 && Rooted)
+        return;
+    const QStringView Name = Parts[qsizetype(I)];
+    const qsizetype Colon = Name.indexOf(u':');
+    if (Colon < 0) {
+        Out.append(Name);
+    } else {
+        Out.append(Name.left(Colon));
+        Out.append(Name.mid(Colon + 1));
+    }
+}
+
+namespace {
+
+// FormatNumberParam appended to Out.
+void AppendNumberParam(QString &Out, qint64 Number, const QStringList &Params)
+{
+    char Digits[24];
+    const quint64 Magnitude = Number < 0 ? quint64(0) - quint64(Number) : quint64(Number);
+    const qsizetype Length = std::to_chars(Digits, Digits + sizeof Digits, Magnitude).ptr - Digits;
+    if (Number < 0)
+        Out.append(u'-');
+    if (!Params.isEmpty()) {
+        const qsizetype Width = CodePointLength(Params[0]);
+        if (Length < Width)
+            Out.resize(Out.size() + (Width - Length), u'0');
+    }
+    Out.append(QLatin1StringView(Digits, Length));
+}
+
+} // namespace
+
+NIMBREL_TAG_APPENDER(AppendNumFiles)
+{
+    AppendNumberParam(Out, Item.FilesInDir(), Params);
+}
+
+NIMBREL_TAG_APPENDER(AppendNumDirs)
+{
+    AppendNumberParam(Out, Item.DirsInDir(), Params);
+}
+
+NIMBREL_TAG_APPENDER(AppendNumItems)
+{
+    AppendNumberParam(Out, RunContext().ItemCount, Params);
+}
+
+NIMBREL_TAG_APPENDER(AppendFileSize)
+{
+    AppendNumberParam(Out, Item.Size(), Params);
+}
+
+namespace {
+
+const QString &DatePattern()
+{
+    static const QString Pattern = QStringLiteral("yyyy-mm-dd");
+    return Pattern;
+}
+
+const QString &TimePattern()
+{
+    static const QString Pattern = QStringLiteral("hh-nn-ss");
+    return Pattern;
+}
+
+} // namespace
+
+#define NIMBREL_DATE_APPENDER(Fn, Source, Default) \
+    NIMBREL_TAG_APPENDER(Fn) { AppendTagDate(Out, Source, Params, Default(), Cache.Date, Parser.DateMemo()); }
+
+NIMBREL_DATE_APPENDER(AppendDate, RunContext().StartTime, DatePattern)
+NIMBREL_DATE_APPENDER(AppendTime, RunContext().StartTime, TimePattern)
+NIMBREL_DATE_APPENDER(AppendDateCreated, Item.NewCreatedDate(), DatePattern)
+NIMBREL_DATE_APPENDER(AppendTimeCreated, Item.NewCreatedDate(), TimePattern)
+NIMBREL_DATE_APPENDER(AppendDateModified, Item.NewModifiedDate(), DatePattern)
+NIMBREL_DATE_APPENDER(AppendTimeModified, Item.NewModifiedDate(), TimePattern)
 
 NIMBREL_TAG_HANDLER(TagFileSize)
 {

@@ -11,6 +11,11 @@
             [[maybe_unused]] const QStringList &Params, [[maybe_unused]] qint32 Index, \
             [[maybe_unused]] TRenInfo &Item)
 
+#define NIMBREL_TAG_APPENDER(Fn) \
+    void Fn([[maybe_unused]] TTagParser &Parser, [[maybe_unused]] QString &Out, \
+            [[maybe_unused]] const QStringList &Params, [[maybe_unused]] TTagPartCache &Cache, \
+            [[maybe_unused]] qint32 Index, [[maybe_unused]] TRenInfo &Item)
+
 // One of the nine date forms of a date (shared with the media date tags).
 enum TDatePart { dpDate, dpTime, dpHour, dpMin, dpSec, dpYear, dpMonth, dpDay, dpUnix };
 QString FormatDatePart(TDateTime Value, TDatePart Part, const QStringList &Params);
@@ -57,6 +62,21 @@ NIMBREL_TAG_HANDLER(TagYearModified);
 NIMBREL_TAG_HANDLER(TagMonthModified);
 NIMBREL_TAG_HANDLER(TagDayModified);
 NIMBREL_TAG_HANDLER(TagUnixTimestampModified);
+
+// Appending forms of the handlers of the same names (TTagAppender).
+NIMBREL_TAG_APPENDER(AppendExt);
+NIMBREL_TAG_APPENDER(AppendName);
+NIMBREL_TAG_APPENDER(AppendDirName);
+NIMBREL_TAG_APPENDER(AppendNumFiles);
+NIMBREL_TAG_APPENDER(AppendNumDirs);
+NIMBREL_TAG_APPENDER(AppendNumItems);
+NIMBREL_TAG_APPENDER(AppendFileSize);
+NIMBREL_TAG_APPENDER(AppendDate);
+NIMBREL_TAG_APPENDER(AppendTime);
+NIMBREL_TAG_APPENDER(AppendDateCreated);
+NIMBREL_TAG_APPENDER(AppendTimeCreated);
+NIMBREL_TAG_APPENDER(AppendDateModified);
+NIMBREL_TAG_APPENDER(AppendTimeModified);
 
 // Size.
 NIMBREL_TAG_HANDLER(TagFileSize);

@@ -166,12 +166,56 @@ const TTagEntry TagTable[] = {
     {"filetype", TagFileType, Spaced, NoFlag},
 };
 
+struct TAppenderEntry
+{
+    const char *Name;
+    TTagAppender Appender;
+};
+
+// Tags on the path of long lists that also append their value straight into
+// the name being built (each gives what its handler gives).
+const TAppenderEntry AppenderTable[] = {
+    {"ext", AppendExt},
+    {"name", AppendName},
+    {"dir name", AppendDirName},
+    {"folder name", AppendDirName},
+    {"num files", AppendNumFiles},
+    {"num dirs", AppendNumDirs},
+    {"num items", AppendNumItems},
+    {"filesize", AppendFileSize},
+    {"filesize b", AppendFileSize},
+    {"date", AppendDate},
+    {"time", AppendTime},
+    {"date created", AppendDateCreated},
+    {"time created", AppendTimeCreated},
+    {"date modified", AppendDateModified},
+    {"time modified", AppendTimeModified},
+    {"inc nr", AppendIncNr},
+    {"dec nr", AppendDecNr},
+    {"inc hex", AppendIncHex},
+};
+
 // Patterns kept split for Expand(QString); a method uses one or two at a time.
 constexpr qsizetype MaxPreparedPatterns = 64;
 
 bool IsControlChar(char16_t C)
 {
     return C < 0x20 || C == 0x7F;
+}
+
+// A control character or one of the nine: the value needs ReplaceInvalidChars.
+bool NeedsReplacing(char16_t C)
+{
+    static const std::array<bool, 128> Bad = [] {
+        std::array<bool, 128> Table {};
+        for (const QChar Ch : ForbiddenFileNameChars)
+            Table[Ch.unicode()] = true;
+        for (char16_t I = 0; I < 0x20; ++I)
+            Table[I] = true;
+        Table[0x7F] = true;
+        return Table;
+    }();
+    return C < 128 && Bad[C];
 }
 
 bool IsInvalidNameChar(char16_t C)
@@ -202,6 +246,8 @@ TTagParser::TTagParser()
     FTags.reserve(160);
     for (const TTagEntry &Entry : TagTable)
         AddTag(QString::fromLatin1(Entry.Name), Entry.Handler, Entry.AlsoWithoutSpaces, Entry.FormatWithFirstParam);
+    for (const TAppenderEntry &Entry : AppenderTable)
+        SetAppender(QString::fromLatin1(Entry.Name), Entry.Appender);
     FFormatSettings.setNumberOptions(QLocale::OmitGroupSeparator);
 }
 
@@ -211,6 +257,20 @@ void TTagParser::AddTag(const QString &Name, TTagHandler Handler, bool AlsoWitho
     FTags.insert(Name, Method);
     if (AlsoWithoutSpaces && Name.contains(u' '))
         FTags.insert(QString(Name).remove(u' '), Method);
+    FPrepared.clear();
+}
+
+void TTagParser::SetAppender(const QString &Name, TTagAppender Appender)
+{
+    const auto It = FTags.find(Name);
+    if (It == FTags.end())
+        return;
+    It->Appender = Appender;
+    if (Name.contains(u' ')) {
+        const auto Joined = FTags.find(QString(Name).remove(u' '));
+        if (Joined != FTags.end() && Joined->Handler == It->Handler)
+            Joined->Appender = Appender;
+    }
     FPrepared.clear();
 }
 
@@ -310,6 +370,8 @@ TTagPattern::TPart TTagParser::ResolveTag(const QString &TagText) const
     TTagPattern::TPart Part;
     Part.Text = TagText;
     SplitTag(TagText, Part.Name, Part.Params);
+    if (!Part.Params.isEmpty())
+        Part.PadWidth = qint8(ZeroPadWidth(Part.Params[0]));
     if (const TTagMethod *Method = FindTag(Part.Name)) {
         Part.Lookup = TTagPattern::lkTag;
         Part.Method = *Method;
@@ -392,29 +454,92 @@ QString TTagParser::Expand(const TTagPattern &Pattern, qint32 Index, TRenInfo &I
 {
     if (!Pattern.FHasTags)
         return Pattern.FSource;
-    QString Result;
-    Result.reserve(Pattern.FSource.size() + 32);
-    for (const TTagPattern::TPart &Part : Pattern.FParts) {
-        if (Part.Lookup == TTagPattern::lkLiteral) {
-            Result.append(Part.Text);
-            continue;
-        }
-        try {
-            Result.append(EvaluatePart(Part, Index, Item));
-        } catch (const std::exception &) {
-            // A bad parameter: the item shows "Invalid tag" and the tag stays.
-            if (Item.ErrorCode() < 101)
-                Item.SetErrorCode(116);
-            Result.append(Part.Text);
-        }
+    if (FBufferInUse) {
+        QString Result;
+        ExpandInto(Result, Pattern, Index, Item);
+        return Result;
     }
-    return Result;
+    struct TInUse
+    {
+        bool &Flag;
+        explicit TInUse(bool &F)
+            : Flag(F)
+        {
+            Flag = true;
+        }
+        ~TInUse() { Flag = false; }
+    } InUse(FBufferInUse);
+    FBuffer.resize(0); // keeps the capacity
+    ExpandInto(FBuffer, Pattern, Index, Item);
+    // A copy of its own size: the buffer stays for the next item.
+    return QString(FBuffer.constData(), FBuffer.size());
 }
 
-QString TTagParser::EvaluatePart(const TTagPattern::TPart &Part, qint32 Index, TRenInfo &Item)
+void TTagParser::ExpandInto(QString &Out, const TTagPattern &Pattern, qint32 Index, TRenInfo &Item)
+{
+    if (!Pattern.FHasTags) {
+        Out.append(Pattern.FSource);
+        return;
+    }
+    for (const TTagPattern::TPart &Part : Pattern.FParts) {
+        if (Part.Lookup == TTagPattern::lkLiteral) {
+            Out.append(Part.Text);
+            continue;
+        }
+        const qsizetype Start = Out.size();
+        try {
+            AppendPart(Out, Part, Index, Item);
+        } catch (const std::exception &) {
+            // A bad parameter: the item shows "Invalid tag" and the tag stays.
+            Out.truncate(Start);
+            if (Item.ErrorCode() < 101)
+                Item.SetErrorCode(116);
+            Out.append(Part.Text);
+        }
+    }
+}
+
+// EvaluatePart done in Out itself: the value appended, then padded and
+// cleaned where it stands.
+void TTagParser::AppendPart(QString &Out, const TTagPattern::TPart &Part, qint32 Index, TRenInfo &Item)
+{
+    const qsizetype Start = Out.size();
+    bool PostFormat = true;
+    if ((Part.Lookup == TTagPattern::lkTag || Part.Lookup == TTagPattern::lkSubTag) && Part.Method.Appender) {
+        Part.Method.Appender(*this, Out, Part.Params, Part.Cache, Index, Item);
+        PostFormat = Part.Method.FormatWithFirstParam;
+    } else {
+        Out.append(RawValue(Part, Index, Item, PostFormat));
+    }
+    const qsizetype Units = Out.size() - Start;
+    if (Units == 0)
+        return;
+    // A UTF-8 text has at least as many bytes as UTF-16 units.
+    if (PostFormat && Part.PadWidth > Units) {
+        const QStringView Value = QStringView(Out).mid(Start);
+        bool Ascii = true;
+        for (const QChar Ch : Value)
+            if (Ch.unicode() >= 0x80) {
+                Ascii = false;
+                break;
+            }
+        const qsizetype Length = Ascii ? Units : Utf8Length(Value.toString());
+        if (Part.PadWidth > Length)
+            Out.insert(Start, QLatin1StringView("0000000000", Part.PadWidth - Length));
+    }
+    for (qsizetype I = Start; I < Out.size(); ++I)
+        if (NeedsReplacing(Out[I].unicode())) {
+            const QString Clean = ReplaceInvalidChars(Out.mid(Start));
+            Out.truncate(Start);
+            Out.append(Clean);
+            break;
+        }
+}
+
+QString TTagParser::RawValue(const TTagPattern::TPart &Part, qint32 Index, TRenInfo &Item, bool &PostFormat)
 {
     QString Value;
-    bool PostFormat = true; // metadata values always get the post-format
+    PostFormat = true; // metadata values always get the post-format
     switch (Part.Lookup) {
     case TTagPattern::lkTag:
     case TTagPattern::lkSubTag:
@@ -430,8 +555,18 @@ QString TTagParser::EvaluatePart(const TTagPattern::TPart &Part, qint32 Index, T
             Value = EvaluateMetadataTag(Part.SubName, Part.Params, Item);
         break;
     case TTagPattern::lkLiteral:
+        PostFormat = false;
         return Part.Text;
     }
+    return Value;
+}
+
+QString TTagParser::EvaluatePart(const TTagPattern::TPart &Part, qint32 Index, TRenInfo &Item)
+{
+    if (Part.Lookup == TTagPattern::lkLiteral)
+        return Part.Text;
+    bool PostFormat = true;
+    QString Value = RawValue(Part, Index, Item, PostFormat);
     if (Value.isEmpty())
         return Value;
     if (PostFormat && !Part.Params.isEmpty())
@@ -499,14 +634,19 @@ void TagParserFinal()
     GlobalParser().reset();
 }
 
+int ZeroPadWidth(const QString &FirstParam)
+{
+    if (FirstParam.size() == 1 && FirstParam[0] >= u'1' && FirstParam[0] <= u'9')
+        return FirstParam[0].unicode() - u'0';
+    if (FirstParam.size() >= 1 && FirstParam.size() <= 10 && FirstParam.count(u'0') == FirstParam.size())
+        return int(FirstParam.size());
+    return 0;
+}
+
 QString ApplyZeroPadFormat(const QString &Value, const QString &FirstParam)
 {
-    qsizetype Width = 0;
-    if (FirstParam.size() == 1 && FirstParam[0] >= u'1' && FirstParam[0] <= u'9')
-        Width = FirstParam[0].unicode() - u'0';
-    else if (FirstParam.size() >= 1 && FirstParam.size() <= 10 && FirstParam.count(u'0') == FirstParam.size())
-        Width = FirstParam.size();
-    else
+    const qsizetype Width = ZeroPadWidth(FirstParam);
+    if (Width == 0)
         return Value;
     const qsizetype Length = Utf8Length(Value);
     if (Width <= Length)

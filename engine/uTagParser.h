@@ -32,10 +32,28 @@ class TTagParser;
 using TTagHandler = void (*)(TTagParser &Parser, QString &Result, const QStringList &Params, qint32 Index,
                              TRenInfo &Item);
 
+// What a tag keeps between the items of one prepared pattern (its
+// parameters read once), filled on first use.
+struct TTagPartCache
+{
+    TTagDateFormat Date;
+    bool CounterReady = false;
+    qint64 CounterStart = 0, CounterStep = 0, CounterStartLength = 1;
+    qint64 WidthForCount = -1; // the item count CounterWidth was taken for
+    int CounterWidth = 0;
+};
+
+// A faster form of a tag's handler for long lists: appends the same value
+// to Out instead of returning it. It may append part of a value before it
+// throws; the parser cuts that off again.
+using TTagAppender = void (*)(TTagParser &Parser, QString &Out, const QStringList &Params, TTagPartCache &Cache,
+                              qint32 Index, TRenInfo &Item);
+
 struct TTagMethod
 {
     TTagHandler Handler = nullptr;
     bool FormatWithFirstParam = false; // zero-pad the value by the first parameter afterwards
+    TTagAppender Appender = nullptr;   // when set, Expand takes it in place of Handler
 };
 
 // A normalised pattern split into literal text and tags, with each tag's name
@@ -63,6 +81,8 @@ private:
         QString SubName; // the part after the first space
         QStringList Params;
         TTagMethod Method; // lkTag, lkSubTag
+        qint8 PadWidth = 0; // the zero padding the first parameter asks for
+        mutable TTagPartCache Cache;
     };
     std::vector<TPart> FParts;
     QString FSource;
@@ -90,6 +110,11 @@ public:
     QString Expand(const TTagPattern &Pattern, qint32 Index, TRenInfo &Item);
     // Splits a normalised pattern once for many Expand calls.
     TTagPattern Prepare(const QString &Pattern) const;
+    // The expansion appended to Out.
+    void ExpandInto(QString &Out, const TTagPattern &Pattern, qint32 Index, TRenInfo &Item);
+    // Registers Appender beside the handler of Name (and of Name without
+    // spaces when that is the same tag).
+    void SetAppender(const QString &Name, TTagAppender Appender);
 
     // One tag's value, with the fallbacks, post-format and replacement of
     // invalid characters. Throws what the handler throws.
@@ -108,9 +133,14 @@ public:
     QStringList &UsedValues() { return FUsedValues; }
     // Number format with '.' as decimal and ',' as thousands separator.
     const QLocale &FormatSettings() const { return FFormatSettings; }
+    // The last date the date tags took apart.
+    TDatePartsMemo &DateMemo() { return FDateMemo; }
 
 private:
     QString EvaluatePart(const TTagPattern::TPart &Part, qint32 Index, TRenInfo &Item);
+    // The value before its post-format; PostFormat says whether it gets one.
+    QString RawValue(const TTagPattern::TPart &Part, qint32 Index, TRenInfo &Item, bool &PostFormat);
+    void AppendPart(QString &Out, const TTagPattern::TPart &Part, qint32 Index, TRenInfo &Item);
     TTagPattern::TPart ResolveTag(const QString &TagText) const;
     std::shared_ptr<const TTagPattern> Cached(const QString &Pattern);
 
@@ -118,6 +148,9 @@ private:
     QStringList FUsedValues;
     QLocale FFormatSettings;
     QHash<QString, std::shared_ptr<const TTagPattern>> FPrepared; // recent patterns of Expand(QString)
+    TDatePartsMemo FDateMemo;
+    QString FBuffer;            // reused by Expand for every name it builds
+    bool FBufferInUse = false;  // a tag expanding a pattern of its own takes a fresh one
 };
 
 // The process-wide parser, created on first use or by TagParserInit.
@@ -128,6 +161,8 @@ void TagParserFinal();
 // Zero-pads Value to the width that FirstParam asks for: a digit 1 to 9, or a
 // run of 1 to 10 zeros (its length). Widths count UTF-8 bytes; never cuts.
 QString ApplyZeroPadFormat(const QString &Value, const QString &FirstParam);
+// That width; 0 when FirstParam asks for none.
+int ZeroPadWidth(const QString &FirstParam);
 
 // Replaces each of the nine characters names may not hold by the setting
 // "rename.replacechar" and drops control characters (U+0000-U+001F, U+007F).
