@@ -113,7 +113,7 @@ void AppendNumber(QString &Out, int Value, int Width)
     Out.append(reinterpret_cast<const QChar *>(Text), N);
 }
 
-} // namespace
+}  // namespace
 
 // The same reading of the pattern as the general formatter: letters in runs,
 // 'm' is the minute right after an hour or before a second.
@@ -155,9 +155,7 @@ bool TFixedDateFormat::Compile(QStringView Pattern)
         char16_t Token = U;
         TKind Kind = fkText;
         switch (U) {
-        case u'Y':
-            Kind = Count <= 2 ? fkYear2 : fkYear4;
-            break;
+        case u'Y': Kind = Count <= 2 ? fkYear2 : fkYear4; break;
         case u'M':
             if (Count > 2)
                 return false;
@@ -173,20 +171,11 @@ bool TFixedDateFormat::Compile(QStringView Pattern)
                 return false;
             Kind = Count == 1 ? fkDay1 : fkDay2;
             break;
-        case u'H':
-            Kind = Count == 1 ? fkHour1 : fkHour2;
-            break;
-        case u'N':
-            Kind = Count == 1 ? fkMinute1 : fkMinute2;
-            break;
-        case u'S':
-            Kind = Count == 1 ? fkSecond1 : fkSecond2;
-            break;
-        case u'Z':
-            Kind = Count < 3 ? fkMsec1 : fkMsec3;
-            break;
-        default:
-            break;
+        case u'H': Kind = Count == 1 ? fkHour1 : fkHour2; break;
+        case u'N': Kind = Count == 1 ? fkMinute1 : fkMinute2; break;
+        case u'S': Kind = Count == 1 ? fkSecond1 : fkSecond2; break;
+        case u'Z': Kind = Count < 3 ? fkMsec1 : fkMsec3; break;
+        default: break;
         }
         if (Kind == fkText)
             AddText(Pattern.mid(I, Count));

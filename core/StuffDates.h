@@ -48,14 +48,28 @@ public:
     void AppendTo(QString &Out, const TDateTimeParts &Parts) const;
 
 private:
-    enum TKind : unsigned char {
-        fkText, fkYear2, fkYear4, fkMonth1, fkMonth2, fkDay1, fkDay2, fkHour1, fkHour2,
-        fkMinute1, fkMinute2, fkSecond1, fkSecond2, fkMsec1, fkMsec3
+    enum TKind : unsigned char
+    {
+        fkText,
+        fkYear2,
+        fkYear4,
+        fkMonth1,
+        fkMonth2,
+        fkDay1,
+        fkDay2,
+        fkHour1,
+        fkHour2,
+        fkMinute1,
+        fkMinute2,
+        fkSecond1,
+        fkSecond2,
+        fkMsec1,
+        fkMsec3
     };
     struct TStep
     {
         TKind Kind = fkText;
-        qsizetype From = 0, Length = 0; // fkText: the piece of FText
+        qsizetype From = 0, Length = 0;  // fkText: the piece of FText
     };
     std::vector<TStep> FSteps;
     QString FText;

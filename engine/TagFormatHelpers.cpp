@@ -223,7 +223,7 @@ bool TDatePartsMemo::Decode(TDateTime Value, TDateTimeParts &Parts)
 }
 
 void AppendTagDate(QString &Out, TDateTime Value, const QStringList &Params, const QString &DefaultPattern,
-                   TTagDateFormat &Format, TDatePartsMemo &Memo)
+    TTagDateFormat &Format, TDatePartsMemo &Memo)
 {
     if (!Format.Ready) {
         const QString &Pattern = (!Params.isEmpty() && !TrimControl(Params[0]).isEmpty()) ? Params[0] : DefaultPattern;

@@ -55,15 +55,15 @@ private:
 struct TTagDateFormat
 {
     bool Ready = false;
-    bool Fixed = false; // plain codes only: no general formatter
-    QString Pattern;    // in lower case
+    bool Fixed = false;  // plain codes only: no general formatter
+    QString Pattern;  // in lower case
     TFixedDateFormat Format;
 };
 
 // FormatTagDate appended to Out (the same text), the pattern kept in Format:
 // Params and DefaultPattern must be the same at every call with one Format.
 void AppendTagDate(QString &Out, TDateTime Value, const QStringList &Params, const QString &DefaultPattern,
-                   TTagDateFormat &Format, TDatePartsMemo &Memo);
+    TTagDateFormat &Format, TDatePartsMemo &Memo);
 
 // Moves Value by every parameter that begins with '+' or '-'.
 TDateTime ApplyDateOffsets(TDateTime Value, const QStringList &Params, QChar DefaultUnit);

@@ -204,7 +204,7 @@ void AppendNumberParam(QString &Out, qint64 Number, const QStringList &Params)
     Out.append(QLatin1StringView(Digits, Length));
 }
 
-} // namespace
+}  // namespace
 
 NIMBREL_TAG_APPENDER(AppendNumFiles)
 {
@@ -240,10 +240,13 @@ const QString &TimePattern()
     return Pattern;
 }
 
-} // namespace
+}  // namespace
 
-#define NIMBREL_DATE_APPENDER(Fn, Source, Default) \
-    NIMBREL_TAG_APPENDER(Fn) { AppendTagDate(Out, Source, Params, Default(), Cache.Date, Parser.DateMemo()); }
+#define NIMBREL_DATE_APPENDER(Fn, Source, Default)                                                                     \
+    NIMBREL_TAG_APPENDER(Fn)                                                                                           \
+    {                                                                                                                  \
+        AppendTagDate(Out, Source, Params, Default(), Cache.Date, Parser.DateMemo());                                  \
+    }
 
 NIMBREL_DATE_APPENDER(AppendDate, RunContext().StartTime, DatePattern)
 NIMBREL_DATE_APPENDER(AppendTime, RunContext().StartTime, TimePattern)

@@ -11,10 +11,10 @@
             [[maybe_unused]] const QStringList &Params, [[maybe_unused]] qint32 Index, \
             [[maybe_unused]] TRenInfo &Item)
 
-#define NIMBREL_TAG_APPENDER(Fn) \
-    void Fn([[maybe_unused]] TTagParser &Parser, [[maybe_unused]] QString &Out, \
-            [[maybe_unused]] const QStringList &Params, [[maybe_unused]] TTagPartCache &Cache, \
-            [[maybe_unused]] qint32 Index, [[maybe_unused]] TRenInfo &Item)
+#define NIMBREL_TAG_APPENDER(Fn)                                                                                       \
+    void Fn([[maybe_unused]] TTagParser &Parser, [[maybe_unused]] QString &Out,                                        \
+        [[maybe_unused]] const QStringList &Params, [[maybe_unused]] TTagPartCache &Cache,                             \
+        [[maybe_unused]] qint32 Index, [[maybe_unused]] TRenInfo &Item)
 
 // One of the nine date forms of a date (shared with the media date tags).
 enum TDatePart { dpDate, dpTime, dpHour, dpMin, dpSec, dpYear, dpMonth, dpDay, dpUnix };

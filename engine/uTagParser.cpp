@@ -469,7 +469,7 @@ QString TTagParser::Expand(const TTagPattern &Pattern, qint32 Index, TRenInfo &I
         }
         ~TInUse() { Flag = false; }
     } InUse(FBufferInUse);
-    FBuffer.resize(0); // keeps the capacity
+    FBuffer.resize(0);  // keeps the capacity
     ExpandInto(FBuffer, Pattern, Index, Item);
     // A copy of its own size: the buffer stays for the next item.
     return QString(FBuffer.constData(), FBuffer.size());
@@ -539,7 +539,7 @@ void TTagParser::AppendPart(QString &Out, const TTagPattern::TPart &Part, qint32
 QString TTagParser::RawValue(const TTagPattern::TPart &Part, qint32 Index, TRenInfo &Item, bool &PostFormat)
 {
     QString Value;
-    PostFormat = true; // metadata values always get the post-format
+    PostFormat = true;  // metadata values always get the post-format
     switch (Part.Lookup) {
     case TTagPattern::lkTag:
     case TTagPattern::lkSubTag:
@@ -554,9 +554,7 @@ QString TTagParser::RawValue(const TTagPattern::TPart &Part, qint32 Index, TRenI
         if (Value.isEmpty())
             Value = EvaluateMetadataTag(Part.SubName, Part.Params, Item);
         break;
-    case TTagPattern::lkLiteral:
-        PostFormat = false;
-        return Part.Text;
+    case TTagPattern::lkLiteral: PostFormat = false; return Part.Text;
     }
     return Value;
 }

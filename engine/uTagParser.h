@@ -39,21 +39,21 @@ struct TTagPartCache
     TTagDateFormat Date;
     bool CounterReady = false;
     qint64 CounterStart = 0, CounterStep = 0, CounterStartLength = 1;
-    qint64 WidthForCount = -1; // the item count CounterWidth was taken for
+    qint64 WidthForCount = -1;  // the item count CounterWidth was taken for
     int CounterWidth = 0;
 };
 
 // A faster form of a tag's handler for long lists: appends the same value
 // to Out instead of returning it. It may append part of a value before it
 // throws; the parser cuts that off again.
-using TTagAppender = void (*)(TTagParser &Parser, QString &Out, const QStringList &Params, TTagPartCache &Cache,
-                              qint32 Index, TRenInfo &Item);
+using TTagAppender = void (*)(
+    TTagParser &Parser, QString &Out, const QStringList &Params, TTagPartCache &Cache, qint32 Index, TRenInfo &Item);
 
 struct TTagMethod
 {
     TTagHandler Handler = nullptr;
     bool FormatWithFirstParam = false; // zero-pad the value by the first parameter afterwards
-    TTagAppender Appender = nullptr;   // when set, Expand takes it in place of Handler
+    TTagAppender Appender = nullptr;  // when set, Expand takes it in place of Handler
 };
 
 // A normalised pattern split into literal text and tags, with each tag's name
@@ -81,7 +81,7 @@ private:
         QString SubName; // the part after the first space
         QStringList Params;
         TTagMethod Method; // lkTag, lkSubTag
-        qint8 PadWidth = 0; // the zero padding the first parameter asks for
+        qint8 PadWidth = 0;  // the zero padding the first parameter asks for
         mutable TTagPartCache Cache;
     };
     std::vector<TPart> FParts;
@@ -149,7 +149,7 @@ private:
     QLocale FFormatSettings;
     QHash<QString, std::shared_ptr<const TTagPattern>> FPrepared; // recent patterns of Expand(QString)
     TDatePartsMemo FDateMemo;
-    QString FBuffer;            // reused by Expand for every name it builds
+    QString FBuffer;  // reused by Expand for every name it builds
     bool FBufferInUse = false;  // a tag expanding a pattern of its own takes a fresh one
 };
 
