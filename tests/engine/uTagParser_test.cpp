@@ -369,3 +369,115 @@ TEST_F(TagParserTest, NormalizeClearsTheValuesRandHandedOut)
     TagParser().Normalize("<rand>");
     EXPECT_TRUE(TagParser().UsedValues().isEmpty());
 }
+
+// The appending forms of the tags against their handlers (EvaluateTag takes
+// the handler), over items, parameters, dates and settings that reach their
+// branches: the same text, the same "Invalid tag" when a parameter fails.
+TEST_F(TagParserTest, AppendersGiveWhatTheirHandlersGive)
+{
+    ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("sub:dir/deeper")));
+    std::vector<std::unique_ptr<TRenInfo>> Items;
+    for (const char *Name :
+        {"photo.jpg", "we*ird name.tar.gz", "noext", ".hidden", "sub:dir/a:b.txt", "sub:dir/deeper/x?.y", "trailing."})
+        Items.push_back(MakeItem(QString::fromUtf8(Name)));
+    Items.push_back(std::make_unique<TRenInfo>(Dir.filePath(QStringLiteral("sub:dir")), false));  // a folder
+    const TDateTime Dates[] = {0, -1.25, EncodeDateTime(2024, 2, 29, 23, 59, 59, 999),
+        EncodeDateTime(1, 1, 1, 0, 0, 0, 0), EncodeDateTime(9999, 12, 31, 1, 2, 3, 4)};
+    const char *Names[] = {"name", "ext", "dir name", "dirname", "folder name", "foldername", "num files", "numfiles",
+        "num dirs", "num items", "filesize", "filesize b", "date", "time", "date created", "time created",
+        "date modified", "time modified", "inc nr", "incnr", "dec nr", "decnr", "inc hex", "inchex"};
+    const QStringList ParamSets[] = {
+        {},
+        {"1"},
+        {"5"},
+        {"000"},
+        {"0000000000"},
+        {"2"},
+        {"-1"},
+        {"-2"},
+        {"x"},
+        {" 3 "},
+        {"yyyy"},
+        {"yyyymmdd"},
+        {"hh-nn-ss"},
+        {"mmmm d"},
+        {"dddd"},
+        {"hh am/pm"},
+        {"yyyy", "+1d"},
+        {"", "-2h"},
+        {"yyyy", "+99999y"},
+        {"3", "2"},
+        {"10", "-1"},
+        {"-5", "3"},
+        {"2147483647", "2147483647"},
+        {"9223372036854775807"},
+        {"abc"},
+        {"007", "5"},
+    };
+    TTagParser &Parser = TagParser();
+    for (const char *Name : Names)
+        ASSERT_NE(Parser.FindTag(QString::fromLatin1(Name))->Appender, nullptr) << Name;
+
+    int Compared = 0;
+    for (const bool ZeroPadding : {true, false}) {
+        Config().RenameIncNrZeroPadding = ZeroPadding;
+        for (const int Count : {3, 1000}) {
+            RunContext().ItemCount = Count;
+            for (size_t I = 0; I < Items.size(); ++I) {
+                TRenInfo &Current = *Items[I];
+                Current.SetFilesInDir(qint32(I * 7));
+                Current.SetDirsInDir(qint32(I));
+                Current.SetSize(qint64(I) * 123456789);
+                Current.SetNewCreatedDate(Dates[I % std::size(Dates)]);
+                Current.SetNewModifiedDate(Dates[(I + 2) % std::size(Dates)]);
+                const qint32 Index = qint32(I * 150);
+                for (const char *Name : Names)
+                    for (const QStringList &Params : ParamSets) {
+                        QString TagText = u'<' + QString::fromLatin1(Name);
+                        for (const QString &Param : Params)
+                            TagText += u':' + Param;
+                        TagText += u'>';
+                        // The pattern is prepared afresh: its tag reads the parameters once.
+                        const TTagPattern Pattern = Parser.Prepare(TagText);
+                        QString Expected;
+                        bool Failed = false;
+                        try {
+                            Expected
+                                = u'[' + Parser.EvaluateTag(QString::fromLatin1(Name), Params, Index, Current) + u']';
+                        } catch (const std::exception &) {
+                            Failed = true;
+                            Expected = u'[' + TagText + u']';
+                        }
+                        Current.SetErrorCode(100);
+                        const QString Fast = Parser.Expand(Parser.Prepare(u'[' + TagText + u']'), Index, Current);
+                        ASSERT_EQ(Fast.toStdString(), Expected.toStdString())
+                            << TagText.toStdString() << " item " << I << " count " << Count;
+                        ASSERT_EQ(Current.ErrorCode(), Failed ? 116 : 100) << TagText.toStdString();
+                        // A second item through the same prepared tag (its parameters kept).
+                        if (!Failed)
+                            ASSERT_EQ(Parser.Expand(Pattern, Index, Current), Expected.mid(1, Expected.size() - 2));
+                        ++Compared;
+                    }
+            }
+        }
+    }
+    Config().RenameIncNrZeroPadding = true;
+    EXPECT_GT(Compared, 1000);
+}
+
+// A tag that expands a pattern of its own while the outer name is built.
+TEST_F(TagParserTest, ATagExpandingAnotherPatternLeavesTheOuterNameWhole)
+{
+    TTagParser Parser;
+    static TTagParser *Current = nullptr;
+    Current = &Parser;
+    Parser.AddTag(
+        "inner",
+        [](TTagParser &, QString &Result, const QStringList &, qint32 Index, TRenInfo &Item) {
+            Result = Current->Expand(Current->Prepare(QStringLiteral("(<name>:<inc nr>)")), Index, Item);
+        },
+        false, false);
+    const TTagPattern Outer = Parser.Prepare(Parser.Normalize("<Name>+<inner>+<Ext>"));
+    EXPECT_EQ(Parser.Expand(Outer, 1, *Item), "photo+(photo-2)+jpg");
+    EXPECT_EQ(Parser.Expand(Outer, 2, *Item), "photo+(photo-3)+jpg");
+}
