@@ -1,4 +1,5 @@
-// Tag expansion speed: a five-tag new-name pattern over 100,000 items.
+// Tag expansion speed: new-name patterns over 100,000 items (five tags, the
+// preview pattern of bench_scale, the part forms of one date).
 // Items per second is the figure to watch; run build/bench/bench_tags.
 
 #include "core/PascalDate.h"
@@ -34,6 +35,7 @@ const std::vector<std::unique_ptr<TRenInfo>> &Items()
                 Base + QStringLiteral("folder%1/IMG_%2.txt").arg(I / 500).arg(I, 6, 10, QChar(u'0')), true);
             Item->SetFilesInDir(500);
             Item->SetSize(1000 + I);
+            Item->SetNewModifiedDate(45000.5 + I * 0.37);
             Result.push_back(std::move(Item));
         }
         return Result;
@@ -75,6 +77,26 @@ void BM_ExpandFiveTagsPrepared(benchmark::State &State)
     State.SetItemsProcessed(State.iterations() * ItemCount);
 }
 BENCHMARK(BM_ExpandFiveTagsPrepared)->Unit(benchmark::kMillisecond);
+
+// The preview's pattern of bench_scale, and the part forms of one date.
+void ExpandPattern(benchmark::State &State, const QString &Text)
+{
+    const auto &List = Items();
+    TTagParser &Parser = TagParser();
+    const TTagPattern Pattern = Parser.Prepare(Parser.Normalize(Text));
+    for (auto _ : State) {
+        for (int I = 0; I < ItemCount; ++I) {
+            QString Name = Parser.Expand(Pattern, I, *List[size_t(I)]);
+            benchmark::DoNotOptimize(Name);
+        }
+    }
+    State.SetItemsProcessed(State.iterations() * ItemCount);
+}
+BENCHMARK_CAPTURE(ExpandPattern, Preview, QStringLiteral("<Name>_<Ext>_<Inc Nr:5>_<Date Modified:yyyy>"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExpandPattern, DateParts,
+    QStringLiteral("<Year Modified>-<Month Modified>-<Day Modified>_<Hour Modified><Min Modified><Sec Modified>"))
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

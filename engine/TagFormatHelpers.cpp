@@ -99,6 +99,13 @@ QString NameFormat(const QStringList &Params)
 
 TTagDateParts DecodeTagDate(TDateTime Value)
 {
+    // The part tags of one item ("<year modified>-<month modified>") ask for
+    // the same value one after another: take it apart once.
+    thread_local TDateTime LastValue = 0;
+    thread_local TTagDateParts LastParts;
+    thread_local bool HasLast = false;
+    if (HasLast && Value == LastValue)
+        return LastParts;
     qint64 Day = 0, Msec = 0;
     SplitValue(Value, Day, Msec);
     TTagDateParts Parts;
@@ -113,6 +120,9 @@ TTagDateParts DecodeTagDate(TDateTime Value)
     Parts.Minute = int(Msec / 60000 % 60);
     Parts.Second = int(Msec / 1000 % 60);
     Parts.MilliSecond = int(Msec % 1000);
+    LastValue = Value;
+    LastParts = Parts;
+    HasLast = true;
     return Parts;
 }
 

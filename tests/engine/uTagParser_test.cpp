@@ -454,8 +454,9 @@ TEST_F(TagParserTest, AppendersGiveWhatTheirHandlersGive)
                             << TagText.toStdString() << " item " << I << " count " << Count;
                         ASSERT_EQ(Current.ErrorCode(), Failed ? 116 : 100) << TagText.toStdString();
                         // A second item through the same prepared tag (its parameters kept).
-                        if (!Failed)
+                        if (!Failed) {
                             ASSERT_EQ(Parser.Expand(Pattern, Index, Current), Expected.mid(1, Expected.size() - 2));
+                        }
                         ++Compared;
                     }
             }
