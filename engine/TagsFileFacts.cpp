@@ -255,6 +255,95 @@ NIMBREL_DATE_APPENDER(AppendTimeCreated, Item.NewCreatedDate(), TimePattern)
 NIMBREL_DATE_APPENDER(AppendDateModified, Item.NewModifiedDate(), DatePattern)
 NIMBREL_DATE_APPENDER(AppendTimeModified, Item.NewModifiedDate(), TimePattern)
 
+namespace {
+
+bool IsOffsetParam(const QString &Text)
+{
+    return !Text.isEmpty() && (Text[0] == u'+' || Text[0] == u'-');
+}
+
+void AppendPadded(QString &Out, qint64 Number, int Width)
+{
+    char Digits[24];
+    const qsizetype Length = std::to_chars(Digits, Digits + sizeof Digits, Number).ptr - Digits;
+    if (Length < Width)
+        Out.resize(Out.size() + (Width - Length), u'0');
+    Out.append(QLatin1StringView(Digits, Length));
+}
+
+// FormatDatePart's numeric part forms written straight into Out; names and
+// the other forms go through FormatDatePart.
+void AppendDatePart(QString &Out, TDateTime Value, TDatePart Part, const QStringList &Params)
+{
+    switch (Part) {
+    case dpHour:
+    case dpMin:
+    case dpSec: {
+        const QChar Unit = Part == dpHour ? u'h' : Part == dpMin ? u'n' : u's';
+        const TTagDateParts Parts = DecodeTagDate(ApplyDateOffsets(Value, Params, Unit));
+        const int Number = Part == dpHour ? Parts.Hour : Part == dpMin ? Parts.Minute : Parts.Second;
+        AppendPadded(Out, Number, (!Params.isEmpty() && CodePointLength(Params[0]) == 1) ? 1 : 2);
+        return;
+    }
+    case dpYear: {
+        const int Year = DecodeTagDate(ApplyDateOffsets(Value, Params, u'y')).Year;
+        char Digits[16];
+        const qsizetype Length = std::to_chars(Digits, Digits + sizeof Digits, Year).ptr - Digits;
+        // A two-character first parameter keeps all but the first two characters.
+        const qsizetype From
+            = (!Params.isEmpty() && CodePointLength(Params[0]) == 2 && !IsOffsetParam(Params[0])) ? 2 : 0;
+        if (Length > From)
+            Out.append(QLatin1StringView(Digits + From, Length - From));
+        return;
+    }
+    case dpMonth:
+    case dpDay: {
+        const bool Numeric = Params.isEmpty() || IsOffsetParam(Params[0]) || Params[0] == u"0" || Params[0] == u"00";
+        if (!Numeric)
+            break;
+        const int Width = (!Params.isEmpty() && Params[0] == u"0") ? 1 : 2;
+        const TTagDateParts Parts = DecodeTagDate(ApplyDateOffsets(Value, Params, Part == dpMonth ? u'm' : u'd'));
+        AppendPadded(Out, Part == dpMonth ? Parts.Month : Parts.Day, Width);
+        return;
+    }
+    default: break;
+    }
+    Out.append(FormatDatePart(Value, Part, Params));
+}
+
+}  // namespace
+
+#define NIMBREL_PART_APPENDER(Fn, Source, Part)                                                                        \
+    NIMBREL_TAG_APPENDER(Fn)                                                                                           \
+    {                                                                                                                  \
+        AppendDatePart(Out, Source, Part, Params);                                                                     \
+    }
+#define NIMBREL_FILE_PART_APPENDER(Fn, Source, Part)                                                                   \
+    NIMBREL_TAG_APPENDER(Fn)                                                                                           \
+    {                                                                                                                  \
+        if (Item.isFile())                                                                                             \
+            AppendDatePart(Out, Source, Part, Params);                                                                 \
+    }
+
+NIMBREL_PART_APPENDER(AppendHour, RunContext().StartTime, dpHour)
+NIMBREL_PART_APPENDER(AppendMin, RunContext().StartTime, dpMin)
+NIMBREL_PART_APPENDER(AppendSec, RunContext().StartTime, dpSec)
+NIMBREL_PART_APPENDER(AppendYear, RunContext().StartTime, dpYear)
+NIMBREL_PART_APPENDER(AppendMonth, RunContext().StartTime, dpMonth)
+NIMBREL_PART_APPENDER(AppendDay, RunContext().StartTime, dpDay)
+NIMBREL_PART_APPENDER(AppendHourCreated, Item.NewCreatedDate(), dpHour)
+NIMBREL_PART_APPENDER(AppendMinCreated, Item.NewCreatedDate(), dpMin)
+NIMBREL_PART_APPENDER(AppendSecCreated, Item.NewCreatedDate(), dpSec)
+NIMBREL_PART_APPENDER(AppendYearCreated, Item.NewCreatedDate(), dpYear)
+NIMBREL_PART_APPENDER(AppendMonthCreated, Item.NewCreatedDate(), dpMonth)
+NIMBREL_PART_APPENDER(AppendDayCreated, Item.NewCreatedDate(), dpDay)
+NIMBREL_FILE_PART_APPENDER(AppendHourModified, Item.NewModifiedDate(), dpHour)
+NIMBREL_FILE_PART_APPENDER(AppendMinModified, Item.NewModifiedDate(), dpMin)
+NIMBREL_FILE_PART_APPENDER(AppendSecModified, Item.NewModifiedDate(), dpSec)
+NIMBREL_FILE_PART_APPENDER(AppendYearModified, Item.NewModifiedDate(), dpYear)
+NIMBREL_FILE_PART_APPENDER(AppendMonthModified, Item.NewModifiedDate(), dpMonth)
+NIMBREL_FILE_PART_APPENDER(AppendDayModified, Item.NewModifiedDate(), dpDay)
+
 NIMBREL_TAG_HANDLER(TagFileSize)
 {
     Result = FormatNumberParam(Item.Size(), Params);

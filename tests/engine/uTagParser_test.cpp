@@ -385,9 +385,22 @@ TEST_F(TagParserTest, AppendersGiveWhatTheirHandlersGive)
         EncodeDateTime(1, 1, 1, 0, 0, 0, 0), EncodeDateTime(9999, 12, 31, 1, 2, 3, 4)};
     const char *Names[] = {"name", "ext", "dir name", "dirname", "folder name", "foldername", "num files", "numfiles",
         "num dirs", "num items", "filesize", "filesize b", "date", "time", "date created", "time created",
-        "date modified", "time modified", "inc nr", "incnr", "dec nr", "decnr", "inc hex", "inchex"};
+        "date modified", "time modified", "inc nr", "incnr", "dec nr", "decnr", "inc hex", "inchex", "hour", "min",
+        "sec", "year", "month", "day", "hour created", "min created", "sec created", "year created", "month created",
+        "day created", "hour modified", "min modified", "sec modified", "year modified", "month modified",
+        "day modified"};
     const QStringList ParamSets[] = {
         {},
+        {"0"},
+        {"00"},
+        {"xx"},
+        {"Xxxx"},
+        {"XX"},
+        {"+1"},
+        {"yy"},
+        {"2", "+3"},
+        {"0", "-1d"},
+        {"+1", "+2"},
         {"1"},
         {"5"},
         {"000"},
