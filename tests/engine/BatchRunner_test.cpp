@@ -839,3 +839,70 @@ TEST_F(BatchRunnerSafetyTest, PreviewRefusesCopiesOntoThemselvesAndLossyNames)
 }
 
 } // namespace
+
+namespace {
+
+// Many items in one folder sharing a few targets in every way the runner
+// meets them: letter case, targets taken on disk, names a rule hands out,
+// unmarked items, side files. Under each rule the names and codes must stay
+// those in fixtures/runner_collisions.txt (NIMBREL_WRITE_GOLDEN=1 rewrites it).
+TEST_F(BatchRunnerTest, ManyDuplicatesGiveTheNamesOfTheFixtureUnderEveryRule)
+{
+    WriteFile(QStringLiteral("g1.txt"));
+    WriteFile(QStringLiteral("g4_001.txt"));
+    WriteFile(QStringLiteral("g2_d.txt"));
+    QList<TRenInfo *> items;
+    for (int i = 0; i < 240; ++i) {
+        const QString name = QStringLiteral("s%1.txt").arg(i, 3, 10, QChar(u'0'));
+        QString target;
+        switch (i % 5) {
+        case 0: target = QStringLiteral("g%1.txt").arg(i % 3); break;
+        case 1: target = QStringLiteral("G%1.TXT").arg(i % 3); break;
+        case 2: target = QStringLiteral("g4.txt"); break;
+        case 3: target = i % 15 == 3 ? QStringLiteral("g0_002.txt") : QStringLiteral("u%1.txt").arg(i); break;
+        default: target = QStringLiteral("g1.txt"); break;
+        }
+        if (i % 37 == 0)
+            target = name;
+        TRenInfo *item = AddFile(name, i % 11 != 0);
+        item->SetSubsecond(i % 4);
+        Map.NewNames.insert(name, target);
+        items << item;
+        if (i % 40 == 7) {
+            // A photo and its side file.
+            const QString photo = QStringLiteral("p%1.jpg").arg(i);
+            items << AddFile(photo) << AddFile(QStringLiteral("p%1.xmp").arg(i));
+            Map.NewNames.insert(photo, QStringLiteral("g%1.jpg").arg(i % 2));
+        }
+    }
+    TNameCollisionRuleManager manager;
+    manager.Separator = QStringLiteral("_");
+    manager.Pattern = QStringLiteral("d");
+    QString result;
+    for (int r = 0; r < manager.Count(); ++r) {
+        const std::unique_ptr<TNameCollisionRule> rule = manager.CreateRule(manager.GetEntry(r));
+        if (r == 5)
+            rule->Pattern = QStringLiteral("n");
+        Runner.CollisionRule = rule.get();
+        Runner.Run(true);
+        result += QStringLiteral("# ") + manager.GetEntry(r).Key + u'\n';
+        for (const TRenInfo *item : items)
+            result += item->Filename().mid(Root.size()) + u' ' + item->NewName() + u' '
+                + QString::number(item->ErrorCode()) + u'\n';
+    }
+    Runner.CollisionRule = nullptr;
+    QFile golden(QStringLiteral(NIMBREL_TEST_DIR "/engine/fixtures/runner_collisions.txt"));
+    if (qEnvironmentVariableIsSet("NIMBREL_WRITE_GOLDEN")) {
+        ASSERT_TRUE(golden.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        golden.write(result.toUtf8());
+        return;
+    }
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    const QStringList expected = QString::fromUtf8(golden.readAll()).split(u'\n');
+    const QStringList got = result.split(u'\n');
+    ASSERT_EQ(got.size(), expected.size());
+    for (int i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got.at(i), expected.at(i)) << "line " << i + 1;
+}
+
+} // namespace
