@@ -11,7 +11,7 @@
 //   sharing a name (append number); time per run, median of 3.
 //
 //   bench_batch                  100,000 files, median of 3; then 1,000,000 once, limited to 600 s
-//   bench_batch collisions [N]   the collision cases over N items (20,000)
+//   bench_batch collisions [N [CASE]]  the collision cases over N items (20,000); CASE 1-3: that one only
 //   bench_batch N [REPEATS] [LIMIT_S]
 //                                N files; REPEATS runs (median); LIMIT_S > 0: one run in a child
 //                                process that is stopped after LIMIT_S seconds
@@ -336,7 +336,7 @@ double CollisionRun(const QString &Root, int Count, TNameCollisionRule &Rule, bo
     return used;
 }
 
-bool RunCollisions(int Count)
+bool RunCollisions(int Count, int Only)
 {
     TNameCollisionRuleAppendNumber number;
     TNameCollisionRuleAppendPattern appendPattern;
@@ -352,6 +352,8 @@ bool RunCollisions(int Count)
         {"pairs, append number", &number, true},
     };
     for (const auto &c : cases) {
+        if (Only > 0 && &c - cases != Only - 1)
+            continue;
         std::vector<double> times;
         QString last;
         for (int r = 0; r < 3; ++r) {
@@ -377,8 +379,10 @@ int main(int argc, char **argv)
         std::printf("skipped: no writable /dev/shm\n");
         return 0;
     }
-    if (argc > 1 && std::strcmp(argv[1], "collisions") == 0)
-        return RunCollisions(argc > 2 ? std::max(2, std::atoi(argv[2])) : 20000) ? 0 : 1;
+    if (argc > 1 && std::strcmp(argv[1], "collisions") == 0) {
+        const int count = argc > 2 ? std::max(2, std::atoi(argv[2])) : 20000;
+        return RunCollisions(count, argc > 3 ? std::atoi(argv[3]) : 0) ? 0 : 1;
+    }
     if (argc > 1) {
         const int count = std::max(1, std::atoi(argv[1]));
         const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;

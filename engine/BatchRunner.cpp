@@ -11,11 +11,13 @@
 #include "engine/RunContext.h"
 #include "engine/TagsCounters.h"
 #include "engine/Undo.h"
+#include "platform/FolderNames.h"
 #include "platform/NoReplace.h"
 
+#include <QFile>
 #include <QSet>
 #include <algorithm>
-#include <typeinfo>
+#include <unordered_map>
 
 namespace {
 
@@ -85,6 +87,37 @@ QString FoldedNewFullPath(const TRenInfo *Item)
     return key;
 }
 
+// FoldedNewFullPath(Item) == Folded, without building the text.
+bool HasFoldedTarget(const TRenInfo *Item, QStringView Folded)
+{
+    const QString &path = Item->NewPath();
+    const QString &name = Item->NewName();
+    const bool slash = !path.endsWith(u'/');
+    if (path.size() + (slash ? 1 : 0) + name.size() != Folded.size())
+        return false;
+    const QChar *in = Folded.data();
+    const auto same = [&in](const QString &Text) {
+        for (const QChar c : Text) {
+            const char16_t u = c.unicode();
+            if (*in++ != QChar((u >= 'A' && u <= 'Z') ? char16_t(u + 32) : u))
+                return false;
+        }
+        return true;
+    };
+    return same(path) && (!slash || *in++ == u'/') && same(name);
+}
+
+// Items filed under one folded target. An item that moves on is filed under
+// its new target too; its old entry is skipped where met and dropped from the front.
+struct TTargetBucket
+{
+    QList<TRenInfo *> Items;
+    qsizetype Head = 0;
+};
+
+// Targets looked up one by one in a folder before its names are read at once.
+constexpr int ListingThreshold = 64;
+
 } // namespace
 
 // Everything that lives for one run only.
@@ -96,9 +129,23 @@ struct TBatchRunner::TRunState
     TRenInfoDictionary Names;
     std::unique_ptr<TUndoList> Undo;
     QList<TRenInfo *> Flagged;              // items with FCollision set, in the order flagged
-    // Flagged by folded target; FlaggedIndexed: no flagged item's target changed since it was indexed.
-    QHash<QString, QList<TRenInfo *>> FlaggedByTarget;
+    // Flagged items by folded target, built at the first need and kept current as rules and pairs rename.
+    QHash<QString, TTargetBucket> FlaggedByTarget;
     bool FlaggedIndexed = false;
+    // Every item by folded target, for the rules that rename an item's later sharers.
+    QHash<QString, TTargetBucket> AllByTarget;
+    bool AllIndexed = false;
+    QList<TRenInfo *> Sharers;  // what LaterSharers gave the rule being run
+    // Target folders: lookups so far and, past the threshold, the names the folder holds.
+    struct TFolderState
+    {
+        int Lookups = 0;
+        bool Read = false;
+        std::unique_ptr<TFolderNames> Names;
+    };
+    std::unordered_map<QString, TFolderState> Folders;
+    QString LastFolder;
+    TFolderState *LastFolderState = nullptr;
     QHash<QString, int> FirstByFilename;    // exact Filename -> first position
     QHash<QString, int> NameLimits;         // folder -> NAME_MAX in bytes
     QString LastLimitFolder;                // the folder last asked for, and its limit
@@ -262,8 +309,10 @@ void TBatchRunner::RunSteps()
                    context.Second, context.MilliSecond);
     SetRunningBatchList(Items);
     run.Names.reserve(count);
-    if (CollisionRule)
+    if (CollisionRule) {
         CollisionRule->Items = Items;
+        CollisionRule->FindLaterSharers = [this](TRenInfo *Item, int Index) { return LaterSharers(Item, Index); };
+    }
     Prepare();
 
     // 4. and 5.
@@ -384,11 +433,13 @@ void TBatchRunner::FollowLead(const TRenInfoPair &Pair)
     const TRenInfo *lead = Pair.Lead;
     if (!item->NewNameOverride().isEmpty())
         return;  // the user's own name wins over the lead's
-    FRun->FlaggedIndexed = false;  // the member's target may change below
+    // The member's target may change below: it is filed under the new one.
+    const QString before = FRun->FlaggedIndexed || FRun->AllIndexed ? FoldedNewFullPath(item) : QString();
     if (lead->ErrorCode() == scIgnoredDuplicate) {
         item->SetNewName(ExtractFileName(item->Filename()));
         item->SetNewPath(item->Path());
         item->SetErrorCode(scIgnoredDuplicate);
+        Retarget(item, before);
         return;
     }
     item->SetErrorCode(IsSuccessCode(lead->ErrorCode()) ? scOkFilePair : lead->ErrorCode());
@@ -397,6 +448,7 @@ void TBatchRunner::FollowLead(const TRenInfoPair &Pair)
         return;
     item->SetNewName(name);
     item->SetNewPath(lead->NewPath());
+    Retarget(item, before);
     // The new target takes part in the duplicate test like any other.
     const QString key = FoldedNewFullPath(item);
     const auto holder = FRun->Names.constFind(key);
@@ -460,7 +512,7 @@ void TBatchRunner::Flag(TRenInfo *Item)
         Item->FCollision = true;
         FRun->Flagged.append(Item);
         if (FRun->FlaggedIndexed)
-            FRun->FlaggedByTarget[FoldedNewFullPath(Item)].append(Item);
+            FRun->FlaggedByTarget[FoldedNewFullPath(Item)].Items.append(Item);
     }
 }
 
@@ -472,27 +524,98 @@ bool TBatchRunner::SharedWithOtherFlagged(const TRenInfo *Item, const QString &F
     if (!run.FlaggedIndexed) {
         run.FlaggedByTarget.clear();
         for (TRenInfo *other : run.Flagged)
-            run.FlaggedByTarget[FoldedNewFullPath(other)].append(other);
+            run.FlaggedByTarget[FoldedNewFullPath(other)].Items.append(other);
         run.FlaggedIndexed = true;
     }
-    const auto bucket = run.FlaggedByTarget.constFind(FoldedTarget);
-    if (bucket == run.FlaggedByTarget.constEnd())
+    const auto found = run.FlaggedByTarget.find(FoldedTarget);
+    if (found == run.FlaggedByTarget.end())
         return false;
-    for (const TRenInfo *other : bucket.value())
-        if (other != Item && other->FCollision && FoldedNewFullPath(other) == FoldedTarget)
+    TTargetBucket &bucket = found.value();
+    // Rules rename sharers mostly in list order: those gone are at the front.
+    while (bucket.Head < bucket.Items.size() && !HasFoldedTarget(bucket.Items.at(bucket.Head), FoldedTarget))
+        ++bucket.Head;
+    for (qsizetype i = bucket.Head; i < bucket.Items.size(); ++i) {
+        const TRenInfo *other = bucket.Items.at(i);
+        if (other != Item && other->FCollision && HasFoldedTarget(other, FoldedTarget))
             return true;
+    }
     return false;
+}
+
+QList<TRenInfo *> TBatchRunner::LaterSharers(TRenInfo *Item, int Position)
+{
+    TRunState &run = *FRun;
+    if (!run.AllIndexed) {
+        run.AllByTarget.clear();
+        run.AllByTarget.reserve(Items->Count());
+        for (TRenInfo *item : Items->Items())
+            run.AllByTarget[FoldedNewFullPath(item)].Items.append(item);
+        run.AllIndexed = true;
+    }
+    QList<TRenInfo *> later;
+    const QString key = FoldedNewFullPath(Item);
+    const auto found = run.AllByTarget.find(key);
+    if (found != run.AllByTarget.end()) {
+        // The entries of items gone elsewhere are dropped on the way.
+        TTargetBucket &bucket = found.value();
+        qsizetype kept = 0;
+        for (qsizetype i = bucket.Head; i < bucket.Items.size(); ++i) {
+            TRenInfo *other = bucket.Items.at(i);
+            if (!HasFoldedTarget(other, key))
+                continue;
+            bucket.Items[kept++] = other;
+            if (other != Item && other->FOriginalIndex > Position)
+                later.append(other);
+        }
+        bucket.Items.resize(kept);
+        bucket.Head = 0;
+        const auto byPosition
+            = [](const TRenInfo *a, const TRenInfo *b) { return a->FOriginalIndex < b->FOriginalIndex; };
+        std::sort(later.begin(), later.end(), byPosition);
+        later.erase(std::unique(later.begin(), later.end()), later.end());
+    }
+    run.Sharers = later;
+    return later;
+}
+
+void TBatchRunner::Retarget(TRenInfo *Item, const QString &OldKey)
+{
+    TRunState &run = *FRun;
+    if (!run.FlaggedIndexed && !run.AllIndexed)
+        return;
+    const QString key = FoldedNewFullPath(Item);
+    if (key == OldKey)
+        return;
+    if (run.AllIndexed)
+        run.AllByTarget[key].Items.append(Item);
+    if (run.FlaggedIndexed && Item->FCollision)
+        run.FlaggedByTarget[key].Items.append(Item);
 }
 
 void TBatchRunner::Resolve(TRenInfo *Item, int Position)
 {
-    FRun->CollisionFlag = true;
-    if (CollisionRule) {
+    TRunState &run = *FRun;
+    run.CollisionFlag = true;
+    if (!CollisionRule)
+        return;
+    const TNameCollisionRule::TReach reach = CollisionRule->Reach();
+    if (reach == TNameCollisionRule::rrAny) {
         CollisionRule->Resolve(Item, Position);
-        // A rule may rename any item that shared the target; only "fail" renames none.
-        if (typeid(*CollisionRule) != typeid(TNameCollisionRuleFail))
-            FRun->FlaggedIndexed = false;
+        // Any item may have a new target: the indexes are built again when next asked.
+        run.FlaggedIndexed = false;
+        run.AllIndexed = false;
+        return;
     }
+    // Only the item and the sharers the rule was given can have moved.
+    const QString before = reach == TNameCollisionRule::rrNone ? QString() : FoldedNewFullPath(Item);
+    run.Sharers.clear();
+    CollisionRule->Resolve(Item, Position);
+    if (reach == TNameCollisionRule::rrNone)
+        return;
+    Retarget(Item, before);
+    for (TRenInfo *other : std::as_const(run.Sharers))
+        Retarget(other, before);
+    run.Sharers.clear();
 }
 
 bool TBatchRunner::TargetIsItem(const TRenInfo *Item, const QString &Target) const
@@ -506,9 +629,40 @@ bool TBatchRunner::TargetIsItem(const TRenInfo *Item, const QString &Target) con
         && IsSameEntry(Target, filename);
 }
 
-bool TBatchRunner::TargetExists(const QString &Target) const
+bool TBatchRunner::TargetExists(const QString &Target)
 {
-    return PathEntryExists(Target);
+    const qsizetype slash = Target.lastIndexOf(u'/');
+    if (!FRun || slash < 0 || slash + 1 == Target.size())
+        return PathEntryExists(Target);
+    // Many targets in one folder: a name its listing lacks is not there, without a lookup.
+    TRunState &run = *FRun;
+    const QStringView folder = QStringView(Target).left(slash + 1);
+    if (!run.LastFolderState || run.LastFolder != folder) {
+        run.LastFolder = folder.toString();
+        run.LastFolderState = &run.Folders[run.LastFolder];
+    }
+    TRunState::TFolderState &state = *run.LastFolderState;
+    if (!state.Read) {
+        if (++state.Lookups < ListingThreshold)
+            return PathEntryExists(Target);
+        state.Read = true;
+        state.Names = TFolderNames::Read(QFile::encodeName(run.LastFolder));
+    }
+    if (!state.Names)
+        return PathEntryExists(Target);
+    // The listing holds the bytes the file system has: the name is encoded as a lookup would.
+    const QStringView name = QStringView(Target).mid(slash + 1);
+    char ascii[256];
+    bool plain = name.size() <= qsizetype(sizeof ascii);
+    for (qsizetype i = 0; plain && i < name.size(); ++i) {
+        const char16_t u = name[i].unicode();
+        plain = u != 0 && u < 0x80;
+        ascii[i] = char(u);
+    }
+    const bool listed
+        = plain ? state.Names->Contains(ascii, name.size()) : state.Names->Contains(QFile::encodeName(name.toString()));
+    // A listed name is looked up as always: a symlink, a folder, an entry gone meanwhile.
+    return listed && PathEntryExists(Target);
 }
 
 int TBatchRunner::MaxNameBytesOf(QStringView Folder)
@@ -706,6 +860,8 @@ void TBatchRunner::Cleanup()
         } catch (...) {
         }
     }
+    if (CollisionRule)
+        CollisionRule->FindLaterSharers = nullptr;
     SetRunMarkedCounts(false);
     RunContext().Clear();
     SetRunningBatchList(nullptr);

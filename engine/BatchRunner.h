@@ -120,11 +120,15 @@ private:
     // that is renamed come before it.
     QList<TRenInfo *> OperationOrder(const QList<TRenInfo *> &All) const;
     bool TargetIsItem(const TRenInfo *Item, const QString &Target) const;
-    bool TargetExists(const QString &Target) const;
+    bool TargetExists(const QString &Target);
     int MaxNameBytesOf(QStringView Folder);
     void Resolve(TRenInfo *Item, int Position);
     void Flag(TRenInfo *Item);
     bool SharedWithOtherFlagged(const TRenInfo *Item, const QString &FoldedTarget) const;
+    // The items after Position whose folded target is Item's, in list order (the rules' FindLaterSharers).
+    QList<TRenInfo *> LaterSharers(TRenInfo *Item, int Position);
+    // Files Item under its target again after it changed from OldKey.
+    void Retarget(TRenInfo *Item, const QString &OldKey);
 
     std::unique_ptr<TRunState> FRun;   // objects that live for one run
 };
