@@ -1,10 +1,9 @@
-#include "engine/BatchRunner.h"
-
 #include "core/BatchList.h"
 #include "core/PascalDate.h"
 #include "core/StuffFileOps.h"
 #include "core/uConfig.h"
 #include "engine/BatchMethod_NewName.h"
+#include "engine/BatchRunner.h"
 #include "engine/NameCollisionRule.h"
 #include "engine/RunContext.h"
 #include "engine/Undo.h"
@@ -19,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -906,3 +906,82 @@ TEST_F(BatchRunnerTest, ManyDuplicatesGiveTheNamesOfTheFixtureUnderEveryRule)
 }
 
 } // namespace
+
+namespace {
+
+// Existence of targets is answered from the folder's listing once many
+// targets lie in it: the codes must be those of a lookup per target.
+TEST_F(BatchRunnerTest, TargetsTakenOnDiskGiveTheSameCodesBelowAndAboveTheListingThreshold)
+{
+    const struct
+    {
+        const char *Target;
+        int Code;
+    } cases[] = {
+        {"absent.txt", scOk},
+        {"taken.txt", scFileExists},
+        {"Upper.TXT", scOk},  // upper.txt is another file here
+        {"link.txt", scFileExists},
+        {"dangling.txt", scFileExists},
+        {"folder.txt", scFileExists},
+        {"caf\u00e9.txt", scFileExists},
+        {"caf\u00e9-absent.txt", scOk},
+    };
+    for (const int fillers : {0, 100}) {
+        QTemporaryDir dir;
+        Root = dir.path() + u'/';
+        List.Clear();
+        Map.NewNames.clear();
+        WriteFile(QStringLiteral("taken.txt"));
+        WriteFile(QStringLiteral("upper.txt"));
+        WriteFile(QString::fromUtf8("caf\u00e9.txt"));
+        QDir().mkdir(Root + QStringLiteral("folder.txt"));
+        ASSERT_EQ(::symlink("taken.txt", QFile::encodeName(Root + QStringLiteral("link.txt")).constData()), 0);
+        ASSERT_EQ(::symlink("nowhere", QFile::encodeName(Root + QStringLiteral("dangling.txt")).constData()), 0);
+        // The fillers come first, so the cases are checked past the threshold.
+        for (int i = 0; i < fillers; ++i) {
+            const QString name = QStringLiteral("fill%1.txt").arg(i);
+            AddFile(name);
+            Map.NewNames.insert(name, QStringLiteral("filled%1.txt").arg(i));
+        }
+        QList<TRenInfo *> items;
+        for (const auto &c : cases) {
+            const QString name = QStringLiteral("src%1.txt").arg(items.size());
+            items << AddFile(name);
+            Map.NewNames.insert(name, QString::fromUtf8(c.Target));
+        }
+        Runner.Run(true);
+        for (int i = 0; i < items.size(); ++i)
+            EXPECT_EQ(items.at(i)->ErrorCode(), cases[i].Code) << cases[i].Target << " with " << fillers << " fillers";
+    }
+}
+
+// A target that appears after the check (here: after the first file
+// operation) is never replaced: the file operation refuses it.
+TEST_F(BatchRunnerTest, ATargetCreatedAfterTheListingIsRefusedByTheBatch)
+{
+    QList<TRenInfo *> items;
+    for (int i = 0; i < 100; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i);
+        items << AddFile(name);
+        Map.NewNames.insert(name, QStringLiteral("g%1.txt").arg(i));
+    }
+    Runner.Run(true);
+    EXPECT_EQ(items.last()->ErrorCode(), scOk);
+    // Created between the preview and the batch: the batch's own check sees it.
+    WriteFile(QStringLiteral("g98.txt"));
+    Runner.OnItemDone = [&](TRenInfo *Item) {
+        if (Item == items.first())
+            WriteFile(QStringLiteral("g99.txt"));
+    };
+    Runner.Run(false);
+    EXPECT_EQ(items.at(98)->ErrorCode(), scFileExists);
+    EXPECT_FALSE(IsSuccessCode(items.at(99)->ErrorCode()));
+    EXPECT_EQ(items.at(0)->ErrorCode(), scOk);
+    EXPECT_EQ(Content(QStringLiteral("g99.txt")), QStringLiteral("g99.txt"));
+    EXPECT_EQ(Content(QStringLiteral("f99.txt")), QStringLiteral("f99.txt"));
+    EXPECT_EQ(Content(QStringLiteral("g98.txt")), QStringLiteral("g98.txt"));
+    EXPECT_EQ(Content(QStringLiteral("g97.txt")), QStringLiteral("f97.txt"));
+}
+
+}  // namespace
