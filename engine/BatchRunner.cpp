@@ -17,7 +17,9 @@
 #include <QFile>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -115,6 +117,95 @@ struct TTargetBucket
     qsizetype Head = 0;
 };
 
+// The first item filed under each folded target, found by the target as it
+// was when filed (as a hash of folded texts would), with every key in one
+// buffer instead of a text of its own per item.
+class TFirstByTarget
+{
+public:
+    void Reserve(qsizetype Count)
+    {
+        FEntries.reserve(size_t(Count));
+        Grow(size_t(Count));
+    }
+
+    // The item filed under Item's folded target; when there is none, Item is filed and null returned.
+    TRenInfo *FindOrAdd(TRenInfo *Item)
+    {
+        const size_t offset = FKeys.size();
+        AppendFolded(Item);
+        const size_t length = FKeys.size() - offset;
+        const char16_t *key = FKeys.data() + offset;
+        const size_t hash = qHashBits(key, length * sizeof(char16_t), 0);
+        size_t slot = hash & FMask;
+        for (; FSlots[slot] != 0; slot = (slot + 1) & FMask) {
+            const TEntry &entry = FEntries[FSlots[slot] - 1];
+            if (entry.Hash == hash && entry.Length == length
+                && std::memcmp(FKeys.data() + entry.Offset, key, length * sizeof(char16_t)) == 0) {
+                FKeys.resize(offset);
+                return entry.Item;
+            }
+        }
+        FEntries.push_back(TEntry {hash, offset, length, Item});
+        FSlots[slot] = FEntries.size();
+        if (FEntries.size() * 2 > FSlots.size())
+            Grow(FEntries.size());
+        return nullptr;
+    }
+
+private:
+    struct TEntry
+    {
+        size_t Hash;
+        size_t Offset, Length;  // in FKeys
+        TRenInfo *Item;
+    };
+
+    // What FoldedNewFullPath gives, appended to FKeys.
+    void AppendFolded(const TRenInfo *Item)
+    {
+        const QString &path = Item->NewPath();
+        const QString &name = Item->NewName();
+        const bool slash = !path.endsWith(u'/');
+        const size_t start = FKeys.size();
+        FKeys.resize(start + size_t(path.size()) + (slash ? 1 : 0) + size_t(name.size()));
+        char16_t *out = FKeys.data() + start;
+        const auto fold = [&out](const QString &Text) {
+            for (const QChar c : Text) {
+                const char16_t u = c.unicode();
+                *out++ = (u >= 'A' && u <= 'Z') ? char16_t(u + 32) : u;
+            }
+        };
+        fold(path);
+        if (slash)
+            *out++ = u'/';
+        fold(name);
+    }
+
+    // Room for Count entries at most half the slots full.
+    void Grow(size_t Count)
+    {
+        size_t size = 16;
+        while (size < Count * 2 + 2)
+            size *= 2;
+        if (size <= FSlots.size())
+            return;
+        FSlots.assign(size, 0);
+        FMask = size - 1;
+        for (size_t i = 0; i < FEntries.size(); ++i) {
+            size_t slot = FEntries[i].Hash & FMask;
+            while (FSlots[slot] != 0)
+                slot = (slot + 1) & FMask;
+            FSlots[slot] = i + 1;
+        }
+    }
+
+    std::vector<char16_t> FKeys;
+    std::vector<TEntry> FEntries;
+    std::vector<size_t> FSlots {std::vector<size_t>(16, 0)};  // entry index + 1, 0 = free
+    size_t FMask = 15;
+};
+
 // Targets looked up one by one in a folder before its names are read at once.
 constexpr int ListingThreshold = 64;
 
@@ -126,7 +217,7 @@ struct TBatchRunner::TRunState
     quint64 StartTick = 0;
     TRenInfoList WorkList;
     QList<TRenInfoPair> Pairs;
-    TRenInfoDictionary Names;
+    TFirstByTarget Names;
     std::unique_ptr<TUndoList> Undo;
     QList<TRenInfo *> Flagged;              // items with FCollision set, in the order flagged
     // Flagged items by folded target, built at the first need and kept current as rules and pairs rename.
@@ -271,18 +362,31 @@ void TBatchRunner::RunSteps()
         all.at(i)->FOriginalIndex = i;
 
     // 2. Work list and pairs, by pair group in key order.
+    // The work list is in list order: each item counted where the groups give it, then taken in that order.
     const bool pairRename = Config().RenamePairRename && FileMode;
+    std::vector<quint8> inWork(size_t(count), 0);
+    QList<TRenInfo *> strays;  // in a group but not in the list, at their old place in the order
     for (const TPairGroup &group : Items->PairGroups()) {
         for (int m = 0; m < group.size(); ++m) {
             TRenInfo *member = group.at(m);
             if (pairRename && group.size() > 1 && member->isFile() && m != 0)
                 run.Pairs.append(TRenInfoPair{member, group.at(0)});
+            else if (member->FOriginalIndex >= 0 && member->FOriginalIndex < count
+                && all.at(member->FOriginalIndex) == member && inWork[size_t(member->FOriginalIndex)] < 255)
+                ++inWork[size_t(member->FOriginalIndex)];
             else
-                run.WorkList.append(member);
+                strays.append(member);
         }
     }
-    std::sort(run.WorkList.begin(), run.WorkList.end(),
-              [](const TRenInfo *a, const TRenInfo *b) { return a->FOriginalIndex < b->FOriginalIndex; });
+    run.WorkList.reserve(count);
+    for (int i = 0; i < count; ++i)
+        for (quint8 n = 0; n < inWork[size_t(i)]; ++n)
+            run.WorkList.append(all.at(i));
+    if (!strays.isEmpty()) {
+        run.WorkList.append(strays);
+        std::stable_sort(run.WorkList.begin(), run.WorkList.end(),
+            [](const TRenInfo *a, const TRenInfo *b) { return a->FOriginalIndex < b->FOriginalIndex; });
+    }
 
     // 3. Reset.
     CodeCounts.fill(0);
@@ -308,7 +412,7 @@ void TBatchRunner::RunSteps()
     DecodeDateTime(context.StartTime, context.Year, context.Month, context.Day, context.Hour, context.Minute,
                    context.Second, context.MilliSecond);
     SetRunningBatchList(Items);
-    run.Names.reserve(count);
+    run.Names.Reserve(count);
     if (CollisionRule) {
         CollisionRule->Items = Items;
         CollisionRule->FindLaterSharers = [this](TRenInfo *Item, int Index) { return LaterSharers(Item, Index); };
@@ -358,13 +462,9 @@ void TBatchRunner::RunSteps()
             item->SetErrorCode(129);
         }
         // Collision keys fold only A to Z, so a key never depends on the locale.
-        const QString key = FoldedNewFullPath(item);
-        const auto holder = run.Names.constFind(key);
-        if (holder != run.Names.constEnd()) {
+        if (TRenInfo *holder = run.Names.FindOrAdd(item)) {
             Flag(item);
-            Flag(holder.value());
-        } else {
-            run.Names.insert(key, item);
+            Flag(holder);
         }
     }
 
@@ -450,13 +550,10 @@ void TBatchRunner::FollowLead(const TRenInfoPair &Pair)
     item->SetNewPath(lead->NewPath());
     Retarget(item, before);
     // The new target takes part in the duplicate test like any other.
-    const QString key = FoldedNewFullPath(item);
-    const auto holder = FRun->Names.constFind(key);
-    if (holder == FRun->Names.constEnd()) {
-        FRun->Names.insert(key, item);
-    } else if (holder.value() != item) {
+    TRenInfo *holder = FRun->Names.FindOrAdd(item);
+    if (holder && holder != item) {
         Flag(item);
-        Flag(holder.value());
+        Flag(holder);
     }
 }
 
@@ -703,12 +800,8 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
         length = Utf8Length(Item->NewName());
         target = Item->GetNewFullPath();
         Flag(Item);
-        const QString key = LowerCaseAZ(target);
-        const auto holder = run.Names.constFind(key);
-        if (holder != run.Names.constEnd())
-            Flag(holder.value());
-        else
-            run.Names.insert(key, Item);
+        if (TRenInfo *holder = run.Names.FindOrAdd(Item))
+            Flag(holder);
     }
 
     // c. A target shared with another item.

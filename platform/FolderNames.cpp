@@ -89,9 +89,7 @@ std::unique_ptr<TFolderNames> TFolderNames::Read(const QByteArray &Folder, qsize
     quint32 Size = 16;
     while (Size < Entries.size() * 2)
         Size *= 2;
-    Result->FSlots.assign(Size, 0);
-    Result->FHashes.assign(Size, 0);
-    Result->FLengths.assign(Size, 0);
+    Result->FSlots.assign(Size, TSlot());
     Result->FMask = Size - 1;
     for (const auto &[Offset, Length] : Entries)
         Result->Insert(Offset, Names.constData() + Offset, Length);
@@ -101,16 +99,14 @@ std::unique_ptr<TFolderNames> TFolderNames::Read(const QByteArray &Folder, qsize
 void TFolderNames::Insert(quint32 Offset, const char *Name, qsizetype Length)
 {
     const quint32 Hash = HashOf(Name, Length);
-    quint32 Slot = Hash & FMask;
-    while (FSlots[Slot] != 0) {
-        if (FHashes[Slot] == Hash && FLengths[Slot] == quint32(Length)
-            && std::memcmp(FNames.constData() + FSlots[Slot] - 1, Name, size_t(Length)) == 0)
+    quint32 Index = Hash & FMask;
+    for (; FSlots[Index].Offset != 0; Index = (Index + 1) & FMask) {
+        const TSlot &Slot = FSlots[Index];
+        if (Slot.Hash == Hash && Slot.Length == quint32(Length)
+            && std::memcmp(FNames.constData() + Slot.Offset - 1, Name, size_t(Length)) == 0)
             return;
-        Slot = (Slot + 1) & FMask;
     }
-    FSlots[Slot] = Offset + 1;
-    FHashes[Slot] = Hash;
-    FLengths[Slot] = quint32(Length);
+    FSlots[Index] = TSlot {Hash, Offset + 1, quint32(Length)};
     ++FCount;
 }
 
@@ -119,9 +115,10 @@ bool TFolderNames::Contains(const char *Name, qsizetype Length) const
     if (FSlots.empty() || Length < 0 || Length > qsizetype(UINT32_MAX))
         return false;
     const quint32 Hash = HashOf(Name, Length);
-    for (quint32 Slot = Hash & FMask; FSlots[Slot] != 0; Slot = (Slot + 1) & FMask) {
-        if (FHashes[Slot] == Hash && FLengths[Slot] == quint32(Length)
-            && std::memcmp(FNames.constData() + FSlots[Slot] - 1, Name, size_t(Length)) == 0)
+    for (quint32 Index = Hash & FMask; FSlots[Index].Offset != 0; Index = (Index + 1) & FMask) {
+        const TSlot &Slot = FSlots[Index];
+        if (Slot.Hash == Hash && Slot.Length == quint32(Length)
+            && std::memcmp(FNames.constData() + Slot.Offset - 1, Name, size_t(Length)) == 0)
             return true;
     }
     return false;

@@ -32,10 +32,15 @@ private:
     TFolderNames() = default;
     void Insert(quint32 Offset, const char *Name, qsizetype Length);
 
+    // One probe reads one slot: the name's hash, where it is and how long.
+    struct TSlot
+    {
+        quint32 Hash = 0;
+        quint32 Offset = 0;  // + 1; 0 = free
+        quint32 Length = 0;
+    };
     QByteArray FNames;  // each name, then a NUL
-    std::vector<quint32> FSlots;  // open addressing: offset + 1 of a name, 0 = free
-    std::vector<quint32> FHashes;  // the full hash of each slot's name
-    std::vector<quint32> FLengths;  // and its length
+    std::vector<TSlot> FSlots;  // open addressing, at most half full
     quint32 FMask = 0;
     qsizetype FCount = 0;
 };
