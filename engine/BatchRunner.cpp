@@ -123,31 +123,35 @@ struct TTargetBucket
 class TFirstByTarget
 {
 public:
-    void Reserve(qsizetype Count)
+    // Room for Count items whose keys are about KeyLength long.
+    void Reserve(qsizetype Count, qsizetype KeyLength)
     {
         FEntries.reserve(size_t(Count));
         Grow(size_t(Count));
+        Room(size_t(Count) * size_t(KeyLength + 8));
     }
 
     // The item filed under Item's folded target; when there is none, Item is filed and null returned.
     TRenInfo *FindOrAdd(TRenInfo *Item)
     {
-        const size_t offset = FKeys.size();
+        const size_t offset = FUsed;
         AppendFolded(Item);
-        const size_t length = FKeys.size() - offset;
-        const char16_t *key = FKeys.data() + offset;
+        const size_t length = FUsed - offset;
+        const char16_t *key = FKeys.get() + offset;
         const size_t hash = qHashBits(key, length * sizeof(char16_t), 0);
         size_t slot = hash & FMask;
-        for (; FSlots[slot] != 0; slot = (slot + 1) & FMask) {
-            const TEntry &entry = FEntries[FSlots[slot] - 1];
-            if (entry.Hash == hash && entry.Length == length
-                && std::memcmp(FKeys.data() + entry.Offset, key, length * sizeof(char16_t)) == 0) {
-                FKeys.resize(offset);
+        for (; FSlots[slot].Entry != 0; slot = (slot + 1) & FMask) {
+            if (FSlots[slot].Hash != hash)
+                continue;
+            const TEntry &entry = FEntries[FSlots[slot].Entry - 1];
+            if (entry.Length == length
+                && std::memcmp(FKeys.get() + entry.Offset, key, length * sizeof(char16_t)) == 0) {
+                FUsed = offset;
                 return entry.Item;
             }
         }
-        FEntries.push_back(TEntry {hash, offset, length, Item});
-        FSlots[slot] = FEntries.size();
+        FEntries.push_back(TEntry {offset, length, Item});
+        FSlots[slot] = TSlot {hash, FEntries.size()};
         if (FEntries.size() * 2 > FSlots.size())
             Grow(FEntries.size());
         return nullptr;
@@ -156,9 +160,13 @@ public:
 private:
     struct TEntry
     {
-        size_t Hash;
         size_t Offset, Length;  // in FKeys
         TRenInfo *Item;
+    };
+    struct TSlot
+    {
+        size_t Hash = 0;
+        size_t Entry = 0;  // index + 1, 0 = free
     };
 
     // What FoldedNewFullPath gives, appended to FKeys.
@@ -167,9 +175,8 @@ private:
         const QString &path = Item->NewPath();
         const QString &name = Item->NewName();
         const bool slash = !path.endsWith(u'/');
-        const size_t start = FKeys.size();
-        FKeys.resize(start + size_t(path.size()) + (slash ? 1 : 0) + size_t(name.size()));
-        char16_t *out = FKeys.data() + start;
+        Room(FUsed + size_t(path.size()) + (slash ? 1 : 0) + size_t(name.size()));
+        char16_t *out = FKeys.get() + FUsed;
         const auto fold = [&out](const QString &Text) {
             for (const QChar c : Text) {
                 const char16_t u = c.unicode();
@@ -180,9 +187,23 @@ private:
         if (slash)
             *out++ = u'/';
         fold(name);
+        FUsed = size_t(out - FKeys.get());
     }
 
-    // Room for Count entries at most half the slots full.
+    // Keys take Size units at least.
+    void Room(size_t Size)
+    {
+        if (Size <= FCapacity)
+            return;
+        const size_t capacity = std::max(Size, FCapacity * 2);
+        std::unique_ptr<char16_t[]> keys(new char16_t[capacity]);
+        if (FUsed)
+            std::memcpy(keys.get(), FKeys.get(), FUsed * sizeof(char16_t));
+        FKeys = std::move(keys);
+        FCapacity = capacity;
+    }
+
+    // Room for Count entries with at most half the table full.
     void Grow(size_t Count)
     {
         size_t size = 16;
@@ -190,19 +211,24 @@ private:
             size *= 2;
         if (size <= FSlots.size())
             return;
-        FSlots.assign(size, 0);
-        FMask = size - 1;
-        for (size_t i = 0; i < FEntries.size(); ++i) {
-            size_t slot = FEntries[i].Hash & FMask;
-            while (FSlots[slot] != 0)
-                slot = (slot + 1) & FMask;
-            FSlots[slot] = i + 1;
+        std::vector<TSlot> table(size);
+        const size_t mask = size - 1;
+        for (const TSlot &old : FSlots) {
+            if (old.Entry == 0)
+                continue;
+            size_t slot = old.Hash & mask;
+            while (table[slot].Entry != 0)
+                slot = (slot + 1) & mask;
+            table[slot] = old;
         }
+        FSlots = std::move(table);
+        FMask = mask;
     }
 
-    std::vector<char16_t> FKeys;
+    std::unique_ptr<char16_t[]> FKeys;  // every key folded, back to back
+    size_t FUsed = 0, FCapacity = 0;
     std::vector<TEntry> FEntries;
-    std::vector<size_t> FSlots {std::vector<size_t>(16, 0)};  // entry index + 1, 0 = free
+    std::vector<TSlot> FSlots {std::vector<TSlot>(16)};
     size_t FMask = 15;
 };
 
@@ -412,7 +438,7 @@ void TBatchRunner::RunSteps()
     DecodeDateTime(context.StartTime, context.Year, context.Month, context.Day, context.Hour, context.Minute,
                    context.Second, context.MilliSecond);
     SetRunningBatchList(Items);
-    run.Names.Reserve(count);
+    run.Names.Reserve(count, all.isEmpty() ? 0 : all.first()->Filename().size());
     if (CollisionRule) {
         CollisionRule->Items = Items;
         CollisionRule->FindLaterSharers = [this](TRenInfo *Item, int Index) { return LaterSharers(Item, Index); };
