@@ -128,7 +128,7 @@ public:
     {
         FEntries.reserve(size_t(Count));
         Grow(size_t(Count));
-        Room(size_t(Count) * size_t(KeyLength + 8));
+        Room(size_t(Count) * size_t(std::min<qsizetype>(KeyLength, 256) + 8));
     }
 
     // The item filed under Item's folded target; when there is none, Item is filed and null returned.
@@ -338,10 +338,11 @@ bool TBatchRunner::Prepare()
     for (TRenInfo *item : Items->Items()) {
         item->SetErrorCode(100);
         // A name and folder that are already the current ones are kept, not built again.
-        const QStringView name = FileNameView(item->Filename());
+        const qsizetype slash = item->Filename().lastIndexOf(u'/');
+        const QStringView name = QStringView(item->Filename()).mid(slash + 1);
         if (item->NewName() != name)
             item->SetNewName(name.toString());
-        const QStringView folder = FilePathView(item->Filename());
+        const QStringView folder = QStringView(item->Filename()).left(slash + 1);
         if (item->NewPath() != folder)
             item->SetNewPath(item->Path() == folder ? item->Path() : folder.toString());  // shared, not copied
         // The date setters rewrite display texts; an unchanged date keeps its text.

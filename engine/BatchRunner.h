@@ -12,7 +12,10 @@
 //   files otherwise, and renaming one onto the other is refused (105).
 // - A target "exists" when anything is at the path (file, folder or a
 //   dangling symlink), so the preview shows what the no-replace file
-//   operation would refuse anyway.
+//   operation would refuse anyway. Where a run has many targets in one
+//   folder, a name missing from the folder's listing (read once per run,
+//   on file systems that never fold case) is taken as free without a
+//   lookup; the no-replace operation still refuses one created since.
 // - The name-length limit is the target folder's NAME_MAX in UTF-8 bytes.
 // - The "drive" of a folder move is its file system.
 // - An earlier item frees its path only when it is marked, passes and moves
