@@ -50,6 +50,19 @@ bool ContainsForbiddenChar(const QString &Name)
     return false;
 }
 
+// IsSuccessCode of the runner's codes from a table: the run asks it several times per item.
+bool Succeeds(qint32 Code)
+{
+    static const std::array<bool, RunnerCodeCount> table = [] {
+        std::array<bool, RunnerCodeCount> codes {};
+        for (int i = 0; i < RunnerCodeCount; ++i)
+            codes[size_t(i)] = IsSuccessCode(100 + i);
+        return codes;
+    }();
+    const quint32 index = quint32(Code) - 100u;
+    return index < quint32(RunnerCodeCount) ? table[index] : IsSuccessCode(Code);
+}
+
 // ExtractFileName and ExtractFilePath without a copy.
 QStringView FileNameView(const QString &Path)
 {
@@ -466,7 +479,7 @@ void TBatchRunner::RunSteps()
     for (const TRenInfoPair &pair : run.Pairs) {
         TRenInfo *item = pair.Item;
         const TRenInfo *lead = pair.Lead;
-        item->SetErrorCode(IsSuccessCode(lead->ErrorCode()) ? scOkFilePair : lead->ErrorCode());
+        item->SetErrorCode(Succeeds(lead->ErrorCode()) ? scOkFilePair : lead->ErrorCode());
         item->FScriptLog = lead->FScriptLog;
         item->SetNewName(lead->NewBasename() + item->Extension());
         item->SetNewPath(lead->NewPath());
@@ -482,7 +495,7 @@ void TBatchRunner::RunSteps()
     for (TRenInfo *item : all) {
         item->FCollision = false;
         // Only names the methods made are cleaned: a name left as it was stays untouched.
-        if (IsSuccessCode(item->ErrorCode()) && item->Checked() && item->NewName() != FileNameView(item->Filename()))
+        if (Succeeds(item->ErrorCode()) && item->Checked() && item->NewName() != FileNameView(item->Filename()))
             item->SetNewName(TrimTrailingDotsAndControls(item->NewName()));
         if (!item->NewNameOverride().isEmpty()) {
             item->SetNewName(TrimTrailingDotsAndControls(item->NewNameOverride()));
@@ -502,18 +515,18 @@ void TBatchRunner::RunSteps()
         members.insert(pair.Item);
     for (int i = 0; i < count; ++i) {
         TRenInfo *item = all.at(i);
-        if (!members.contains(item) && IsSuccessCode(item->ErrorCode()) && item->Checked())
+        if (!members.contains(item) && Succeeds(item->ErrorCode()) && item->Checked())
             CheckItem(i, item, true);
     }
     // All members move first, so none is checked against another's provisional name.
     for (const TRenInfoPair &pair : run.Pairs)
         FollowLead(pair);
     for (const TRenInfoPair &pair : run.Pairs)
-        if (IsSuccessCode(pair.Item->ErrorCode()) && pair.Item->Checked())
+        if (Succeeds(pair.Item->ErrorCode()) && pair.Item->Checked())
             CheckItem(pair.Item->FOriginalIndex, pair.Item, false);
     for (TRenInfo *item : all) {
         const qint32 code = item->ErrorCode();
-        if (!IsSuccessCode(code))
+        if (!Succeeds(code))
             ++ErrorCount;
         if (code >= 100 && code < 100 + RunnerCodeCount)
             ++CodeCounts[code - 100];
@@ -534,12 +547,12 @@ void TBatchRunner::RunSteps()
     for (TRenInfo *item : Test ? all : OperationOrder(all)) {
         if (!item->Checked())
             continue;
-        if (!Test && IsSuccessCode(item->ErrorCode()) && item->ErrorCode() != 127) {
+        if (!Test && Succeeds(item->ErrorCode()) && item->ErrorCode() != 127) {
             const QString target = item->GetNewFullPath();
             ApplyTimestamps(item);
             RenameItem(item, target);
         }
-        if (IsSuccessCode(item->ErrorCode()))
+        if (Succeeds(item->ErrorCode()))
             ++SuccessCount;
         else
             ++ErrorCount;
@@ -569,7 +582,7 @@ void TBatchRunner::FollowLead(const TRenInfoPair &Pair)
         Retarget(item, before);
         return;
     }
-    item->SetErrorCode(IsSuccessCode(lead->ErrorCode()) ? scOkFilePair : lead->ErrorCode());
+    item->SetErrorCode(Succeeds(lead->ErrorCode()) ? scOkFilePair : lead->ErrorCode());
     const QString name = lead->NewBasename() + item->Extension();
     if (name == item->NewName() && lead->NewPath() == item->NewPath())
         return;
@@ -839,7 +852,7 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
     }
 
     // d. Still shared after the rule.
-    if (IsSuccessCode(Item->ErrorCode()) && (run.CollisionFlag || !MayResolve)
+    if (Succeeds(Item->ErrorCode()) && (run.CollisionFlag || !MayResolve)
         && SharedWithOtherFlagged(Item, LowerCaseAZ(target)))
         Item->SetErrorCode(scPossibleDuplicate);
 
@@ -850,7 +863,7 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
     }
     if (isItem) {
         // A copy onto its own source would only fail in the batch.
-        if (BatchMode == bmCopy && IsSuccessCode(Item->ErrorCode()))
+        if (BatchMode == bmCopy && Succeeds(Item->ErrorCode()))
             Item->SetErrorCode(scFileExists);
         return;
     }
@@ -863,7 +876,7 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
     }
     if (ContainsForbiddenChar(Item->NewName()))
         Item->SetErrorCode(102);
-    if (IsSuccessCode(Item->ErrorCode())) {
+    if (Succeeds(Item->ErrorCode())) {
         const QStringView folder = FilePathView(target);
         if (length > MaxNameBytesOf(folder))
             Item->SetErrorCode(104);
@@ -873,7 +886,7 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
         else if (exists && !IsTargetFreedByEarlierItem(Position, target))
             Item->SetErrorCode(105);
     }
-    if (IsSuccessCode(Item->ErrorCode()) && Item->isFile()) {
+    if (Succeeds(Item->ErrorCode()) && Item->isFile()) {
         // Removing an extension is no change here, nor is a change of its letter case.
         const QStringView newExt = ExtensionView(Item->NewName());
         if (!newExt.isEmpty()
@@ -909,14 +922,14 @@ bool TBatchRunner::IsTargetFreedByEarlierItem(int Index, const QString &Target)
         return false;
     const TRenInfo *earlier = all.at(found);
     // An unmarked or failing item never moves, so its file stays in the way.
-    if (!earlier->Checked() || !IsSuccessCode(earlier->ErrorCode()) || earlier->ErrorCode() == 127)
+    if (!earlier->Checked() || !Succeeds(earlier->ErrorCode()) || earlier->ErrorCode() == 127)
         return false;
     return earlier->GetNewFullPath() != earlier->Filename();
 }
 
 void TBatchRunner::ApplyTimestamps(TRenInfo *Item)
 {
-    if (!IsSuccessCode(Item->ErrorCode()))
+    if (!Succeeds(Item->ErrorCode()))
         return;
     const bool accessed = Item->NewAccessedDate() != Item->AccessedDate();
     const bool created = Item->NewCreatedDate() != Item->CreatedDate();
