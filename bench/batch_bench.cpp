@@ -6,8 +6,12 @@
 // - a test run with a four-tag pattern over the listed files against one
 //   fstatat per file.
 // A ratio is floor time / our time (1 = as fast as the floor).
+// - collisions: test runs where every item gets one name and a collision
+//   rule sorts it out (append number, append pattern), and pairs of items
+//   sharing a name (append number); time per run, median of 3.
 //
 //   bench_batch                  100,000 files, median of 3; then 1,000,000 once, limited to 600 s
+//   bench_batch collisions [N [CASE]]  the collision cases over N items (20,000); CASE 1-3: that one only
 //   bench_batch N [REPEATS] [LIMIT_S]
 //                                N files; REPEATS runs (median); LIMIT_S > 0: one run in a child
 //                                process that is stopped after LIMIT_S seconds
@@ -24,6 +28,8 @@
 #include "core/uConfig.h"
 #include "engine/BatchMethod_NewName.h"
 #include "engine/BatchRunner.h"
+#include "engine/NameCollisionRule.h"
+#include "tests/support/TestMethods.h"
 #include "engine/Batchmethod_Replace.h"
 
 #include <QByteArray>
@@ -308,6 +314,63 @@ bool RunLimited(int Count, int LimitSeconds)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// One collision case: a test run over Count files where item i gets the
+// name "same" or, with Pairs, "same<i / 2>", under Rule.
+double CollisionRun(const QString &Root, int Count, TNameCollisionRule &Rule, bool Pairs, QString &Last)
+{
+    std::unique_ptr<TBatchList> list = ListFiles(MakeFiles(Root, Count));
+    TMapNameMethod names;
+    for (int i = 0; i < Count; ++i)
+        names.NewNames.insert(QStringLiteral("f") + QString::number(i),
+            Pairs ? QStringLiteral("same") + QString::number(i / 2) : QStringLiteral("same"));
+    TBatchRunner runner;
+    runner.Items = list.get();
+    runner.Methods = {&names};
+    runner.CollisionRule = &Rule;
+    PerfControl("collisions", true);
+    const double cpu = CpuSeconds();
+    runner.Run(true);
+    const double used = CpuSeconds() - cpu;
+    PerfControl("collisions", false);
+    Last = list->GetItem(Count - 1)->NewName() + QStringLiteral(" ") + QString::number(runner.ErrorCount);
+    return used;
+}
+
+bool RunCollisions(int Count, int Only)
+{
+    TNameCollisionRuleAppendNumber number;
+    TNameCollisionRuleAppendPattern appendPattern;
+    appendPattern.Pattern = QStringLiteral("<Inc Nr:5>");
+    const struct
+    {
+        const char *Name;
+        TNameCollisionRule *Rule;
+        bool Pairs;
+    } cases[] = {
+        {"one name, append number", &number, false},
+        {"one name, append pattern", &appendPattern, false},
+        {"pairs, append number", &number, true},
+    };
+    for (const auto &c : cases) {
+        if (Only > 0 && &c - cases != Only - 1)
+            continue;
+        std::vector<double> times;
+        QString last;
+        for (int r = 0; r < 3; ++r) {
+            const QString root = MakeRoot();
+            if (root.isEmpty())
+                return false;
+            times.push_back(CollisionRun(root + QStringLiteral("/c"), Count, *c.Rule, c.Pairs, last));
+            QDir(root).removeRecursively();
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("collisions %d items, %s: CPU %.3f s (median of 3; last item \"%s\")\n", Count, c.Name,
+            times[1], qPrintable(last));
+        std::fflush(stdout);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -315,6 +378,10 @@ int main(int argc, char **argv)
     if (::access("/dev/shm", W_OK) != 0) {
         std::printf("skipped: no writable /dev/shm\n");
         return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "collisions") == 0) {
+        const int count = argc > 2 ? std::max(2, std::atoi(argv[2])) : 20000;
+        return RunCollisions(count, argc > 3 ? std::atoi(argv[3]) : 0) ? 0 : 1;
     }
     if (argc > 1) {
         const int count = std::max(1, std::atoi(argv[1]));

@@ -11,11 +11,15 @@
 #include "engine/RunContext.h"
 #include "engine/TagsCounters.h"
 #include "engine/Undo.h"
+#include "platform/FolderNames.h"
 #include "platform/NoReplace.h"
 
+#include <QFile>
 #include <QSet>
 #include <algorithm>
-#include <typeinfo>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -44,6 +48,19 @@ bool ContainsForbiddenChar(const QString &Name)
         if (c.unicode() < 128 && forbidden[c.unicode()])
             return true;
     return false;
+}
+
+// IsSuccessCode of the runner's codes from a table: the run asks it several times per item.
+bool Succeeds(qint32 Code)
+{
+    static const std::array<bool, RunnerCodeCount> table = [] {
+        std::array<bool, RunnerCodeCount> codes {};
+        for (int i = 0; i < RunnerCodeCount; ++i)
+            codes[size_t(i)] = IsSuccessCode(100 + i);
+        return codes;
+    }();
+    const quint32 index = quint32(Code) - 100u;
+    return index < quint32(RunnerCodeCount) ? table[index] : IsSuccessCode(Code);
 }
 
 // ExtractFileName and ExtractFilePath without a copy.
@@ -85,6 +102,152 @@ QString FoldedNewFullPath(const TRenInfo *Item)
     return key;
 }
 
+// FoldedNewFullPath(Item) == Folded, without building the text.
+bool HasFoldedTarget(const TRenInfo *Item, QStringView Folded)
+{
+    const QString &path = Item->NewPath();
+    const QString &name = Item->NewName();
+    const bool slash = !path.endsWith(u'/');
+    if (path.size() + (slash ? 1 : 0) + name.size() != Folded.size())
+        return false;
+    const QChar *in = Folded.data();
+    const auto same = [&in](const QString &Text) {
+        for (const QChar c : Text) {
+            const char16_t u = c.unicode();
+            if (*in++ != QChar((u >= 'A' && u <= 'Z') ? char16_t(u + 32) : u))
+                return false;
+        }
+        return true;
+    };
+    return same(path) && (!slash || *in++ == u'/') && same(name);
+}
+
+// Items filed under one folded target. An item that moves on is filed under
+// its new target too; its old entry is skipped where met and dropped from the front.
+struct TTargetBucket
+{
+    QList<TRenInfo *> Items;
+    qsizetype Head = 0;
+};
+
+// The first item filed under each folded target, found by the target as it
+// was when filed (as a hash of folded texts would), with every key in one
+// buffer instead of a text of its own per item.
+class TFirstByTarget
+{
+public:
+    // Room for Count items whose keys are about KeyLength long.
+    void Reserve(qsizetype Count, qsizetype KeyLength)
+    {
+        FEntries.reserve(size_t(Count));
+        Grow(size_t(Count));
+        Room(size_t(Count) * size_t(std::min<qsizetype>(KeyLength, 256) + 8));
+    }
+
+    // The item filed under Item's folded target; when there is none, Item is filed and null returned.
+    TRenInfo *FindOrAdd(TRenInfo *Item)
+    {
+        const size_t offset = FUsed;
+        AppendFolded(Item);
+        const size_t length = FUsed - offset;
+        const char16_t *key = FKeys.get() + offset;
+        const size_t hash = qHashBits(key, length * sizeof(char16_t), 0);
+        size_t slot = hash & FMask;
+        for (; FSlots[slot].Entry != 0; slot = (slot + 1) & FMask) {
+            if (FSlots[slot].Hash != hash)
+                continue;
+            const TEntry &entry = FEntries[FSlots[slot].Entry - 1];
+            if (entry.Length == length
+                && std::memcmp(FKeys.get() + entry.Offset, key, length * sizeof(char16_t)) == 0) {
+                FUsed = offset;
+                return entry.Item;
+            }
+        }
+        FEntries.push_back(TEntry {offset, length, Item});
+        FSlots[slot] = TSlot {hash, FEntries.size()};
+        if (FEntries.size() * 2 > FSlots.size())
+            Grow(FEntries.size());
+        return nullptr;
+    }
+
+private:
+    struct TEntry
+    {
+        size_t Offset, Length;  // in FKeys
+        TRenInfo *Item;
+    };
+    struct TSlot
+    {
+        size_t Hash = 0;
+        size_t Entry = 0;  // index + 1, 0 = free
+    };
+
+    // What FoldedNewFullPath gives, appended to FKeys.
+    void AppendFolded(const TRenInfo *Item)
+    {
+        const QString &path = Item->NewPath();
+        const QString &name = Item->NewName();
+        const bool slash = !path.endsWith(u'/');
+        Room(FUsed + size_t(path.size()) + (slash ? 1 : 0) + size_t(name.size()));
+        char16_t *out = FKeys.get() + FUsed;
+        const auto fold = [&out](const QString &Text) {
+            for (const QChar c : Text) {
+                const char16_t u = c.unicode();
+                *out++ = (u >= 'A' && u <= 'Z') ? char16_t(u + 32) : u;
+            }
+        };
+        fold(path);
+        if (slash)
+            *out++ = u'/';
+        fold(name);
+        FUsed = size_t(out - FKeys.get());
+    }
+
+    // Keys take Size units at least.
+    void Room(size_t Size)
+    {
+        if (Size <= FCapacity)
+            return;
+        const size_t capacity = std::max(Size, FCapacity * 2);
+        std::unique_ptr<char16_t[]> keys(new char16_t[capacity]);
+        if (FUsed)
+            std::memcpy(keys.get(), FKeys.get(), FUsed * sizeof(char16_t));
+        FKeys = std::move(keys);
+        FCapacity = capacity;
+    }
+
+    // Room for Count entries with at most half the table full.
+    void Grow(size_t Count)
+    {
+        size_t size = 16;
+        while (size < Count * 2 + 2)
+            size *= 2;
+        if (size <= FSlots.size())
+            return;
+        std::vector<TSlot> table(size);
+        const size_t mask = size - 1;
+        for (const TSlot &old : FSlots) {
+            if (old.Entry == 0)
+                continue;
+            size_t slot = old.Hash & mask;
+            while (table[slot].Entry != 0)
+                slot = (slot + 1) & mask;
+            table[slot] = old;
+        }
+        FSlots = std::move(table);
+        FMask = mask;
+    }
+
+    std::unique_ptr<char16_t[]> FKeys;  // every key folded, back to back
+    size_t FUsed = 0, FCapacity = 0;
+    std::vector<TEntry> FEntries;
+    std::vector<TSlot> FSlots {std::vector<TSlot>(16)};
+    size_t FMask = 15;
+};
+
+// Targets looked up one by one in a folder before its names are read at once.
+constexpr int ListingThreshold = 64;
+
 } // namespace
 
 // Everything that lives for one run only.
@@ -93,12 +256,26 @@ struct TBatchRunner::TRunState
     quint64 StartTick = 0;
     TRenInfoList WorkList;
     QList<TRenInfoPair> Pairs;
-    TRenInfoDictionary Names;
+    TFirstByTarget Names;
     std::unique_ptr<TUndoList> Undo;
     QList<TRenInfo *> Flagged;              // items with FCollision set, in the order flagged
-    // Flagged by folded target; FlaggedIndexed: no flagged item's target changed since it was indexed.
-    QHash<QString, QList<TRenInfo *>> FlaggedByTarget;
+    // Flagged items by folded target, built at the first need and kept current as rules and pairs rename.
+    QHash<QString, TTargetBucket> FlaggedByTarget;
     bool FlaggedIndexed = false;
+    // Every item by folded target, for the rules that rename an item's later sharers.
+    QHash<QString, TTargetBucket> AllByTarget;
+    bool AllIndexed = false;
+    QList<TRenInfo *> Sharers;  // what LaterSharers gave the rule being run
+    // Target folders: lookups so far and, past the threshold, the names the folder holds.
+    struct TFolderState
+    {
+        int Lookups = 0;
+        bool Read = false;
+        std::unique_ptr<TFolderNames> Names;
+    };
+    std::unordered_map<QString, TFolderState> Folders;
+    QString LastFolder;
+    TFolderState *LastFolderState = nullptr;
     QHash<QString, int> FirstByFilename;    // exact Filename -> first position
     QHash<QString, int> NameLimits;         // folder -> NAME_MAX in bytes
     QString LastLimitFolder;                // the folder last asked for, and its limit
@@ -174,10 +351,11 @@ bool TBatchRunner::Prepare()
     for (TRenInfo *item : Items->Items()) {
         item->SetErrorCode(100);
         // A name and folder that are already the current ones are kept, not built again.
-        const QStringView name = FileNameView(item->Filename());
+        const qsizetype slash = item->Filename().lastIndexOf(u'/');
+        const QStringView name = QStringView(item->Filename()).mid(slash + 1);
         if (item->NewName() != name)
             item->SetNewName(name.toString());
-        const QStringView folder = FilePathView(item->Filename());
+        const QStringView folder = QStringView(item->Filename()).left(slash + 1);
         if (item->NewPath() != folder)
             item->SetNewPath(item->Path() == folder ? item->Path() : folder.toString());  // shared, not copied
         // The date setters rewrite display texts; an unchanged date keeps its text.
@@ -224,18 +402,31 @@ void TBatchRunner::RunSteps()
         all.at(i)->FOriginalIndex = i;
 
     // 2. Work list and pairs, by pair group in key order.
+    // The work list is in list order: each item counted where the groups give it, then taken in that order.
     const bool pairRename = Config().RenamePairRename && FileMode;
+    std::vector<quint8> inWork(size_t(count), 0);
+    QList<TRenInfo *> strays;  // in a group but not in the list, at their old place in the order
     for (const TPairGroup &group : Items->PairGroups()) {
         for (int m = 0; m < group.size(); ++m) {
             TRenInfo *member = group.at(m);
             if (pairRename && group.size() > 1 && member->isFile() && m != 0)
                 run.Pairs.append(TRenInfoPair{member, group.at(0)});
+            else if (member->FOriginalIndex >= 0 && member->FOriginalIndex < count
+                && all.at(member->FOriginalIndex) == member && inWork[size_t(member->FOriginalIndex)] < 255)
+                ++inWork[size_t(member->FOriginalIndex)];
             else
-                run.WorkList.append(member);
+                strays.append(member);
         }
     }
-    std::sort(run.WorkList.begin(), run.WorkList.end(),
-              [](const TRenInfo *a, const TRenInfo *b) { return a->FOriginalIndex < b->FOriginalIndex; });
+    run.WorkList.reserve(count);
+    for (int i = 0; i < count; ++i)
+        for (quint8 n = 0; n < inWork[size_t(i)]; ++n)
+            run.WorkList.append(all.at(i));
+    if (!strays.isEmpty()) {
+        run.WorkList.append(strays);
+        std::stable_sort(run.WorkList.begin(), run.WorkList.end(),
+            [](const TRenInfo *a, const TRenInfo *b) { return a->FOriginalIndex < b->FOriginalIndex; });
+    }
 
     // 3. Reset.
     CodeCounts.fill(0);
@@ -261,9 +452,11 @@ void TBatchRunner::RunSteps()
     DecodeDateTime(context.StartTime, context.Year, context.Month, context.Day, context.Hour, context.Minute,
                    context.Second, context.MilliSecond);
     SetRunningBatchList(Items);
-    run.Names.reserve(count);
-    if (CollisionRule)
+    run.Names.Reserve(count, all.isEmpty() ? 0 : all.first()->Filename().size());
+    if (CollisionRule) {
         CollisionRule->Items = Items;
+        CollisionRule->FindLaterSharers = [this](TRenInfo *Item, int Index) { return LaterSharers(Item, Index); };
+    }
     Prepare();
 
     // 4. and 5.
@@ -286,7 +479,7 @@ void TBatchRunner::RunSteps()
     for (const TRenInfoPair &pair : run.Pairs) {
         TRenInfo *item = pair.Item;
         const TRenInfo *lead = pair.Lead;
-        item->SetErrorCode(IsSuccessCode(lead->ErrorCode()) ? scOkFilePair : lead->ErrorCode());
+        item->SetErrorCode(Succeeds(lead->ErrorCode()) ? scOkFilePair : lead->ErrorCode());
         item->FScriptLog = lead->FScriptLog;
         item->SetNewName(lead->NewBasename() + item->Extension());
         item->SetNewPath(lead->NewPath());
@@ -302,20 +495,16 @@ void TBatchRunner::RunSteps()
     for (TRenInfo *item : all) {
         item->FCollision = false;
         // Only names the methods made are cleaned: a name left as it was stays untouched.
-        if (IsSuccessCode(item->ErrorCode()) && item->Checked() && item->NewName() != FileNameView(item->Filename()))
+        if (Succeeds(item->ErrorCode()) && item->Checked() && item->NewName() != FileNameView(item->Filename()))
             item->SetNewName(TrimTrailingDotsAndControls(item->NewName()));
         if (!item->NewNameOverride().isEmpty()) {
             item->SetNewName(TrimTrailingDotsAndControls(item->NewNameOverride()));
             item->SetErrorCode(129);
         }
         // Collision keys fold only A to Z, so a key never depends on the locale.
-        const QString key = FoldedNewFullPath(item);
-        const auto holder = run.Names.constFind(key);
-        if (holder != run.Names.constEnd()) {
+        if (TRenInfo *holder = run.Names.FindOrAdd(item)) {
             Flag(item);
-            Flag(holder.value());
-        } else {
-            run.Names.insert(key, item);
+            Flag(holder);
         }
     }
 
@@ -326,18 +515,18 @@ void TBatchRunner::RunSteps()
         members.insert(pair.Item);
     for (int i = 0; i < count; ++i) {
         TRenInfo *item = all.at(i);
-        if (!members.contains(item) && IsSuccessCode(item->ErrorCode()) && item->Checked())
+        if (!members.contains(item) && Succeeds(item->ErrorCode()) && item->Checked())
             CheckItem(i, item, true);
     }
     // All members move first, so none is checked against another's provisional name.
     for (const TRenInfoPair &pair : run.Pairs)
         FollowLead(pair);
     for (const TRenInfoPair &pair : run.Pairs)
-        if (IsSuccessCode(pair.Item->ErrorCode()) && pair.Item->Checked())
+        if (Succeeds(pair.Item->ErrorCode()) && pair.Item->Checked())
             CheckItem(pair.Item->FOriginalIndex, pair.Item, false);
     for (TRenInfo *item : all) {
         const qint32 code = item->ErrorCode();
-        if (!IsSuccessCode(code))
+        if (!Succeeds(code))
             ++ErrorCount;
         if (code >= 100 && code < 100 + RunnerCodeCount)
             ++CodeCounts[code - 100];
@@ -358,12 +547,12 @@ void TBatchRunner::RunSteps()
     for (TRenInfo *item : Test ? all : OperationOrder(all)) {
         if (!item->Checked())
             continue;
-        if (!Test && IsSuccessCode(item->ErrorCode()) && item->ErrorCode() != 127) {
+        if (!Test && Succeeds(item->ErrorCode()) && item->ErrorCode() != 127) {
             const QString target = item->GetNewFullPath();
             ApplyTimestamps(item);
             RenameItem(item, target);
         }
-        if (IsSuccessCode(item->ErrorCode()))
+        if (Succeeds(item->ErrorCode()))
             ++SuccessCount;
         else
             ++ErrorCount;
@@ -384,27 +573,27 @@ void TBatchRunner::FollowLead(const TRenInfoPair &Pair)
     const TRenInfo *lead = Pair.Lead;
     if (!item->NewNameOverride().isEmpty())
         return;  // the user's own name wins over the lead's
-    FRun->FlaggedIndexed = false;  // the member's target may change below
+    // The member's target may change below: it is filed under the new one.
+    const QString before = FRun->FlaggedIndexed || FRun->AllIndexed ? FoldedNewFullPath(item) : QString();
     if (lead->ErrorCode() == scIgnoredDuplicate) {
         item->SetNewName(ExtractFileName(item->Filename()));
         item->SetNewPath(item->Path());
         item->SetErrorCode(scIgnoredDuplicate);
+        Retarget(item, before);
         return;
     }
-    item->SetErrorCode(IsSuccessCode(lead->ErrorCode()) ? scOkFilePair : lead->ErrorCode());
+    item->SetErrorCode(Succeeds(lead->ErrorCode()) ? scOkFilePair : lead->ErrorCode());
     const QString name = lead->NewBasename() + item->Extension();
     if (name == item->NewName() && lead->NewPath() == item->NewPath())
         return;
     item->SetNewName(name);
     item->SetNewPath(lead->NewPath());
+    Retarget(item, before);
     // The new target takes part in the duplicate test like any other.
-    const QString key = FoldedNewFullPath(item);
-    const auto holder = FRun->Names.constFind(key);
-    if (holder == FRun->Names.constEnd()) {
-        FRun->Names.insert(key, item);
-    } else if (holder.value() != item) {
+    TRenInfo *holder = FRun->Names.FindOrAdd(item);
+    if (holder && holder != item) {
         Flag(item);
-        Flag(holder.value());
+        Flag(holder);
     }
 }
 
@@ -460,7 +649,7 @@ void TBatchRunner::Flag(TRenInfo *Item)
         Item->FCollision = true;
         FRun->Flagged.append(Item);
         if (FRun->FlaggedIndexed)
-            FRun->FlaggedByTarget[FoldedNewFullPath(Item)].append(Item);
+            FRun->FlaggedByTarget[FoldedNewFullPath(Item)].Items.append(Item);
     }
 }
 
@@ -472,27 +661,98 @@ bool TBatchRunner::SharedWithOtherFlagged(const TRenInfo *Item, const QString &F
     if (!run.FlaggedIndexed) {
         run.FlaggedByTarget.clear();
         for (TRenInfo *other : run.Flagged)
-            run.FlaggedByTarget[FoldedNewFullPath(other)].append(other);
+            run.FlaggedByTarget[FoldedNewFullPath(other)].Items.append(other);
         run.FlaggedIndexed = true;
     }
-    const auto bucket = run.FlaggedByTarget.constFind(FoldedTarget);
-    if (bucket == run.FlaggedByTarget.constEnd())
+    const auto found = run.FlaggedByTarget.find(FoldedTarget);
+    if (found == run.FlaggedByTarget.end())
         return false;
-    for (const TRenInfo *other : bucket.value())
-        if (other != Item && other->FCollision && FoldedNewFullPath(other) == FoldedTarget)
+    TTargetBucket &bucket = found.value();
+    // Rules rename sharers mostly in list order: those gone are at the front.
+    while (bucket.Head < bucket.Items.size() && !HasFoldedTarget(bucket.Items.at(bucket.Head), FoldedTarget))
+        ++bucket.Head;
+    for (qsizetype i = bucket.Head; i < bucket.Items.size(); ++i) {
+        const TRenInfo *other = bucket.Items.at(i);
+        if (other != Item && other->FCollision && HasFoldedTarget(other, FoldedTarget))
             return true;
+    }
     return false;
+}
+
+QList<TRenInfo *> TBatchRunner::LaterSharers(TRenInfo *Item, int Position)
+{
+    TRunState &run = *FRun;
+    if (!run.AllIndexed) {
+        run.AllByTarget.clear();
+        run.AllByTarget.reserve(Items->Count());
+        for (TRenInfo *item : Items->Items())
+            run.AllByTarget[FoldedNewFullPath(item)].Items.append(item);
+        run.AllIndexed = true;
+    }
+    QList<TRenInfo *> later;
+    const QString key = FoldedNewFullPath(Item);
+    const auto found = run.AllByTarget.find(key);
+    if (found != run.AllByTarget.end()) {
+        // The entries of items gone elsewhere are dropped on the way.
+        TTargetBucket &bucket = found.value();
+        qsizetype kept = 0;
+        for (qsizetype i = bucket.Head; i < bucket.Items.size(); ++i) {
+            TRenInfo *other = bucket.Items.at(i);
+            if (!HasFoldedTarget(other, key))
+                continue;
+            bucket.Items[kept++] = other;
+            if (other != Item && other->FOriginalIndex > Position)
+                later.append(other);
+        }
+        bucket.Items.resize(kept);
+        bucket.Head = 0;
+        const auto byPosition
+            = [](const TRenInfo *a, const TRenInfo *b) { return a->FOriginalIndex < b->FOriginalIndex; };
+        std::sort(later.begin(), later.end(), byPosition);
+        later.erase(std::unique(later.begin(), later.end()), later.end());
+    }
+    run.Sharers = later;
+    return later;
+}
+
+void TBatchRunner::Retarget(TRenInfo *Item, const QString &OldKey)
+{
+    TRunState &run = *FRun;
+    if (!run.FlaggedIndexed && !run.AllIndexed)
+        return;
+    const QString key = FoldedNewFullPath(Item);
+    if (key == OldKey)
+        return;
+    if (run.AllIndexed)
+        run.AllByTarget[key].Items.append(Item);
+    if (run.FlaggedIndexed && Item->FCollision)
+        run.FlaggedByTarget[key].Items.append(Item);
 }
 
 void TBatchRunner::Resolve(TRenInfo *Item, int Position)
 {
-    FRun->CollisionFlag = true;
-    if (CollisionRule) {
+    TRunState &run = *FRun;
+    run.CollisionFlag = true;
+    if (!CollisionRule)
+        return;
+    const TNameCollisionRule::TReach reach = CollisionRule->Reach();
+    if (reach == TNameCollisionRule::rrAny) {
         CollisionRule->Resolve(Item, Position);
-        // A rule may rename any item that shared the target; only "fail" renames none.
-        if (typeid(*CollisionRule) != typeid(TNameCollisionRuleFail))
-            FRun->FlaggedIndexed = false;
+        // Any item may have a new target: the indexes are built again when next asked.
+        run.FlaggedIndexed = false;
+        run.AllIndexed = false;
+        return;
     }
+    // Only the item and the sharers the rule was given can have moved.
+    const QString before = reach == TNameCollisionRule::rrNone ? QString() : FoldedNewFullPath(Item);
+    run.Sharers.clear();
+    CollisionRule->Resolve(Item, Position);
+    if (reach == TNameCollisionRule::rrNone)
+        return;
+    Retarget(Item, before);
+    for (TRenInfo *other : std::as_const(run.Sharers))
+        Retarget(other, before);
+    run.Sharers.clear();
 }
 
 bool TBatchRunner::TargetIsItem(const TRenInfo *Item, const QString &Target) const
@@ -506,9 +766,40 @@ bool TBatchRunner::TargetIsItem(const TRenInfo *Item, const QString &Target) con
         && IsSameEntry(Target, filename);
 }
 
-bool TBatchRunner::TargetExists(const QString &Target) const
+bool TBatchRunner::TargetExists(const QString &Target)
 {
-    return PathEntryExists(Target);
+    const qsizetype slash = Target.lastIndexOf(u'/');
+    if (!FRun || slash < 0 || slash + 1 == Target.size())
+        return PathEntryExists(Target);
+    // Many targets in one folder: a name its listing lacks is not there, without a lookup.
+    TRunState &run = *FRun;
+    const QStringView folder = QStringView(Target).left(slash + 1);
+    if (!run.LastFolderState || run.LastFolder != folder) {
+        run.LastFolder = folder.toString();
+        run.LastFolderState = &run.Folders[run.LastFolder];
+    }
+    TRunState::TFolderState &state = *run.LastFolderState;
+    if (!state.Read) {
+        if (++state.Lookups < ListingThreshold)
+            return PathEntryExists(Target);
+        state.Read = true;
+        state.Names = TFolderNames::Read(QFile::encodeName(run.LastFolder));
+    }
+    if (!state.Names)
+        return PathEntryExists(Target);
+    // The listing holds the bytes the file system has: the name is encoded as a lookup would.
+    const QStringView name = QStringView(Target).mid(slash + 1);
+    char ascii[256];
+    bool plain = name.size() <= qsizetype(sizeof ascii);
+    for (qsizetype i = 0; plain && i < name.size(); ++i) {
+        const char16_t u = name[i].unicode();
+        plain = u != 0 && u < 0x80;
+        ascii[i] = char(u);
+    }
+    const bool listed
+        = plain ? state.Names->Contains(ascii, name.size()) : state.Names->Contains(QFile::encodeName(name.toString()));
+    // A listed name is looked up as always: a symlink, a folder, an entry gone meanwhile.
+    return listed && PathEntryExists(Target);
 }
 
 int TBatchRunner::MaxNameBytesOf(QStringView Folder)
@@ -549,12 +840,8 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
         length = Utf8Length(Item->NewName());
         target = Item->GetNewFullPath();
         Flag(Item);
-        const QString key = LowerCaseAZ(target);
-        const auto holder = run.Names.constFind(key);
-        if (holder != run.Names.constEnd())
-            Flag(holder.value());
-        else
-            run.Names.insert(key, Item);
+        if (TRenInfo *holder = run.Names.FindOrAdd(Item))
+            Flag(holder);
     }
 
     // c. A target shared with another item.
@@ -565,7 +852,7 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
     }
 
     // d. Still shared after the rule.
-    if (IsSuccessCode(Item->ErrorCode()) && (run.CollisionFlag || !MayResolve)
+    if (Succeeds(Item->ErrorCode()) && (run.CollisionFlag || !MayResolve)
         && SharedWithOtherFlagged(Item, LowerCaseAZ(target)))
         Item->SetErrorCode(scPossibleDuplicate);
 
@@ -576,7 +863,7 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
     }
     if (isItem) {
         // A copy onto its own source would only fail in the batch.
-        if (BatchMode == bmCopy && IsSuccessCode(Item->ErrorCode()))
+        if (BatchMode == bmCopy && Succeeds(Item->ErrorCode()))
             Item->SetErrorCode(scFileExists);
         return;
     }
@@ -589,7 +876,7 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
     }
     if (ContainsForbiddenChar(Item->NewName()))
         Item->SetErrorCode(102);
-    if (IsSuccessCode(Item->ErrorCode())) {
+    if (Succeeds(Item->ErrorCode())) {
         const QStringView folder = FilePathView(target);
         if (length > MaxNameBytesOf(folder))
             Item->SetErrorCode(104);
@@ -599,7 +886,7 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
         else if (exists && !IsTargetFreedByEarlierItem(Position, target))
             Item->SetErrorCode(105);
     }
-    if (IsSuccessCode(Item->ErrorCode()) && Item->isFile()) {
+    if (Succeeds(Item->ErrorCode()) && Item->isFile()) {
         // Removing an extension is no change here, nor is a change of its letter case.
         const QStringView newExt = ExtensionView(Item->NewName());
         if (!newExt.isEmpty()
@@ -635,14 +922,14 @@ bool TBatchRunner::IsTargetFreedByEarlierItem(int Index, const QString &Target)
         return false;
     const TRenInfo *earlier = all.at(found);
     // An unmarked or failing item never moves, so its file stays in the way.
-    if (!earlier->Checked() || !IsSuccessCode(earlier->ErrorCode()) || earlier->ErrorCode() == 127)
+    if (!earlier->Checked() || !Succeeds(earlier->ErrorCode()) || earlier->ErrorCode() == 127)
         return false;
     return earlier->GetNewFullPath() != earlier->Filename();
 }
 
 void TBatchRunner::ApplyTimestamps(TRenInfo *Item)
 {
-    if (!IsSuccessCode(Item->ErrorCode()))
+    if (!Succeeds(Item->ErrorCode()))
         return;
     const bool accessed = Item->NewAccessedDate() != Item->AccessedDate();
     const bool created = Item->NewCreatedDate() != Item->CreatedDate();
@@ -706,6 +993,8 @@ void TBatchRunner::Cleanup()
         } catch (...) {
         }
     }
+    if (CollisionRule)
+        CollisionRule->FindLaterSharers = nullptr;
     SetRunMarkedCounts(false);
     RunContext().Clear();
     SetRunningBatchList(nullptr);

@@ -12,7 +12,10 @@
 //   files otherwise, and renaming one onto the other is refused (105).
 // - A target "exists" when anything is at the path (file, folder or a
 //   dangling symlink), so the preview shows what the no-replace file
-//   operation would refuse anyway.
+//   operation would refuse anyway. Where a run has many targets in one
+//   folder, a name missing from the folder's listing (read once per run,
+//   on file systems that never fold case) is taken as free without a
+//   lookup; the no-replace operation still refuses one created since.
 // - The name-length limit is the target folder's NAME_MAX in UTF-8 bytes.
 // - The "drive" of a folder move is its file system.
 // - An earlier item frees its path only when it is marked, passes and moves
@@ -120,11 +123,15 @@ private:
     // that is renamed come before it.
     QList<TRenInfo *> OperationOrder(const QList<TRenInfo *> &All) const;
     bool TargetIsItem(const TRenInfo *Item, const QString &Target) const;
-    bool TargetExists(const QString &Target) const;
+    bool TargetExists(const QString &Target);
     int MaxNameBytesOf(QStringView Folder);
     void Resolve(TRenInfo *Item, int Position);
     void Flag(TRenInfo *Item);
     bool SharedWithOtherFlagged(const TRenInfo *Item, const QString &FoldedTarget) const;
+    // The items after Position whose folded target is Item's, in list order (the rules' FindLaterSharers).
+    QList<TRenInfo *> LaterSharers(TRenInfo *Item, int Position);
+    // Files Item under its target again after it changed from OldKey.
+    void Retarget(TRenInfo *Item, const QString &OldKey);
 
     std::unique_ptr<TRunState> FRun;   // objects that live for one run
 };

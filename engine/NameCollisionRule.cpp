@@ -26,8 +26,19 @@ void AppendToName(TRenInfo *Item, const QString &Separator, const QString &Suffi
 }
 
 // The later items that share Item's target, starting with Item itself.
-template <class F> void ForEachSharing(TBatchList *Items, TRenInfo *Item, int Index, bool IncludeItem, F &&Visit)
+template <class F>
+void ForEachSharing(const TNameCollisionRule &Rule, TRenInfo *Item, int Index, bool IncludeItem, F &&Visit)
 {
+    if (Rule.FindLaterSharers) {
+        // Found before Item is renamed, as the walk below compares with its target from before.
+        const QList<TRenInfo *> later = Rule.FindLaterSharers(Item, Index);
+        if (IncludeItem)
+            Visit(Item);
+        for (TRenInfo *other : later)
+            Visit(other);
+        return;
+    }
+    TBatchList *Items = Rule.Items;
     const QString target = FoldedTarget(Item);
     if (!Items) {
         if (IncludeItem)
@@ -65,7 +76,7 @@ void TNameCollisionRuleFail::Resolve(TRenInfo *Item, int Index)
 
 void TNameCollisionRuleIgnore::Resolve(TRenInfo *Item, int Index)
 {
-    ForEachSharing(Items, Item, Index, false, [](TRenInfo *other) {
+    ForEachSharing(*this, Item, Index, false, [](TRenInfo *other) {
         other->SetNewName(ExtractFileName(other->Filename()));
         other->SetNewPath(other->Path());
         other->SetErrorCode(127);
@@ -75,7 +86,7 @@ void TNameCollisionRuleIgnore::Resolve(TRenInfo *Item, int Index)
 void TNameCollisionRuleAppendNumber::Resolve(TRenInfo *Item, int Index)
 {
     int n = 1;
-    ForEachSharing(Items, Item, Index, true, [&](TRenInfo *other) {
+    ForEachSharing(*this, Item, Index, true, [&](TRenInfo *other) {
         if (!IsSuccessCode(other->ErrorCode()))
             return;
         AppendToName(other, Separator, QStringLiteral("%1").arg(n++, 3, 10, QChar(u'0')));
@@ -85,7 +96,7 @@ void TNameCollisionRuleAppendNumber::Resolve(TRenInfo *Item, int Index)
 
 void TNameCollisionRuleAppendImgSubsec::Resolve(TRenInfo *Item, int Index)
 {
-    ForEachSharing(Items, Item, Index, true, [&](TRenInfo *other) {
+    ForEachSharing(*this, Item, Index, true, [&](TRenInfo *other) {
         if (!IsSuccessCode(other->ErrorCode()))
             return;
         AppendToName(other, Separator, QStringLiteral("%1").arg(other->Subsecond(), 2, 10, QChar(u'0')));

@@ -14,8 +14,10 @@
 // that already failed (a status that is no success) as it is: giving it
 // 130 would hide its error and let the batch rename it under a broken name.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <typeinfo>
 
@@ -33,6 +35,23 @@ public:
     // Item is the item at position Index of Items.
     virtual void Resolve(TRenInfo *Item, int Index) = 0;
 
+    // Which items Resolve may rename, so a caller that keeps items by target
+    // updates only those: none, the item, the item and its later sharers
+    // (as FindLaterSharers gives them), or any item of the list.
+    enum TReach
+    {
+        rrNone,
+        rrItem,
+        rrSharers,
+        rrAny
+    };
+    virtual TReach Reach() const { return rrAny; }
+
+    // Set by a caller that can find them faster than a walk over Items: the
+    // items after position Index whose target is Item's (A to Z folded), in
+    // list order.
+    std::function<QList<TRenInfo *>(TRenInfo *Item, int Index)> FindLaterSharers;
+
     TBatchList *Items = nullptr;                 // the run's list, not owned; set by the runner
     QString Separator = QStringLiteral("_");     // put between the name and what a rule appends
     QString Pattern;                             // tag pattern of the two pattern rules
@@ -43,6 +62,7 @@ class TNameCollisionRuleFail : public TNameCollisionRule
 {
 public:
     void Resolve(TRenInfo *Item, int Index) override;
+    TReach Reach() const override { return rrNone; }
 };
 
 // "ignore": later items with the same target keep their current name and
@@ -51,6 +71,7 @@ class TNameCollisionRuleIgnore : public TNameCollisionRule
 {
 public:
     void Resolve(TRenInfo *Item, int Index) override;
+    TReach Reach() const override { return rrSharers; }
 };
 
 // "append_number": this and later items with the same target get
@@ -59,6 +80,7 @@ class TNameCollisionRuleAppendNumber : public TNameCollisionRule
 {
 public:
     void Resolve(TRenInfo *Item, int Index) override;
+    TReach Reach() const override { return rrSharers; }
 };
 
 // "append_imgsubsec": this and later items with the same target get
@@ -67,6 +89,7 @@ class TNameCollisionRuleAppendImgSubsec : public TNameCollisionRule
 {
 public:
     void Resolve(TRenInfo *Item, int Index) override;
+    TReach Reach() const override { return rrSharers; }
 };
 
 // "append_pattern": this item gets Separator and the expanded Pattern
@@ -75,6 +98,7 @@ class TNameCollisionRuleAppendPattern : public TNameCollisionRule
 {
 public:
     void Resolve(TRenInfo *Item, int Index) override;
+    TReach Reach() const override { return rrItem; }
 };
 
 // "newname": this item's base name becomes the expanded Pattern, with 130.
@@ -83,6 +107,7 @@ class TNameCollisionRuleNewName : public TNameCollisionRule
 {
 public:
     void Resolve(TRenInfo *Item, int Index) override;
+    TReach Reach() const override { return rrItem; }
 };
 
 // Makes a rule of one class.

@@ -1,10 +1,9 @@
-#include "engine/BatchRunner.h"
-
 #include "core/BatchList.h"
 #include "core/PascalDate.h"
 #include "core/StuffFileOps.h"
 #include "core/uConfig.h"
 #include "engine/BatchMethod_NewName.h"
+#include "engine/BatchRunner.h"
 #include "engine/NameCollisionRule.h"
 #include "engine/RunContext.h"
 #include "engine/Undo.h"
@@ -19,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -839,3 +839,149 @@ TEST_F(BatchRunnerSafetyTest, PreviewRefusesCopiesOntoThemselvesAndLossyNames)
 }
 
 } // namespace
+
+namespace {
+
+// Many items in one folder sharing a few targets in every way the runner
+// meets them: letter case, targets taken on disk, names a rule hands out,
+// unmarked items, side files. Under each rule the names and codes must stay
+// those in fixtures/runner_collisions.txt (NIMBREL_WRITE_GOLDEN=1 rewrites it).
+TEST_F(BatchRunnerTest, ManyDuplicatesGiveTheNamesOfTheFixtureUnderEveryRule)
+{
+    WriteFile(QStringLiteral("g1.txt"));
+    WriteFile(QStringLiteral("g4_001.txt"));
+    WriteFile(QStringLiteral("g2_d.txt"));
+    QList<TRenInfo *> items;
+    for (int i = 0; i < 240; ++i) {
+        const QString name = QStringLiteral("s%1.txt").arg(i, 3, 10, QChar(u'0'));
+        QString target;
+        switch (i % 5) {
+        case 0: target = QStringLiteral("g%1.txt").arg(i % 3); break;
+        case 1: target = QStringLiteral("G%1.TXT").arg(i % 3); break;
+        case 2: target = QStringLiteral("g4.txt"); break;
+        case 3: target = i % 15 == 3 ? QStringLiteral("g0_002.txt") : QStringLiteral("u%1.txt").arg(i); break;
+        default: target = QStringLiteral("g1.txt"); break;
+        }
+        if (i % 37 == 0)
+            target = name;
+        TRenInfo *item = AddFile(name, i % 11 != 0);
+        item->SetSubsecond(i % 4);
+        Map.NewNames.insert(name, target);
+        items << item;
+        if (i % 40 == 7) {
+            // A photo and its side file.
+            const QString photo = QStringLiteral("p%1.jpg").arg(i);
+            items << AddFile(photo) << AddFile(QStringLiteral("p%1.xmp").arg(i));
+            Map.NewNames.insert(photo, QStringLiteral("g%1.jpg").arg(i % 2));
+        }
+    }
+    TNameCollisionRuleManager manager;
+    manager.Separator = QStringLiteral("_");
+    manager.Pattern = QStringLiteral("d");
+    QString result;
+    for (int r = 0; r < manager.Count(); ++r) {
+        const std::unique_ptr<TNameCollisionRule> rule = manager.CreateRule(manager.GetEntry(r));
+        if (r == 5)
+            rule->Pattern = QStringLiteral("n");
+        Runner.CollisionRule = rule.get();
+        Runner.Run(true);
+        result += QStringLiteral("# ") + manager.GetEntry(r).Key + u'\n';
+        for (const TRenInfo *item : items)
+            result += item->Filename().mid(Root.size()) + u' ' + item->NewName() + u' '
+                + QString::number(item->ErrorCode()) + u'\n';
+    }
+    Runner.CollisionRule = nullptr;
+    QFile golden(QStringLiteral(NIMBREL_TEST_DIR "/engine/fixtures/runner_collisions.txt"));
+    if (qEnvironmentVariableIsSet("NIMBREL_WRITE_GOLDEN")) {
+        ASSERT_TRUE(golden.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        golden.write(result.toUtf8());
+        return;
+    }
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    const QStringList expected = QString::fromUtf8(golden.readAll()).split(u'\n');
+    const QStringList got = result.split(u'\n');
+    ASSERT_EQ(got.size(), expected.size());
+    for (int i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got.at(i), expected.at(i)) << "line " << i + 1;
+}
+
+} // namespace
+
+namespace {
+
+// Existence of targets is answered from the folder's listing once many
+// targets lie in it: the codes must be those of a lookup per target.
+TEST_F(BatchRunnerTest, TargetsTakenOnDiskGiveTheSameCodesBelowAndAboveTheListingThreshold)
+{
+    const struct
+    {
+        const char *Target;
+        int Code;
+    } cases[] = {
+        {"absent.txt", scOk},
+        {"taken.txt", scFileExists},
+        {"Upper.TXT", scOk},  // upper.txt is another file here
+        {"link.txt", scFileExists},
+        {"dangling.txt", scFileExists},
+        {"folder.txt", scFileExists},
+        {"caf\u00e9.txt", scFileExists},
+        {"caf\u00e9-absent.txt", scOk},
+    };
+    for (const int fillers : {0, 100}) {
+        QTemporaryDir dir;
+        Root = dir.path() + u'/';
+        List.Clear();
+        Map.NewNames.clear();
+        WriteFile(QStringLiteral("taken.txt"));
+        WriteFile(QStringLiteral("upper.txt"));
+        WriteFile(QString::fromUtf8("caf\u00e9.txt"));
+        QDir().mkdir(Root + QStringLiteral("folder.txt"));
+        ASSERT_EQ(::symlink("taken.txt", QFile::encodeName(Root + QStringLiteral("link.txt")).constData()), 0);
+        ASSERT_EQ(::symlink("nowhere", QFile::encodeName(Root + QStringLiteral("dangling.txt")).constData()), 0);
+        // The fillers come first, so the cases are checked past the threshold.
+        for (int i = 0; i < fillers; ++i) {
+            const QString name = QStringLiteral("fill%1.txt").arg(i);
+            AddFile(name);
+            Map.NewNames.insert(name, QStringLiteral("filled%1.txt").arg(i));
+        }
+        QList<TRenInfo *> items;
+        for (const auto &c : cases) {
+            const QString name = QStringLiteral("src%1.txt").arg(items.size());
+            items << AddFile(name);
+            Map.NewNames.insert(name, QString::fromUtf8(c.Target));
+        }
+        Runner.Run(true);
+        for (int i = 0; i < items.size(); ++i)
+            EXPECT_EQ(items.at(i)->ErrorCode(), cases[i].Code) << cases[i].Target << " with " << fillers << " fillers";
+    }
+}
+
+// A target that appears after the check (here: after the first file
+// operation) is never replaced: the file operation refuses it.
+TEST_F(BatchRunnerTest, ATargetCreatedAfterTheListingIsRefusedByTheBatch)
+{
+    QList<TRenInfo *> items;
+    for (int i = 0; i < 100; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i);
+        items << AddFile(name);
+        Map.NewNames.insert(name, QStringLiteral("g%1.txt").arg(i));
+    }
+    Runner.Run(true);
+    EXPECT_EQ(items.last()->ErrorCode(), scOk);
+    // Created between the preview and the batch: the batch's own check sees it.
+    WriteFile(QStringLiteral("g98.txt"));
+    Runner.OnItemDone = [&](TRenInfo *Item) {
+        if (Item == items.first())
+            WriteFile(QStringLiteral("g99.txt"));
+    };
+    Runner.Run(false);
+    EXPECT_EQ(items.at(98)->ErrorCode(), scFileExists);
+    EXPECT_FALSE(IsSuccessCode(items.at(99)->ErrorCode()));
+    EXPECT_EQ(items.at(0)->ErrorCode(), scOk);
+    EXPECT_EQ(Content(QStringLiteral("g99.txt")), QStringLiteral("g99.txt"));
+    EXPECT_EQ(Content(QStringLiteral("f99.txt")), QStringLiteral("f99.txt"));
+    EXPECT_EQ(Content(QStringLiteral("g98.txt")), QStringLiteral("g98.txt"));
+    EXPECT_EQ(Content(QStringLiteral("g97.txt")), QStringLiteral("f97.txt"));
+}
+
+}  // namespace
