@@ -106,6 +106,7 @@ struct TBatchRunner::TRunState
     bool HasLastLimit = false;
     bool CollisionFlag = false;
     bool ExtensionChanged = false;
+    TOpenFolder Folder;  // the folder of the last operation, kept open for the next
 };
 
 void TBatchRunner::SetGpsLookupHandler(TRunListLoader Handler)
@@ -223,19 +224,30 @@ void TBatchRunner::RunSteps()
     for (int i = 0; i < count; ++i)
         all.at(i)->FOriginalIndex = i;
 
-    // 2. Work list and pairs, by pair group in key order.
+    // 2. Pairs by pair group in key order; the work list is every other item in list order.
+    // Without pairs it is the list itself, shared, not sorted again.
     const bool pairRename = Config().RenamePairRename && FileMode;
-    for (const TPairGroup &group : Items->PairGroups()) {
-        for (int m = 0; m < group.size(); ++m) {
-            TRenInfo *member = group.at(m);
-            if (pairRename && group.size() > 1 && member->isFile() && m != 0)
-                run.Pairs.append(TRenInfoPair{member, group.at(0)});
-            else
-                run.WorkList.append(member);
+    if (pairRename) {
+        for (const TPairGroup &group : Items->PairGroups()) {
+            if (group.size() < 2)
+                continue;
+            for (int m = 1; m < group.size(); ++m)
+                if (group.at(m)->isFile())
+                    run.Pairs.append(TRenInfoPair {group.at(m), group.at(0)});
         }
     }
-    std::sort(run.WorkList.begin(), run.WorkList.end(),
-              [](const TRenInfo *a, const TRenInfo *b) { return a->FOriginalIndex < b->FOriginalIndex; });
+    if (run.Pairs.isEmpty()) {
+        run.WorkList = all;
+    } else {
+        QSet<const TRenInfo *> paired;
+        paired.reserve(run.Pairs.size());
+        for (const TRenInfoPair &pair : run.Pairs)
+            paired.insert(pair.Item);
+        run.WorkList.reserve(count - run.Pairs.size());
+        for (TRenInfo *item : all)
+            if (!paired.contains(item))
+                run.WorkList.append(item);
+    }
 
     // 3. Reset.
     CodeCounts.fill(0);
@@ -676,9 +688,16 @@ void TBatchRunner::RenameItem(TRenInfo *Item, const QString &Target)
     TUndoList *undo = FRun ? FRun->Undo.get() : nullptr;
     if (undo)
         undo->BeginOperation(Item->Filename(), Target);
-    const bool done = PerformFileOperation(BatchMode, Item->Filename(), Target, &result);
+    TOpenFolder *folder = FRun ? &FRun->Folder : nullptr;
+    const bool done = PerformFileOperation(BatchMode, Item->Filename(), Target, &result, folder);
     if (undo)
         undo->EndOperation(done);
+    // A folder that moved (or an entry on the open folder's path, such as a link) may leave
+    // the open folder somewhere its path no longer names.
+    if (folder && !folder->Path().isEmpty()
+        && (!Item->isFile() || folder->Path() == Item->Filename()
+            || (folder->Path().startsWith(Item->Filename()) && folder->Path().at(Item->Filename().size()) == u'/')))
+        folder->Close();
     if (done && !result.Note.isEmpty())
         Item->SetErrorMessage(result.Note);
     if (!done) {
