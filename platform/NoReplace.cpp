@@ -470,8 +470,21 @@ int NoReplaceCopyFile(const QString &Source, const QString &Target)
 
 bool PathEntryExists(const QString &Path)
 {
-    const QByteArray P = Native(Path);
+    // Asked once per item of a batch: a plain ASCII path is handed over from the stack.
+    char Buffer[1024];
     struct stat St;
+    const qsizetype Size = Path.size();
+    if (Size > 0 && Size < qsizetype(sizeof Buffer)) {
+        const char16_t *From = reinterpret_cast<const char16_t *>(Path.constData());
+        qsizetype I = 0;
+        for (; I < Size && From[I] != 0 && From[I] < 0x80; ++I)
+            Buffer[I] = char(From[I]);
+        if (I == Size) {
+            Buffer[I] = 0;
+            return ::lstat(Buffer, &St) == 0;
+        }
+    }
+    const QByteArray P = Native(Path);
     return !P.isEmpty() && ::lstat(P.constData(), &St) == 0;
 }
 
