@@ -186,6 +186,28 @@ TFileOpResult FileOpResultFromError(int Error, bool IsFolder)
     return R;
 }
 
+bool PerformFileOperation(
+    TBatchMode Mode, const QString &SourcePath, const QString &TargetPath, TFileOpResult *Result, TOpenFolder *Folder)
+{
+    if (Folder && (Mode == bmRename || Mode == bmMove)) {
+        // Within one folder: one rename relative to the open folder, no path walk. Anything
+        // else, or any failure (which changes nothing), takes the full way below.
+        const qsizetype SourceSlash = SourcePath.lastIndexOf(QLatin1Char('/'));
+        const qsizetype TargetSlash = TargetPath.lastIndexOf(QLatin1Char('/'));
+        if (SourceSlash > 0 && SourceSlash == TargetSlash
+            && QStringView(SourcePath).left(SourceSlash) == QStringView(TargetPath).left(TargetSlash)) {
+            const int Fd = Folder->Descriptor(QStringView(SourcePath).left(SourceSlash));
+            if (Fd >= 0
+                && NoReplaceRenameInFolder(
+                    Fd, QStringView(SourcePath).mid(SourceSlash + 1), QStringView(TargetPath).mid(TargetSlash + 1))) {
+                Report(Result, 0, false);
+                return true;
+            }
+        }
+    }
+    return PerformFileOperation(Mode, SourcePath, TargetPath, Result);
+}
+
 bool PerformFileOperation(TBatchMode Mode, const QString &SourcePath, const QString &TargetPath,
                           TFileOpResult *Result)
 {

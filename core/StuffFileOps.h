@@ -54,6 +54,11 @@ TFileOpResult FileOpResultFromError(int Error, bool IsFolder);
 // EBatchModeError for other modes.
 bool PerformFileOperation(TBatchMode Mode, const QString &SourcePath, const QString &TargetPath,
                           TFileOpResult *Result = nullptr);
+// The same; a rename or move within one folder goes through Folder, which
+// is kept open for the next one (the caller closes it when an operation may
+// have moved that folder).
+bool PerformFileOperation(
+    TBatchMode Mode, const QString &SourcePath, const QString &TargetPath, TFileOpResult *Result, TOpenFolder *Folder);
 
 // Undoes one operation: CurrentPath is what the batch produced, PreviousPath
 // what it was before. Modes 0 and 1 rename back (never replacing); mode 2

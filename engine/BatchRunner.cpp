@@ -283,6 +283,7 @@ struct TBatchRunner::TRunState
     bool HasLastLimit = false;
     bool CollisionFlag = false;
     bool ExtensionChanged = false;
+    TOpenFolder Folder;  // the folder of the last operation, kept open for the next
 };
 
 void TBatchRunner::SetGpsLookupHandler(TRunListLoader Handler)
@@ -418,10 +419,17 @@ void TBatchRunner::RunSteps()
                 strays.append(member);
         }
     }
-    run.WorkList.reserve(count);
-    for (int i = 0; i < count; ++i)
-        for (quint8 n = 0; n < inWork[size_t(i)]; ++n)
-            run.WorkList.append(all.at(i));
+    // Every item once and nothing else: the list itself, shared, not copied.
+    const bool wholeList
+        = strays.isEmpty() && std::all_of(inWork.begin(), inWork.end(), [](quint8 n) { return n == 1; });
+    if (wholeList) {
+        run.WorkList = all;
+    } else {
+        run.WorkList.reserve(count);
+        for (int i = 0; i < count; ++i)
+            for (quint8 n = 0; n < inWork[size_t(i)]; ++n)
+                run.WorkList.append(all.at(i));
+    }
     if (!strays.isEmpty()) {
         run.WorkList.append(strays);
         std::stable_sort(run.WorkList.begin(), run.WorkList.end(),
@@ -963,9 +971,16 @@ void TBatchRunner::RenameItem(TRenInfo *Item, const QString &Target)
     TUndoList *undo = FRun ? FRun->Undo.get() : nullptr;
     if (undo)
         undo->BeginOperation(Item->Filename(), Target);
-    const bool done = PerformFileOperation(BatchMode, Item->Filename(), Target, &result);
+    TOpenFolder *folder = FRun ? &FRun->Folder : nullptr;
+    const bool done = PerformFileOperation(BatchMode, Item->Filename(), Target, &result, folder);
     if (undo)
         undo->EndOperation(done);
+    // A folder that moved (or an entry on the open folder's path, such as a link) may leave
+    // the open folder somewhere its path no longer names.
+    if (folder && !folder->Path().isEmpty()
+        && (!Item->isFile() || folder->Path() == Item->Filename()
+            || (folder->Path().startsWith(Item->Filename()) && folder->Path().at(Item->Filename().size()) == u'/')))
+        folder->Close();
     if (done && !result.Note.isEmpty())
         Item->SetErrorMessage(result.Note);
     if (!done) {

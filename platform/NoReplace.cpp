@@ -270,7 +270,91 @@ int RenameThroughTemp(const QByteArray &From, const QByteArray &To, bool IsFolde
     return Err;
 }
 
+// One path component as the system takes it, into Out (NUL-terminated);
+// false for a name that is not one plain component (empty, ".", "..", a
+// '/', a NUL, U+FFFD) or does not fit.
+template <size_t N> bool EncodeComponent(QStringView Name, char (&Out)[N])
+{
+    if (Name.isEmpty() || Name == u"." || Name == u"..")
+        return false;
+    bool Ascii = true;
+    for (const QChar C : Name) {
+        const char16_t U = C.unicode();
+        if (U == 0 || U == u'/' || U == QChar::ReplacementCharacter)
+            return false;
+        if (U >= 0x80)
+            Ascii = false;
+    }
+    if (Ascii) {
+        if (size_t(Name.size()) >= N)
+            return false;
+        char *D = Out;
+        for (const QChar C : Name)
+            *D++ = char(C.unicode());
+        *D = 0;
+        return true;
+    }
+    const QByteArray Bytes = QFile::encodeName(Name.toString());
+    if (size_t(Bytes.size()) >= N)
+        return false;
+    std::memcpy(Out, Bytes.constData(), size_t(Bytes.size()) + 1);
+    return true;
+}
+
 } // namespace
+
+TOpenFolder::~TOpenFolder()
+{
+    Close();
+}
+
+void TOpenFolder::Close()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+    FFd = -1;
+    FPath.clear();
+}
+
+int TOpenFolder::Descriptor(QStringView Folder)
+{
+    if (FFd >= 0 && FPath == Folder) {
+        if (++FUses < 256)
+            return FFd;
+        // Something outside the batch may have moved it: the path decides.
+        FUses = 0;
+        struct stat St;
+        if (::stat(QFile::encodeName(FPath).constData(), &St) == 0 && St.st_dev == FDevice && St.st_ino == FInode)
+            return FFd;
+    }
+    Close();
+    const QString Path = Folder.toString();
+    const QByteArray P = Native(Path);
+    if (P.isEmpty() || Path.contains(QChar(QChar::ReplacementCharacter)))
+        return -1;
+    const int Fd = NoIntr([&] { return ::open(P.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+    struct stat St;
+    if (Fd < 0)
+        return -1;
+    if (::fstat(Fd, &St) != 0) {
+        ::close(Fd);
+        return -1;
+    }
+    FFd = Fd;
+    FPath = Path;
+    FDevice = St.st_dev;
+    FInode = St.st_ino;
+    FUses = 0;
+    return FFd;
+}
+
+bool NoReplaceRenameInFolder(int Fd, QStringView Name, QStringView NewName)
+{
+    char From[1024], To[1024];
+    if (Fd < 0 || !EncodeComponent(Name, From) || !EncodeComponent(NewName, To) || std::strcmp(From, To) == 0)
+        return false;
+    return ::renameat2(Fd, From, Fd, To, RENAME_NOREPLACE) == 0;
+}
 
 int NoReplaceRename(const QString &Source, const QString &Target, int *XattrError)
 {
@@ -386,8 +470,21 @@ int NoReplaceCopyFile(const QString &Source, const QString &Target)
 
 bool PathEntryExists(const QString &Path)
 {
-    const QByteArray P = Native(Path);
+    // Asked once per item of a batch: a plain ASCII path is handed over from the stack.
+    char Buffer[1024];
     struct stat St;
+    const qsizetype Size = Path.size();
+    if (Size > 0 && Size < qsizetype(sizeof Buffer)) {
+        const char16_t *From = reinterpret_cast<const char16_t *>(Path.constData());
+        qsizetype I = 0;
+        for (; I < Size && From[I] != 0 && From[I] < 0x80; ++I)
+            Buffer[I] = char(From[I]);
+        if (I == Size) {
+            Buffer[I] = 0;
+            return ::lstat(Buffer, &St) == 0;
+        }
+    }
+    const QByteArray P = Native(Path);
     return !P.isEmpty() && ::lstat(P.constData(), &St) == 0;
 }
 

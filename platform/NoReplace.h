@@ -26,6 +26,7 @@
 // - Sources are opened non-blocking: a named pipe is refused, not waited on.
 
 #include <QString>
+#include <QStringView>
 #include <sys/types.h>
 
 // Renames or moves a file or folder to Target; Target must not exist. A
@@ -33,6 +34,40 @@
 // mv does); when some could not be copied the move still stands and
 // XattrError gets the reason (0 otherwise).
 int NoReplaceRename(const QString &Source, const QString &Target, int *XattrError = nullptr);
+
+// A folder held open so that renames inside it skip the walk of its path
+// (a batch renames many names in one folder). It names the folder it was
+// opened on even after that folder moves: whoever renames the folder, or
+// anything on its path, closes it first. Every 256th use checks that the
+// path still names it and opens the path again when not.
+class TOpenFolder
+{
+public:
+    TOpenFolder() = default;
+    ~TOpenFolder();
+    TOpenFolder(const TOpenFolder &) = delete;
+    TOpenFolder &operator=(const TOpenFolder &) = delete;
+
+    // The descriptor of Folder, opened when another folder (or none) is
+    // open; -1 when it cannot be opened or its path is refused.
+    int Descriptor(QStringView Folder);
+    // The folder open now; empty when none.
+    const QString &Path() const { return FPath; }
+    void Close();
+
+private:
+    QString FPath;
+    int FFd = -1;
+    dev_t FDevice = 0;
+    ino_t FInode = 0;
+    int FUses = 0;
+};
+
+// Renames Name to NewName inside the open folder Fd, never replacing. True
+// when done. False leaves everything as it was: NoReplaceRename on the full
+// paths then gives the result (and takes the slow paths: a case-only
+// rename, a file system without RENAME_NOREPLACE, names it does not take).
+bool NoReplaceRenameInFolder(int Fd, QStringView Name, QStringView NewName);
 
 // Copies one regular file to Target; Target must not exist (a dangling
 // symlink counts as existing). Keeps mode and modification time.

@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QFileInfo>
+#include <QMap>
 
 namespace {
 
@@ -159,18 +160,36 @@ TEST_F(FileOps, PerformReportsStatusCodesAndNeverReplaces)
          [](auto &F) { WriteFile(F.P("a"), "A"); WriteFile(F.P("b"), "B"); }, "a", "b", 105},
         {"copy", bmCopy, [](auto &F) { WriteFile(F.P("a"), "A"); }, "a", "out/b", 100},
         {"missing source", bmRename, [](auto &) {}, "gone", "b", 101},
+        {"rename in its folder", bmRename, [](auto &F) { WriteFile(F.P("a"), "A"); }, "a", "b", 100},
+        {"move within its folder", bmMove, [](auto &F) { WriteFile(F.P("a"), "A"); }, "a", "b", 100},
+        {"rename onto its own hard link", bmRename,
+         [](auto &F) {
+             WriteFile(F.P("a"), "A");
+             ::link(N(F.P("a")).constData(), N(F.P("b")).constData());
+         },
+         "a", "b", 105},
         {"same path", bmRename, [](auto &F) { WriteFile(F.P("a"), "A"); }, "a", "a", 100},
         {"folder to another file system", bmMove, [](auto &F) { WriteFile(F.P("d/x"), "X"); }, "d",
          HaveShm ? Shm.path() + "/d" : QString(), 123},
         {"file to another file system", bmMove, [](auto &F) { WriteFile(F.P("f"), "F"); }, "f",
          HaveShm ? Shm.path() + "/f" : QString(), 100},
     };
-    for (const TRow &Row : Rows) {
-        SCOPED_TRACE(Row.Name);
+    // Each case also through an open folder (what a batch does): the same results.
+    TOpenFolder Folder;
+    QMap<QString, QString> Reasons;
+    const size_t Count = std::size(Rows);
+    for (size_t Case = 0; Case < 2 * Count; ++Case) {
+        const bool Through = Case >= Count;
+        const TRow &Row = Rows[Case % Count];
+        SCOPED_TRACE(std::string(Row.Name) + (Through ? " (open folder)" : ""));
         if (Row.Target.isEmpty())
             continue;   // no tmpfs here
         QDir(Dir.path()).removeRecursively();
         QDir().mkpath(Dir.path());
+        if (Shm.isValid()) {
+            QDir(Shm.path()).removeRecursively();
+            QDir().mkpath(Shm.path());
+        }
         Row.Setup(*this);
         const QString From = P(QString::fromUtf8(Row.Source));
         const QString To = Row.Target.startsWith('/') ? Row.Target : P(Row.Target);
@@ -179,7 +198,12 @@ TEST_F(FileOps, PerformReportsStatusCodesAndNeverReplaces)
         const QByteArray SourceBytes = Bytes(From);
         const QByteArray TargetBytes = ReadFile(To);
         TFileOpResult R;
-        const bool Ok = PerformFileOperation(Row.Mode, From, To, &R);
+        const bool Ok = Through ? PerformFileOperation(Row.Mode, From, To, &R, &Folder)
+                                : PerformFileOperation(Row.Mode, From, To, &R);
+        Folder.Close();   // the next case makes the folder again
+        if (Through)
+            EXPECT_EQ(R.SystemText, Reasons.value(QString::fromUtf8(Row.Name)));
+        Reasons[QString::fromUtf8(Row.Name)] = R.SystemText;
         EXPECT_EQ(Ok, Row.Status == 100);
         EXPECT_EQ(R.StatusCode, Row.Status) << R.SystemText.toStdString();
         EXPECT_EQ(R.Message.isEmpty(), Ok);

@@ -812,6 +812,79 @@ TEST_F(BatchRunnerSafetyTest, ChildFoldersAreRenamedBeforeTheirParents)
     EXPECT_FALSE(QFileInfo::exists(Root + QStringLiteral("d_r")));
 }
 
+// Renames in one folder go through it held open: a folder renamed by an
+// earlier item (children first) still leaves every later item at its path.
+TEST_F(BatchRunnerSafetyTest, FoldersRenamedInTheBatchLeaveLaterItemsRight)
+{
+    AddFile(QStringLiteral("D/a"));
+    AddFile(QStringLiteral("D/b"));
+    TRenInfo *d = AddFolder(QStringLiteral("D"));
+    AddFile(QStringLiteral("G/c"));
+    TRenInfo *g = AddFolder(QStringLiteral("G"));
+    Map.NewNames = {{QStringLiteral("a"), QStringLiteral("a2")}, {QStringLiteral("b"), QStringLiteral("b2")},
+                    {QStringLiteral("c"), QStringLiteral("c2")}, {QStringLiteral("D"), QStringLiteral("E")},
+                    {QStringLiteral("G"), QStringLiteral("D")}};
+    Runner.Run(false);
+    EXPECT_EQ(Runner.ErrorCount, 0);
+    EXPECT_EQ(d->ErrorCode(), scOk);
+    EXPECT_EQ(g->ErrorCode(), scOk);
+    EXPECT_EQ(Content(QStringLiteral("E/a2")), QStringLiteral("D/a"));
+    EXPECT_EQ(Content(QStringLiteral("E/b2")), QStringLiteral("D/b"));
+    EXPECT_EQ(Content(QStringLiteral("D/c2")), QStringLiteral("G/c"));
+    EXPECT_FALSE(QFileInfo::exists(Root + QStringLiteral("G")));
+}
+
+// Moves the one item of a name to another folder.
+class TMoveOneMethod : public TStubMethod
+{
+public:
+    QString Name, Folder;
+
+    QString GetDisplayName() const override { return QStringLiteral("Move one"); }
+    QString GetMethodId() const override { return QStringLiteral("testmoveone"); }
+    void Apply(const TRenInfoList &Items, bool) override
+    {
+        for (TRenInfo *item : Items)
+            if (item->Filename().endsWith(u'/' + Name))
+                item->SetNewPath(Folder);
+    }
+};
+
+// An item listed through a link stays what its path names: once the link,
+// or the folder it points to, has moved in the batch, a later item under
+// the link's path is not found (and its file is left alone), as with paths.
+TEST_F(BatchRunnerSafetyTest, ItemsUnderAMovedLinkAreNotFound)
+{
+    TMoveOneMethod moveOne;
+    moveOne.Folder = Root + QStringLiteral("away/");
+    Runner.Methods = {&Map, &moveOne};
+    Runner.BatchMode = bmMove;
+    Map.NewNames = {{QStringLiteral("e"), QStringLiteral("e2")}, {QStringLiteral("f"), QStringLiteral("f2")}};
+    for (const bool MoveLink : {true, false}) {
+        SCOPED_TRACE(MoveLink ? "the link moves" : "the folder it points to moves");
+        List.Clear();
+        QDir(Root + QStringLiteral("T")).removeRecursively();
+        QDir(Root + QStringLiteral("away")).removeRecursively();
+        QFile::remove(Root + QStringLiteral("L"));
+        QDir(Root + QStringLiteral("L")).removeRecursively();   // the folder a failed move made
+        WriteFile(QStringLiteral("T/e"));
+        WriteFile(QStringLiteral("T/f"));
+        ASSERT_TRUE(QFile::link(Root + QStringLiteral("T"), Root + QStringLiteral("L")));
+        moveOne.Name = MoveLink ? QStringLiteral("L") : QStringLiteral("T");
+        TRenInfo *e = AddItem(Root + QStringLiteral("L/e"), true, true);
+        TRenInfo *moved = MoveLink ? AddItem(Root + QStringLiteral("L"), true, true) : AddFolder(QStringLiteral("T"));
+        TRenInfo *f = AddItem(Root + QStringLiteral("L/f"), true, true);
+        Runner.Run(false);
+        EXPECT_EQ(e->ErrorCode(), scOk);
+        EXPECT_EQ(moved->ErrorCode(), scOk);
+        EXPECT_EQ(f->ErrorCode(), scSourceNotFound);
+        const QString folder = MoveLink ? QStringLiteral("T/") : QStringLiteral("away/T/");
+        EXPECT_EQ(Content(folder + QStringLiteral("e2")), QStringLiteral("T/e"));
+        EXPECT_EQ(Content(folder + QStringLiteral("f")), QStringLiteral("T/f"));
+        EXPECT_FALSE(QFileInfo::exists(Root + folder + QStringLiteral("f2")));
+    }
+}
+
 // The preview shows what the batch would meet: a copy onto its own source
 // exists already, and a name read back as U+FFFD is never acted on.
 TEST_F(BatchRunnerSafetyTest, PreviewRefusesCopiesOntoThemselvesAndLossyNames)

@@ -389,4 +389,55 @@ TEST_F(NoReplaceFolder, EntryTestsAndLimits)
     EXPECT_EQ(MakeFolderPath(P("f/sub")), ENOTDIR);
 }
 
+// Renames inside an open folder: done only where nothing is replaced and the
+// names are plain; every refusal leaves both sides as they were.
+TEST_F(NoReplaceFolder, RenamesInsideAnOpenFolder)
+{
+    WriteFile(P("d/a"), "alpha");
+    WriteFile(P("d/b"), "beta");
+    TOpenFolder Folder;
+    const int Fd = Folder.Descriptor(P("d"));
+    ASSERT_GE(Fd, 0);
+    EXPECT_EQ(Folder.Path(), P("d"));
+    EXPECT_EQ(Folder.Descriptor(P("d")), Fd) << "kept open for the next rename";
+
+    EXPECT_TRUE(NoReplaceRenameInFolder(Fd, u"a", QString::fromUtf8("\xC3\xA9t\xC3\xA9")));
+    EXPECT_EQ(ReadFile(P(QString::fromUtf8("d/\xC3\xA9t\xC3\xA9"))), "alpha");
+    EXPECT_FALSE(Exists(P("d/a")));
+
+    const QString Refused[] = {QStringLiteral("b"), QStringLiteral("x/y"), QStringLiteral(".."), QString(),
+                               QStringLiteral("c") + QChar(0), QString(QChar(QChar::ReplacementCharacter)),
+                               QString(2000, u'n')};
+    for (const QString &To : Refused) {
+        SCOPED_TRACE(To.left(8).toStdString());
+        EXPECT_FALSE(NoReplaceRenameInFolder(Fd, QString::fromUtf8("\xC3\xA9t\xC3\xA9"), To));
+    }
+    EXPECT_FALSE(NoReplaceRenameInFolder(Fd, u"gone", u"c"));
+    EXPECT_FALSE(NoReplaceRenameInFolder(-1, u"b", u"c"));
+    EXPECT_EQ(ReadFile(P("d/b")), "beta");
+    EXPECT_EQ(QDir(P("d")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 2);
+
+    EXPECT_EQ(Folder.Descriptor(P("missing")), -1);
+    EXPECT_TRUE(Folder.Path().isEmpty());
+    EXPECT_EQ(Folder.Descriptor(P("d") + QChar(0)), -1);
+}
+
+// A folder moved behind the open folder's back: within 256 uses its path
+// names the folder now there again.
+TEST_F(NoReplaceFolder, OpenFolderFollowsItsPathAfterAMove)
+{
+    WriteFile(P("d/a"), "first");
+    TOpenFolder Folder;
+    ASSERT_GE(Folder.Descriptor(P("d")), 0);
+    ASSERT_EQ(::rename(N(P("d")).constData(), N(P("moved")).constData()), 0);
+    WriteFile(P("d/a"), "second");
+    int Fd = -1;
+    for (int I = 0; I < 256; ++I)
+        Fd = Folder.Descriptor(P("d"));
+    ASSERT_GE(Fd, 0);
+    EXPECT_TRUE(NoReplaceRenameInFolder(Fd, u"a", u"b"));
+    EXPECT_EQ(ReadFile(P("d/b")), "second");
+    EXPECT_EQ(ReadFile(P("moved/a")), "first");
+}
+
 } // namespace
