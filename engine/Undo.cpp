@@ -869,7 +869,10 @@ QString StoppedText()
 // fault at each first store (the lines are the batch's own cost).
 void Prefault(char *From, qint64 Size)
 {
-    (void)::madvise(From, size_t(Size), MADV_POPULATE_WRITE);
+    static const quintptr Page = quintptr(::sysconf(_SC_PAGESIZE));
+    const quintptr Start = quintptr(From) & ~(Page - 1);
+    (void)::madvise(reinterpret_cast<void *>(Start), size_t(quintptr(From) + quintptr(Size) - Start),
+                    MADV_POPULATE_WRITE);
 }
 
 } // namespace
@@ -1005,15 +1008,19 @@ void TUndoList::ReleaseJournal()
     }
 }
 
+void TUndoList::ReserveJournalRoomOrStop(qint64 Need)
+{
+    try {
+        ReserveJournalRoom(Need);
+    } catch (const EUndoError &E) {
+        throw EUndoError(E.Message() + StoppedText());
+    }
+}
+
 void TUndoList::WriteJournal(const QByteArray &Line)
 {
-    const QString Stopped = StoppedText();
     if (FJournalMap) {
-        try {
-            ReserveJournalRoom(Line.size());   // a line longer than the room kept ahead
-        } catch (const EUndoError &E) {
-            throw EUndoError(E.Message() + Stopped);
-        }
+        ReserveJournalRoomOrStop(Line.size());   // a line longer than the room kept ahead
         // The line's end comes last: a line without its '\n' reads as cut
         // short, so its text must be in place before the '\n' is.
         char *To = FJournalMap + FJournalSize;
@@ -1025,14 +1032,10 @@ void TUndoList::WriteJournal(const QByteArray &Line)
         if (Err != 0)
             throw EUndoError(
                 QStringLiteral("The undo record could not be written (%1: %2)").arg(FJournalPath, ErrnoText(Err))
-                + Stopped);
+                + StoppedText());
     }
     FJournalSize += qint64(Line.size());
-    try {
-        ReserveJournalRoom();
-    } catch (const EUndoError &E) {
-        throw EUndoError(E.Message() + Stopped);
-    }
+    ReserveJournalRoomOrStop();
 }
 
 void TUndoList::BeginOperation(const QString &Old, const QString &New)
@@ -1044,9 +1047,17 @@ void TUndoList::BeginOperation(const QString &Old, const QString &New)
     const bool Live = JournalLive();
     FPendingKeep = !Live || Old.isEmpty() || New.isEmpty();
     if (Live) {
-        // One buffer for every line (no allocation per operation), filled in one pass.
-        FLine.resize((Old.size() + New.size()) * 6 + 8);
-        char *const Begin = FLine.data();
+        // Filled in one pass, straight into the mapped journal (else into one
+        // buffer for every line): no allocation and no copy per operation.
+        const qsizetype Max = (Old.size() + New.size()) * 6 + 8;
+        char *Begin = nullptr;
+        if (FJournalMap) {
+            ReserveJournalRoomOrStop(Max);
+            Begin = FJournalMap + FJournalSize;
+        } else {
+            FLine.resize(Max);
+            Begin = FLine.data();
+        }
         char *D = Begin;
         *D++ = '[';
         D = PutJsonString(D, Old);
@@ -1055,26 +1066,40 @@ void TUndoList::BeginOperation(const QString &Old, const QString &New)
             FLineSplit = D - Begin;
             D = PutJsonString(D, New);
         }
+        FLineAt = FJournalSize;
         if (D) {
             *D++ = ']';
-            *D++ = '\n';
-            FLine.resize(D - Begin);
+            FLineSize = D - Begin + 1;
+            if (FJournalMap) {
+                // As in WriteJournal: the '\n' after the rest of the line.
+                std::atomic_thread_fence(std::memory_order_release);
+                *D = '\n';
+                FJournalSize += FLineSize;
+                ReserveJournalRoomOrStop();
+            } else {
+                *D = '\n';
+                FLine.resize(FLineSize);
+                WriteJournal(FLine);
+            }
         } else {
-            // A lone surrogate: its line cannot give the path back.
+            // A lone surrogate: its line cannot give the path back. The part
+            // stored already goes back to zeros (the journal's end).
+            if (FJournalMap)
+                std::memset(Begin, 0, size_t(Max));
             FLine = "[";
             AppendJsonString(FLine, Old);
             FLine += ',';
             FLineSplit = FLine.size();
             AppendJsonString(FLine, New);
             FLine += "]\n";
+            FLineSize = FLine.size();
             FPendingKeep = true;
+            WriteJournal(FLine);
         }
-        if (FLine.size() > INT_MAX)
+        if (FLineSize > INT_MAX)
             FPendingKeep = true;
         if (FPendingKeep)
             StopStreaming();   // the list then holds what the lines do not
-        FLineAt = FJournalSize;
-        WriteJournal(FLine);
     }
     FPending = true;
     if (FPendingKeep) {
@@ -1095,7 +1120,7 @@ void TUndoList::EndOperation(bool Done)
             FPendingNew.clear();
         } else {
             // Kept as the place of its line; its item is made when the list is first asked for it.
-            FPairs.append({FLineAt, int(FLineSplit - 2), int(FLine.size() - 2 - FLineSplit)});
+            FPairs.append({FLineAt, int(FLineSplit - 2), int(FLineSize - 2 - FLineSplit)});
         }
         ++FUnsaved;
     } else if (JournalLive()) {

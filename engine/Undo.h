@@ -179,6 +179,8 @@ private:
     bool JournalLive() const { return FJournalFd >= 0 && !FJournalPath.isEmpty(); }
     // Room for Need more bytes (0: the room always kept ahead).
     void ReserveJournalRoom(qint64 Need = 0);
+    // The same, raising the batch's stop.
+    void ReserveJournalRoomOrStop(qint64 Need = 0);
     void WriteJournal(const QByteArray &Line);
     // The list no longer equals the journal's done pairs: the record is written whole at the end.
     void StopStreaming();
@@ -208,8 +210,9 @@ private:
     bool FPending = false;         // an operation begun and not ended
     bool FPendingKeep = false;     // the pending pair is kept as its two paths, not as its line
     QString FPendingOld, FPendingNew;
-    QByteArray FLine;              // the journal line being written
-    qsizetype FLineSplit = 0;      // where the new path starts in FLine
+    QByteArray FLine;              // the journal line being written, when not stored in place
+    qsizetype FLineSplit = 0;      // where the new path starts in the line being written
+    qsizetype FLineSize = 0;       // its size, '\n' included
     qint64 FLineAt = 0;            // where FLine starts in the journal
     std::unique_ptr<TRecordWriter> FWriter;   // streams the finished record while the batch runs
 };
