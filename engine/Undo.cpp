@@ -22,12 +22,12 @@
 #include <climits>
 #include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -123,7 +123,7 @@ TUndoList::TUndoList() = default;
 TUndoList::~TUndoList()
 {
     FWriter.reset();
-    FPairs.clear();   // their journal stays as it is, for a later recovery
+    FPairs.clear();  // their journal stays as it is, for a later recovery
     CloseJournal(false);
     Clear();
 }
@@ -167,7 +167,7 @@ void TUndoList::Clear()
     FItems.clear();
     FPairs.clear();
     if (!JournalLive())
-        ReleaseJournal();   // kept only for the pairs' text
+        ReleaseJournal();  // kept only for the pairs' text
     FUnsaved = 0;
 }
 
@@ -336,9 +336,8 @@ QByteArray RecordHead(const QString &DateText, quint8 UndoType, TBatchMode Mode)
     QByteArray Text;
     Text.reserve(Piece + 4096);
     Text += "{\n  \"type\": \"undo\",\n  \"datetime\": ";
-    AppendJsonString(Text, DateText.isEmpty()
-                               ? QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                               : DateText);
+    AppendJsonString(Text,
+        DateText.isEmpty() ? QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : DateText);
     Text += ",\n  \"program\": \"Nimbrel 4.13\",\n  \"version\": 4130000,\n  \"undotype\": ";
     AppendJsonString(Text, TUndoList::UndoTypeToStr(UndoType));
     Text += ",\n  \"batchmode\": ";
@@ -358,8 +357,8 @@ const char *RecordTail(qint64 Pairs)
 }
 
 // One pair from the two JSON strings (quotes included) of its journal line.
-void AppendPairText(QByteArray &Text, bool First, const char *Old, qsizetype OldSize, const char *New,
-                    qsizetype NewSize)
+void AppendPairText(
+    QByteArray &Text, bool First, const char *Old, qsizetype OldSize, const char *New, qsizetype NewSize)
 {
     const qsizetype At = Text.size();
     Text.resize(At + qsizetype(sizeof PairOpen + sizeof PairMiddle + sizeof PairClose) - 3 + OldSize + NewSize);
@@ -389,7 +388,11 @@ void PutPieces(TAtomicFile &File, const QByteArray &Text)
 class TJournalText
 {
 public:
-    TJournalText(const char *Map, int Fd) : FMap(Map), FFd(Fd) {}
+    TJournalText(const char *Map, int Fd)
+        : FMap(Map)
+        , FFd(Fd)
+    {
+    }
 
     // Size bytes from Offset on; null when they cannot be read.
     const char *At(qint64 Offset, qsizetype Size)
@@ -422,7 +425,7 @@ private:
     QByteArray FBlock;
 };
 
-} // namespace
+}  // namespace
 
 // Streams the finished record while the batch runs: a thread of its own
 // reads the journal's settled lines (those of ended operations) as they
@@ -518,8 +521,8 @@ private:
             if (Stopping)
                 return;
             std::unique_lock<std::mutex> Lock(FMutex);
-            FWake.wait_for(Lock, std::chrono::milliseconds(2),
-                           [this] { return FStop.load(std::memory_order_acquire); });
+            FWake.wait_for(
+                Lock, std::chrono::milliseconds(2), [this] { return FStop.load(std::memory_order_acquire); });
         }
     }
 
@@ -559,7 +562,7 @@ private:
             if (!Nl)
                 break;
             const qsizetype End = Nl - B, Next = End + 1;
-            if (B[Pos] == '"') {   // a cancelling line, its pair gone with it
+            if (B[Pos] == '"') {  // a cancelling line, its pair gone with it
                 Pos = Next;
                 continue;
             }
@@ -569,15 +572,26 @@ private:
                 const auto *Nl2 = static_cast<const char *>(std::memchr(B + Next, '\n', size_t(Size - Next)));
                 if (!Nl2)
                     break;
-                Pos = Nl2 - B + 1;   // cancelled
+                Pos = Nl2 - B + 1;  // cancelled
                 continue;
             }
             if (Next == Size && !AtSettledEnd)
                 break;
-            // The old path's closing quote; inside, a quote is always escaped.
+            // The old path's closing quote: the first not escaped (after an
+            // even number of backslashes).
             qsizetype Q = Pos + 2;
-            while (Q < End && B[Q] != '"')
-                Q += B[Q] == '\\' ? 2 : 1;
+            for (;;) {
+                const auto *Quote = static_cast<const char *>(std::memchr(B + Q, '"', size_t(End - Q)));
+                Q = Quote ? Quote - B : End;
+                if (!Quote)
+                    break;
+                qsizetype Back = Q;
+                while (B[Back - 1] == '\\')
+                    --Back;
+                if ((Q - Back) % 2 == 0)
+                    break;
+                ++Q;
+            }
             if (Q + 5 > End || B[Q + 1] != ',' || B[Q + 2] != '"' || B[End - 1] != ']' || B[End - 2] != '"')
                 return false;
             AppendPairText(FText, FPairs == 0, B + Pos + 1, Q + 1 - (Pos + 1), B + Q + 2, End - 1 - (Q + 2));
@@ -593,11 +607,11 @@ private:
     }
 
     TAtomicFile FFile;
-    int FFd = -1;              // the journal, read with pread
-    qint64 FRead;              // journal bytes read
-    QByteArray FBuffer;        // read and not yet taken (from FRead - its size on)
-    QByteArray FText;          // for the file
-    qint64 FPairs = 0;         // pairs written
+    int FFd = -1;  // the journal, read with pread
+    qint64 FRead;  // journal bytes read
+    QByteArray FBuffer;  // read and not yet taken (from FRead - its size on)
+    QByteArray FText;  // for the file
+    qint64 FPairs = 0;  // pairs written
     std::atomic<qint64> FSettled;
     std::atomic<bool> FFailed {false};
     std::atomic<bool> FStop {false};
@@ -639,7 +653,8 @@ void TUndoList::SaveToFile(const QString &Path)
         for (const TPairText &Pair : std::as_const(FPairs)) {
             const char *Line = Journal.At(Pair.Line, 3 + qsizetype(Pair.OldSize) + Pair.NewSize);
             if (!Line)
-                throw EUndoError(QStringLiteral("Could not write undo file: %1 (its journal cannot be read)").arg(Path));
+                throw EUndoError(
+                    QStringLiteral("Could not write undo file: %1 (its journal cannot be read)").arg(Path));
             AppendPairText(Text, N++ == 0, Line + 1, Pair.OldSize, Line + 2 + Pair.OldSize, Pair.NewSize);
             Spill();
         }
@@ -781,10 +796,10 @@ QString TUndoList::ReserveFile(const QString &Folder, qint64 Seconds)
                 OpenJournal();
                 if (Count() == 0) {
                     try {
-                        FWriter = std::make_unique<TRecordWriter>(Path, FJournalFd, FJournalSize,
-                                                                  RecordHead(FDateText, UndoType, BatchMode));
+                        FWriter = std::make_unique<TRecordWriter>(
+                            Path, FJournalFd, FJournalSize, RecordHead(FDateText, UndoType, BatchMode));
                     } catch (const std::exception &) {
-                        FWriter.reset();   // the record is then written whole at the end
+                        FWriter.reset();  // the record is then written whole at the end
                     }
                 }
             } catch (...) {
@@ -871,8 +886,8 @@ void Prefault(char *From, qint64 Size)
 {
     static const quintptr Page = quintptr(::sysconf(_SC_PAGESIZE));
     const quintptr Start = quintptr(From) & ~(Page - 1);
-    (void)::madvise(reinterpret_cast<void *>(Start), size_t(quintptr(From) + quintptr(Size) - Start),
-                    MADV_POPULATE_WRITE);
+    (void)::madvise(
+        reinterpret_cast<void *>(Start), size_t(quintptr(From) + quintptr(Size) - Start), MADV_POPULATE_WRITE);
 }
 
 } // namespace
@@ -1020,7 +1035,7 @@ void TUndoList::ReserveJournalRoomOrStop(qint64 Need)
 void TUndoList::WriteJournal(const QByteArray &Line)
 {
     if (FJournalMap) {
-        ReserveJournalRoomOrStop(Line.size());   // a line longer than the room kept ahead
+        ReserveJournalRoomOrStop(Line.size());  // a line longer than the room kept ahead
         // The line's end comes last: a line without its '\n' reads as cut
         // short, so its text must be in place before the '\n' is.
         char *To = FJournalMap + FJournalSize;
@@ -1099,7 +1114,7 @@ void TUndoList::BeginOperation(const QString &Old, const QString &New)
         if (FLineSize > INT_MAX)
             FPendingKeep = true;
         if (FPendingKeep)
-            StopStreaming();   // the list then holds what the lines do not
+            StopStreaming();  // the list then holds what the lines do not
     }
     FPending = true;
     if (FPendingKeep) {
@@ -1115,7 +1130,7 @@ void TUndoList::EndOperation(bool Done)
     FPending = false;
     if (Done) {
         if (FPendingKeep) {
-            AddItem(FPendingOld, FPendingNew);   // raises for a blank path
+            AddItem(FPendingOld, FPendingNew);  // raises for a blank path
             FPendingOld.clear();
             FPendingNew.clear();
         } else {
@@ -1156,7 +1171,7 @@ void TUndoList::Flush()
     else if (FUnsaved > 0 || JournalLive())
         SaveToFile(FileName);
     CloseJournal(true);
-    FDateText.clear();   // a later save carries the time it is written
+    FDateText.clear();  // a later save carries the time it is written
 }
 
 void TUndoList::MakeItems() const
@@ -1273,7 +1288,7 @@ int TUndoList::RecoverJournals(const QString &Folder)
 {
     QDir Dir(Folder);
     int Done = 0;
-    qint64 LastWritten = -1;   // the newest of the journals taken
+    qint64 LastWritten = -1;  // the newest of the journals taken
     const QStringList Names = Dir.entryList({QStringLiteral("*.journal")}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString &Name : Names) {
         const QString Path = Dir.filePath(Name);
