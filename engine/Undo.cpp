@@ -1308,11 +1308,11 @@ int TUndoList::RecoverJournals(const QString &Folder)
             continue;
         }
         const QByteArray Bytes = File.read(MaxUndoFileSize + 1);
-        LastWritten = std::max(LastWritten, qint64(St.st_mtime));
         TUndoList Journal;
         QString LastOld, LastNew;
         if (!ReadJournal(Bytes, Journal, &LastOld, &LastNew))
             continue;   // not ours: keep it
+        LastWritten = std::max(LastWritten, qint64(St.st_mtime));
         if (!LastNew.isEmpty() && PathEntryExists(LastNew)
             && (Journal.BatchMode == bmCopy || !PathEntryExists(LastOld)))
             Journal.Add(LastOld, LastNew);

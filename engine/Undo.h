@@ -128,16 +128,18 @@ public:
     // The undo folder of the data folder ("UndoLists").
     QString ReserveFile();
     // Writes the operation Old -> New to the journal before it is performed.
-    // Raises EUndoError when it cannot be written or no room is left: the
-    // batch must then stop without performing it.
+    // Raises EUndoError when it cannot be written, no room is left or the
+    // streamed record could not be written: the batch must then stop
+    // without performing it.
     void BeginOperation(const QString &Old, const QString &New);
     // After the operation: Done adds the pair to the list; otherwise the
     // journal line is cancelled. Raises EUndoError as above.
     void EndOperation(bool Done);
     // BeginOperation and EndOperation(true) for an operation done already.
     void Record(const QString &Old, const QString &New);
-    // Writes the whole record to FileName, then removes the journal.
-    // Raises EUndoError (the journal then stays for a later recovery).
+    // Puts the whole record in place at FileName (streamed while the batch
+    // ran, or written now), then removes the journal. Raises EUndoError
+    // (the journal then stays for a later recovery).
     void Flush();
 
     // The journal that belongs to a record file ("N.json" -> "N.journal").
