@@ -131,7 +131,7 @@ void BM_RenameWithUndoRecord(benchmark::State &State)
         return;
     }
     double PlainSecs = 0, RecordedSecs = 0;
-    std::vector<double> Costs, CpuCosts;
+    std::vector<double> Costs, CpuCosts, PerPair;
     for (auto _ : State) {
         QTemporaryDir Dir(QStringLiteral("/dev/shm/nimbrel-bench-XXXXXX"));
         const QStringList Plain = MakeFiles(Dir.path() + "/plain", "f", Count);
@@ -181,14 +181,16 @@ void BM_RenameWithUndoRecord(benchmark::State &State)
         PlainSecs += P;
         RecordedSecs += R;
         Costs.push_back((R - P) / P * 100);
+        PerPair.push_back((R - P) * 1e6 / Count);
     }
     const double Cost = Median(Costs);
     State.counters["undo_cost_percent"] = Cost;
     State.counters["undo_cost_cpu_percent"] = Median(CpuCosts);
-    std::printf("%d files: rename %.1f ms, rename + undo record %.1f ms, undo record costs %.1f %% (median of %zu; "
-                "in CPU time %.1f %%)\n",
+    State.counters["undo_us_per_pair"] = Median(PerPair);
+    std::printf("%d files: rename %.1f ms, rename + undo record %.1f ms, undo record costs %.1f %%, %.2f us per pair "
+                "(medians of %zu; in CPU time %.1f %%)\n",
                 Count, PlainSecs * 1000 / State.iterations(), RecordedSecs * 1000 / State.iterations(), Cost,
-                Costs.size(), Median(CpuCosts));
+                Median(PerPair), Costs.size(), Median(CpuCosts));
 }
 
 BENCHMARK(BM_RenameWithUndoRecord)->Arg(FileCount())->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -18,12 +18,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -118,24 +122,22 @@ TUndoList::TUndoList() = default;
 
 TUndoList::~TUndoList()
 {
+    FWriter.reset();
+    FPairs.clear();  // their journal stays as it is, for a later recovery
     CloseJournal(false);
     Clear();
 }
 
 void TUndoList::Add(const QString &Old, const QString &New)
 {
-    MakeItems();
-    FItems.append(new TUndoItem(Old, New));
+    StopStreaming();
+    AddItem(Old, New);
 }
 
-void TUndoList::MakeItems() const
+void TUndoList::AddItem(const QString &Old, const QString &New)
 {
-    if (FRecorded.isEmpty())
-        return;
-    FItems.reserve(FItems.size() + FRecorded.size() / 2);
-    for (qsizetype I = 0; I + 1 < FRecorded.size(); I += 2)
-        FItems.append(new TUndoItem(FRecorded.at(I), FRecorded.at(I + 1)));
-    FRecorded.clear();
+    MakeItems();
+    FItems.append(new TUndoItem(Old, New));
 }
 
 TUndoItem *TUndoList::GetItem(int Index) const
@@ -146,29 +148,26 @@ TUndoItem *TUndoList::GetItem(int Index) const
 
 int TUndoList::Count() const
 {
-    return int(FItems.size() + FRecorded.size() / 2);
+    return int(FItems.size() + FPairs.size());
 }
 
 void TUndoList::Delete(int Index)
 {
+    StopStreaming();
     MakeItems();
     delete FItems.takeAt(Index);
-    DropPairsText();
-}
-
-void TUndoList::DropPairsText()
-{
-    FPairs = QList<TPairText>();
 }
 
 void TUndoList::Clear()
 {
+    StopStreaming();
     FileName.clear();
     FDateText.clear();
     qDeleteAll(FItems);
     FItems.clear();
-    FRecorded.clear();
-    DropPairsText();
+    FPairs.clear();
+    if (!JournalLive())
+        ReleaseJournal();  // kept only for the pairs' text
     FUnsaved = 0;
 }
 
@@ -329,77 +328,338 @@ void AppendJsonString(QByteArray &Out, const QString &Text)
 
 } // namespace
 
+namespace {
+
+// The record up to its first pair, in the library's two-space layout.
+QByteArray RecordHead(const QString &DateText, quint8 UndoType, TBatchMode Mode)
+{
+    QByteArray Text;
+    Text.reserve(Piece + 4096);
+    Text += "{\n  \"type\": \"undo\",\n  \"datetime\": ";
+    AppendJsonString(Text,
+        DateText.isEmpty() ? QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : DateText);
+    Text += ",\n  \"program\": \"Nimbrel 4.13\",\n  \"version\": 4130000,\n  \"undotype\": ";
+    AppendJsonString(Text, TUndoList::UndoTypeToStr(UndoType));
+    Text += ",\n  \"batchmode\": ";
+    AppendJsonString(Text, BatchModeToKey(Mode));
+    Text += ",\n  \"files\": [";
+    return Text;
+}
+
+constexpr char PairOpen[] = ",\n    {\n      \"oldfilename\": ";
+constexpr char PairMiddle[] = ",\n      \"newfilename\": ";
+constexpr char PairClose[] = "\n    }";
+
+// The end of the record after Pairs pairs.
+const char *RecordTail(qint64 Pairs)
+{
+    return Pairs == 0 ? "]\n}" : "\n  ]\n}";
+}
+
+// One pair from the two JSON strings (quotes included) of its journal line.
+void AppendPairText(
+    QByteArray &Text, bool First, const char *Old, qsizetype OldSize, const char *New, qsizetype NewSize)
+{
+    const qsizetype At = Text.size();
+    Text.resize(At + qsizetype(sizeof PairOpen + sizeof PairMiddle + sizeof PairClose) - 3 + OldSize + NewSize);
+    char *D = Text.data() + At;
+    const auto Copy = [&D](const char *From, qsizetype Size) {
+        std::memcpy(D, From, size_t(Size));
+        D += Size;
+    };
+    // The first pair has no comma.
+    Copy(PairOpen + (First ? 1 : 0), qsizetype(sizeof PairOpen) - (First ? 2 : 1));
+    Copy(Old, OldSize);
+    Copy(PairMiddle, sizeof PairMiddle - 1);
+    Copy(New, NewSize);
+    Copy(PairClose, sizeof PairClose - 1);
+    Text.resize(D - Text.constData());
+}
+
+// Text to File in pieces no larger than the writer's buffer (a larger one it would copy whole).
+void PutPieces(TAtomicFile &File, const QByteArray &Text)
+{
+    for (qsizetype At = 0; At < Text.size(); At += Piece)
+        File.Write(QByteArrayView(Text.constData() + At, std::min(Piece, Text.size() - At)));
+}
+
+// The text of pairs' journal lines, asked for in the journal's order: from
+// its mapping, or read in blocks.
+class TJournalText
+{
+public:
+    TJournalText(const char *Map, int Fd)
+        : FMap(Map)
+        , FFd(Fd)
+    {
+    }
+
+    // Size bytes from Offset on; null when they cannot be read.
+    const char *At(qint64 Offset, qsizetype Size)
+    {
+        if (FMap)
+            return FMap + Offset;
+        if (Offset < FStart || Offset + Size > FStart + FBlock.size()) {
+            FStart = Offset;
+            FBlock.resize(std::max(Size, qsizetype(256) << 10));
+            qsizetype Got = 0;
+            while (Got < FBlock.size()) {
+                const ssize_t N = ::pread(FFd, FBlock.data() + Got, size_t(FBlock.size() - Got), Offset + Got);
+                if (N < 0 && errno == EINTR)
+                    continue;
+                if (N <= 0)
+                    break;
+                Got += N;
+            }
+            FBlock.truncate(Got);
+            if (Got < Size)
+                return nullptr;
+        }
+        return FBlock.constData() + (Offset - FStart);
+    }
+
+private:
+    const char *FMap;
+    int FFd;
+    qint64 FStart = 0;
+    QByteArray FBlock;
+};
+
+}  // namespace
+
+// Streams the finished record while the batch runs: a thread of its own
+// reads the journal's settled lines (those of ended operations) as they
+// come and writes their pairs to the record's temporary file, so the batch
+// never waits on it but at the end.
+class TUndoList::TRecordWriter
+{
+public:
+    // Raises EAtomicFileError when the temporary file cannot be made.
+    TRecordWriter(const QString &Path, int JournalFd, qint64 From, QByteArray Head)
+        : FFile(Path)
+        , FRead(From)
+        , FText(std::move(Head))
+        , FSettled(From)
+    {
+        FFile.Open();
+        FFd = ::fcntl(JournalFd, F_DUPFD_CLOEXEC, 0);
+        if (FFd < 0)
+            throw EAtomicFileError(QStringLiteral("Could not read undo journal"), errno);
+        try {
+            FThread = std::thread([this] { Run(); });
+        } catch (const std::exception &) {
+            ::close(FFd);
+            throw EAtomicFileError(QStringLiteral("Could not start the undo record's writer"), EAGAIN);
+        }
+    }
+    // Without Finish the temporary file is dropped.
+    ~TRecordWriter()
+    {
+        Stop();
+        ::close(FFd);
+    }
+    TRecordWriter(const TRecordWriter &) = delete;
+    TRecordWriter &operator=(const TRecordWriter &) = delete;
+
+    const QString &Path() const { return FFile.Path(); }
+    // The journal's lines up to End belong to ended operations.
+    void Settle(qint64 End) { FSettled.store(End, std::memory_order_release); }
+    bool Failed() const { return FFailed.load(std::memory_order_acquire); }
+    // Only once Failed.
+    const QString &Error() const { return FError; }
+
+    // Waits for the thread; when it wrote exactly Pairs pairs, writes the end
+    // and puts the file in place. False (the file dropped) when it failed or
+    // its pairs are not the list's. Raises EAtomicFileError.
+    bool Finish(qint64 Pairs)
+    {
+        Stop();
+        if (Failed() || FPairs != Pairs || !FBuffer.isEmpty())
+            return false;
+        FText += RecordTail(FPairs);
+        PutPieces(FFile, FText);
+        FFile.Commit();
+        return true;
+    }
+
+private:
+    void Stop()
+    {
+        if (!FThread.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> Lock(FMutex);
+            FStop.store(true, std::memory_order_release);
+        }
+        FWake.notify_one();
+        FThread.join();
+    }
+
+    void Fail(const QString &Message)
+    {
+        FError = Message;
+        FFailed.store(true, std::memory_order_release);
+    }
+
+    void Run()
+    {
+        for (;;) {
+            // Read before the settled end: once stopping, that end is the last.
+            const bool Stopping = FStop.load(std::memory_order_acquire);
+            const qint64 Settled = FSettled.load(std::memory_order_acquire);
+            if (!FFailed.load(std::memory_order_relaxed)) {
+                try {
+                    if (!Take(Settled))
+                        Fail(QStringLiteral("Could not write undo file: %1 (the journal holds a line not its own)")
+                                 .arg(FFile.Path()));
+                } catch (const EAtomicFileError &E) {
+                    Fail(QStringLiteral("Could not write undo file: ") + E.Message());
+                } catch (const std::exception &E) {
+                    Fail(QStringLiteral("Could not write undo file: ") + QString::fromUtf8(E.what()));
+                }
+            }
+            if (Stopping)
+                return;
+            std::unique_lock<std::mutex> Lock(FMutex);
+            FWake.wait_for(
+                Lock, std::chrono::milliseconds(2), [this] { return FStop.load(std::memory_order_acquire); });
+        }
+    }
+
+    // Reads the journal up to Settled and writes the pairs it can tell done.
+    bool Take(qint64 Settled)
+    {
+        while (FRead < Settled) {
+            const qsizetype Want = qsizetype(std::min<qint64>(Settled - FRead, qint64(1) << 20));
+            const qsizetype Had = FBuffer.size();
+            FBuffer.resize(Had + Want);
+            qsizetype Got = 0;
+            while (Got < Want) {
+                const ssize_t N = ::pread(FFd, FBuffer.data() + Had + Got, size_t(Want - Got), FRead + Got);
+                if (N < 0 && errno == EINTR)
+                    continue;
+                if (N <= 0)
+                    throw EAtomicFileError(QStringLiteral("Could not read undo journal"), N < 0 ? errno : EIO);
+                Got += N;
+            }
+            FRead += Want;
+            if (!Lines(FRead == Settled))
+                return false;
+        }
+        return true;
+    }
+
+    // The whole lines of FBuffer: a pair is done unless the next line
+    // cancels it, so a pair waits for its next line unless the settled
+    // bytes end with it (then its operation ended done).
+    bool Lines(bool AtSettledEnd)
+    {
+        const char *const B = FBuffer.constData();
+        const qsizetype Size = FBuffer.size();
+        qsizetype Pos = 0;
+        while (Pos < Size) {
+            const auto *Nl = static_cast<const char *>(std::memchr(B + Pos, '\n', size_t(Size - Pos)));
+            if (!Nl)
+                break;
+            const qsizetype End = Nl - B, Next = End + 1;
+            if (B[Pos] == '"') {  // a cancelling line, its pair gone with it
+                Pos = Next;
+                continue;
+            }
+            if (B[Pos] != '[' || End - Pos < 6 || B[Pos + 1] != '"')
+                return false;
+            if (Next < Size && B[Next] == '"') {
+                const auto *Nl2 = static_cast<const char *>(std::memchr(B + Next, '\n', size_t(Size - Next)));
+                if (!Nl2)
+                    break;
+                Pos = Nl2 - B + 1;  // cancelled
+                continue;
+            }
+            if (Next == Size && !AtSettledEnd)
+                break;
+            // The old path's closing quote: the first not escaped (after an
+            // even number of backslashes).
+            qsizetype Q = Pos + 2;
+            for (;;) {
+                const auto *Quote = static_cast<const char *>(std::memchr(B + Q, '"', size_t(End - Q)));
+                Q = Quote ? Quote - B : End;
+                if (!Quote)
+                    break;
+                qsizetype Back = Q;
+                while (B[Back - 1] == '\\')
+                    --Back;
+                if ((Q - Back) % 2 == 0)
+                    break;
+                ++Q;
+            }
+            if (Q + 5 > End || B[Q + 1] != ',' || B[Q + 2] != '"' || B[End - 1] != ']' || B[End - 2] != '"')
+                return false;
+            AppendPairText(FText, FPairs == 0, B + Pos + 1, Q + 1 - (Pos + 1), B + Q + 2, End - 1 - (Q + 2));
+            ++FPairs;
+            if (FText.size() >= Piece) {
+                PutPieces(FFile, FText);
+                FText.truncate(0);
+            }
+            Pos = Next;
+        }
+        FBuffer.remove(0, Pos);
+        return true;
+    }
+
+    TAtomicFile FFile;
+    int FFd = -1;  // the journal, read with pread
+    qint64 FRead;  // journal bytes read
+    QByteArray FBuffer;  // read and not yet taken (from FRead - its size on)
+    QByteArray FText;  // for the file
+    qint64 FPairs = 0;  // pairs written
+    std::atomic<qint64> FSettled;
+    std::atomic<bool> FFailed {false};
+    std::atomic<bool> FStop {false};
+    QString FError;
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    std::thread FThread;
+};
+
+void TUndoList::StopStreaming()
+{
+    FWriter.reset();
+}
+
 void TUndoList::SaveToFile(const QString &Path)
 {
     // The library's two-space layout, written directly, in pieces: the
     // pairs recorded by the batch are copied from their journal lines.
-    const qsizetype Total = Count();
-    const qsizetype Cached = FJournalMap && FPairs.size() <= Total ? FPairs.size() : 0;
-    if (Cached < Total)
-        MakeItems();
-    QByteArray Text;
-    Text.reserve(Piece + 4096);
-    Text += "{\n  \"type\": \"undo\",\n  \"datetime\": ";
-    AppendJsonString(Text, FDateText.isEmpty()
-                               ? QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                               : FDateText);
-    Text += ",\n  \"program\": \"Nimbrel 4.13\",\n  \"version\": 4130000,\n  \"undotype\": ";
-    AppendJsonString(Text, UndoTypeToStr(UndoType));
-    Text += ",\n  \"batchmode\": ";
-    AppendJsonString(Text, BatchModeToKey(BatchMode));
-
+    QByteArray Text = RecordHead(FDateText, UndoType, BatchMode);
     try {
         TAtomicFile File(Path);
         File.Open();
-        // Pieces no larger than the writer's buffer: a larger one it would copy whole.
-        const auto Put = [&File](const char *Data, qsizetype Size) {
-            for (qsizetype At = 0; At < Size; At += Piece)
-                File.Write(QByteArrayView(Data + At, std::min(Piece, Size - At)));
+        qint64 N = 0;
+        const auto Spill = [&] {
+            if (Text.size() >= Piece) {
+                PutPieces(File, Text);
+                Text.truncate(0);
+            }
         };
-        if (Total == 0) {
-            Text += ",\n  \"files\": []\n}";
-        } else {
-            Text += ",\n  \"files\": [";
-            static constexpr char Open[] = ",\n    {\n      \"oldfilename\": ";
-            static constexpr char Middle[] = ",\n      \"newfilename\": ";
-            static constexpr char Close[] = "\n    }";
-            for (qsizetype I = 0; I < Cached; ++I) {
-                const TPairText &Pair = FPairs.at(I);
-                const char *const Line = FJournalMap + Pair.Line;
-                const qsizetype At = Text.size();
-                Text.resize(At + qsizetype(sizeof Open + sizeof Middle + sizeof Close) - 3 + Pair.OldSize
-                            + Pair.NewSize);
-                char *D = Text.data() + At;
-                const auto Copy = [&D](const char *From, qsizetype Size) {
-                    std::memcpy(D, From, size_t(Size));
-                    D += Size;
-                };
-                // The first pair has no comma.
-                Copy(Open + (I == 0 ? 1 : 0), sizeof Open - (I == 0 ? 2 : 1));
-                Copy(Line + 1, Pair.OldSize);
-                Copy(Middle, sizeof Middle - 1);
-                Copy(Line + 2 + Pair.OldSize, Pair.NewSize);
-                Copy(Close, sizeof Close - 1);
-                Text.resize(D - Text.constData());
-                if (Text.size() >= Piece) {
-                    Put(Text.constData(), Text.size());
-                    Text.truncate(0);
-                }
-            }
-            for (qsizetype I = Cached; I < Total; ++I) {
-                Text += I == 0 ? "\n    {\n      \"oldfilename\": " : ",\n    {\n      \"oldfilename\": ";
-                AppendJsonString(Text, FItems.at(I)->OldFilename);
-                Text += ",\n      \"newfilename\": ";
-                AppendJsonString(Text, FItems.at(I)->NewFilename);
-                Text += "\n    }";
-                if (Text.size() >= Piece) {
-                    Put(Text.constData(), Text.size());
-                    Text.truncate(0);
-                }
-            }
-            Text += "\n  ]\n}";
+        for (const TUndoItem *Item : std::as_const(FItems)) {
+            Text += N++ == 0 ? PairOpen + 1 : PairOpen;
+            AppendJsonString(Text, Item->OldFilename);
+            Text += PairMiddle;
+            AppendJsonString(Text, Item->NewFilename);
+            Text += PairClose;
+            Spill();
         }
-        Put(Text.constData(), Text.size());
+        TJournalText Journal(FJournalMap, FJournalFd);
+        for (const TPairText &Pair : std::as_const(FPairs)) {
+            const char *Line = Journal.At(Pair.Line, 3 + qsizetype(Pair.OldSize) + Pair.NewSize);
+            if (!Line)
+                throw EUndoError(
+                    QStringLiteral("Could not write undo file: %1 (its journal cannot be read)").arg(Path));
+            AppendPairText(Text, N++ == 0, Line + 1, Pair.OldSize, Line + 2 + Pair.OldSize, Pair.NewSize);
+            Spill();
+        }
+        Text += RecordTail(N);
+        PutPieces(File, Text);
         File.Commit();
     } catch (const EAtomicFileError &E) {
         throw EUndoError(QStringLiteral("Could not write undo file: ") + E.Message());
@@ -534,6 +794,14 @@ QString TUndoList::ReserveFile(const QString &Folder, qint64 Seconds)
                 SaveToFile(Path);
                 FileName = Path;
                 OpenJournal();
+                if (Count() == 0) {
+                    try {
+                        FWriter = std::make_unique<TRecordWriter>(
+                            Path, FJournalFd, FJournalSize, RecordHead(FDateText, UndoType, BatchMode));
+                    } catch (const std::exception &) {
+                        FWriter.reset();  // the record is then written whole at the end
+                    }
+                }
             } catch (...) {
                 CloseJournal(true);
                 QFile::remove(Path);
@@ -603,6 +871,25 @@ QString ErrnoText(int Error)
     return QString::fromLocal8Bit(std::strerror(Error));
 }
 
+QString StoppedText()
+{
+    return QStringLiteral(": the batch was stopped before its next operation.");
+}
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// Maps the reserved room's pages ahead in one call, in place of a page
+// fault at each first store (the lines are the batch's own cost).
+void Prefault(char *From, qint64 Size)
+{
+    static const quintptr Page = quintptr(::sysconf(_SC_PAGESIZE));
+    const quintptr Start = quintptr(From) & ~(Page - 1);
+    (void)::madvise(
+        reinterpret_cast<void *>(Start), size_t(quintptr(From) + quintptr(Size) - Start), MADV_POPULATE_WRITE);
+}
+
 } // namespace
 
 void TUndoList::SetFallocateOffForTests(bool Off)
@@ -613,6 +900,7 @@ void TUndoList::SetFallocateOffForTests(bool Off)
 void TUndoList::OpenJournal()
 {
     CloseJournal(false);
+    ReleaseJournal();
     FJournalPath = JournalPathOf(FileName);
     const QByteArray P = QFile::encodeName(FJournalPath);
     // Read and write: a shared writable mapping needs both.
@@ -666,6 +954,7 @@ void TUndoList::MapJournal()
     }
     FJournalMap = static_cast<char *>(Map);
     FJournalRoom = FJournalSize + Chunk;
+    Prefault(FJournalMap, FJournalRoom);
 }
 
 void TUndoList::ReserveJournalRoom(qint64 Need)
@@ -690,6 +979,7 @@ void TUndoList::ReserveJournalRoom(qint64 Need)
                     break;
                 }
                 FJournalMap = static_cast<char *>(Map);
+                Prefault(FJournalMap + FJournalRoom, Room - FJournalRoom);
             }
             FJournalRoom = Room;
             return;
@@ -707,33 +997,45 @@ void TUndoList::ReserveJournalRoom(qint64 Need)
 
 void TUndoList::CloseJournal(bool Remove)
 {
-    DropPairsText();   // it is read from the mapping
+    StopStreaming();
+    // A journal that stays ends with its last line, not with the room reserved.
+    if (!Remove && FJournalMap && JournalLive())
+        (void)::ftruncate(FJournalFd, FJournalSize);
+    if (Remove && !FJournalPath.isEmpty())
+        ::unlink(QFile::encodeName(FJournalPath).constData());
+    FJournalPath.clear();
+    // The pairs' text is still read from it (its name may be gone).
+    if (FPairs.isEmpty())
+        ReleaseJournal();
+}
+
+void TUndoList::ReleaseJournal()
+{
+    MakeItems();
     if (FJournalMap) {
         ::munmap(FJournalMap, size_t(FJournalRoom));
         FJournalMap = nullptr;
-        // A journal that stays ends with its last line, not with the room reserved.
-        if (!Remove && FJournalFd >= 0)
-            (void)::ftruncate(FJournalFd, FJournalSize);
     }
     FJournalRoom = 0;
     if (FJournalFd >= 0) {
         ::close(FJournalFd);
         FJournalFd = -1;
     }
-    if (Remove && !FJournalPath.isEmpty())
-        ::unlink(QFile::encodeName(FJournalPath).constData());
-    FJournalPath.clear();
+}
+
+void TUndoList::ReserveJournalRoomOrStop(qint64 Need)
+{
+    try {
+        ReserveJournalRoom(Need);
+    } catch (const EUndoError &E) {
+        throw EUndoError(E.Message() + StoppedText());
+    }
 }
 
 void TUndoList::WriteJournal(const QByteArray &Line)
 {
-    const QString Stopped = QStringLiteral(": the batch was stopped before its next operation.");
     if (FJournalMap) {
-        try {
-            ReserveJournalRoom(Line.size());   // a line longer than the room kept ahead
-        } catch (const EUndoError &E) {
-            throw EUndoError(E.Message() + Stopped);
-        }
+        ReserveJournalRoomOrStop(Line.size());  // a line longer than the room kept ahead
         // The line's end comes last: a line without its '\n' reads as cut
         // short, so its text must be in place before the '\n' is.
         char *To = FJournalMap + FJournalSize;
@@ -745,24 +1047,32 @@ void TUndoList::WriteJournal(const QByteArray &Line)
         if (Err != 0)
             throw EUndoError(
                 QStringLiteral("The undo record could not be written (%1: %2)").arg(FJournalPath, ErrnoText(Err))
-                + Stopped);
+                + StoppedText());
     }
     FJournalSize += qint64(Line.size());
-    try {
-        ReserveJournalRoom();
-    } catch (const EUndoError &E) {
-        throw EUndoError(E.Message() + Stopped);
-    }
+    ReserveJournalRoomOrStop();
 }
 
 void TUndoList::BeginOperation(const QString &Old, const QString &New)
 {
     if (FPending)
         EndOperation(false);
-    if (FJournalFd >= 0) {
-        // One buffer for every line (no allocation per operation), filled in one pass.
-        FLine.resize((Old.size() + New.size()) * 6 + 8);
-        char *const Begin = FLine.data();
+    if (FWriter && FWriter->Failed())
+        throw EUndoError(FWriter->Error() + StoppedText());
+    const bool Live = JournalLive();
+    FPendingKeep = !Live || Old.isEmpty() || New.isEmpty();
+    if (Live) {
+        // Filled in one pass, straight into the mapped journal (else into one
+        // buffer for every line): no allocation and no copy per operation.
+        const qsizetype Max = (Old.size() + New.size()) * 6 + 8;
+        char *Begin = nullptr;
+        if (FJournalMap) {
+            ReserveJournalRoomOrStop(Max);
+            Begin = FJournalMap + FJournalSize;
+        } else {
+            FLine.resize(Max);
+            Begin = FLine.data();
+        }
         char *D = Begin;
         *D++ = '[';
         D = PutJsonString(D, Old);
@@ -771,25 +1081,46 @@ void TUndoList::BeginOperation(const QString &Old, const QString &New)
             FLineSplit = D - Begin;
             D = PutJsonString(D, New);
         }
+        FLineAt = FJournalSize;
         if (D) {
             *D++ = ']';
-            *D++ = '\n';
-            FLine.resize(D - Begin);
+            FLineSize = D - Begin + 1;
+            if (FJournalMap) {
+                // As in WriteJournal: the '\n' after the rest of the line.
+                std::atomic_thread_fence(std::memory_order_release);
+                *D = '\n';
+                FJournalSize += FLineSize;
+                ReserveJournalRoomOrStop();
+            } else {
+                *D = '\n';
+                FLine.resize(FLineSize);
+                WriteJournal(FLine);
+            }
         } else {
-            FLine = "[";   // a lone surrogate
+            // A lone surrogate: its line cannot give the path back. The part
+            // stored already goes back to zeros (the journal's end).
+            if (FJournalMap)
+                std::memset(Begin, 0, size_t(Max));
+            FLine = "[";
             AppendJsonString(FLine, Old);
             FLine += ',';
             FLineSplit = FLine.size();
             AppendJsonString(FLine, New);
             FLine += "]\n";
+            FLineSize = FLine.size();
+            FPendingKeep = true;
+            WriteJournal(FLine);
         }
-        FLineAt = FJournalSize;
-        WriteJournal(FLine);
+        if (FLineSize > INT_MAX)
+            FPendingKeep = true;
+        if (FPendingKeep)
+            StopStreaming();  // the list then holds what the lines do not
     }
-    FPendingLine = FJournalFd >= 0;
     FPending = true;
-    FPendingOld = Old;
-    FPendingNew = New;
+    if (FPendingKeep) {
+        FPendingOld = Old;
+        FPendingNew = New;
+    }
 }
 
 void TUndoList::EndOperation(bool Done)
@@ -798,22 +1129,20 @@ void TUndoList::EndOperation(bool Done)
         return;
     FPending = false;
     if (Done) {
-        // The record takes the pair's escaped paths from its line in the
-        // mapped journal, while the pairs before it are all taken so.
-        const qsizetype OldSize = FLineSplit - 2, NewSize = FLine.size() - 2 - FLineSplit;
-        const bool Cache = FPendingLine && FJournalMap && FPairs.size() == Count() && OldSize <= INT_MAX
-            && NewSize <= INT_MAX;
-        if (FPendingOld.isEmpty() || FPendingNew.isEmpty())
-            Add(FPendingOld, FPendingNew);   // raises
-        // Kept as the two paths; their item is made when the list is first asked for it.
-        FRecorded.append(std::move(FPendingOld));
-        FRecorded.append(std::move(FPendingNew));
+        if (FPendingKeep) {
+            AddItem(FPendingOld, FPendingNew);  // raises for a blank path
+            FPendingOld.clear();
+            FPendingNew.clear();
+        } else {
+            // Kept as the place of its line; its item is made when the list is first asked for it.
+            FPairs.append({FLineAt, int(FLineSplit - 2), int(FLineSize - 2 - FLineSplit)});
+        }
         ++FUnsaved;
-        if (Cache)
-            FPairs.append({FLineAt, int(OldSize), int(NewSize)});
-    } else if (FJournalFd >= 0) {
+    } else if (JournalLive()) {
         WriteJournal(QByteArrayLiteral("\"x\"\n"));
     }
+    if (FWriter)
+        FWriter->Settle(FJournalSize);
 }
 
 void TUndoList::Record(const QString &Old, const QString &New)
@@ -827,12 +1156,50 @@ void TUndoList::Flush()
     FPending = false;
     if (FileName.isEmpty())
         return;
-    if (FUnsaved > 0 || FJournalFd >= 0) {
-        FDateText.clear();   // the finished record carries the time it was written
-        SaveToFile(FileName);
+    bool Written = false;
+    if (FWriter && FWriter->Path() == FileName) {
+        try {
+            Written = FWriter->Finish(Count());
+        } catch (const EAtomicFileError &E) {
+            StopStreaming();
+            throw EUndoError(QStringLiteral("Could not write undo file: ") + E.Message());
+        }
     }
+    StopStreaming();
+    if (Written)
+        FUnsaved = 0;
+    else if (FUnsaved > 0 || JournalLive())
+        SaveToFile(FileName);
     CloseJournal(true);
-    DropPairsText();   // written: the pairs' text is not needed again
+    FDateText.clear();  // a later save carries the time it is written
+}
+
+void TUndoList::MakeItems() const
+{
+    if (FPairs.isEmpty())
+        return;
+    TJournalText Journal(FJournalMap, FJournalFd);
+    const auto Text = [](const char *From, int Size) {
+        const TJson J = ParseLimited(From, From + Size);
+        if (!J.is_string())
+            throw EUndoError(QStringLiteral("Could not read undo journal"));
+        return QString::fromStdString(J.get<std::string>());
+    };
+    QList<TUndoItem *> Made;
+    Made.reserve(FPairs.size());
+    try {
+        for (const TPairText &Pair : std::as_const(FPairs)) {
+            const char *Line = Journal.At(Pair.Line, 3 + qsizetype(Pair.OldSize) + Pair.NewSize);
+            if (!Line)
+                throw EUndoError(QStringLiteral("Could not read undo journal"));
+            Made.append(new TUndoItem(Text(Line + 1, Pair.OldSize), Text(Line + 2 + Pair.OldSize, Pair.NewSize)));
+        }
+    } catch (...) {
+        qDeleteAll(Made);
+        throw;
+    }
+    FItems.append(Made);
+    FPairs.clear();
 }
 
 bool TUndoList::ReadJournal(const QByteArray &Bytes, TUndoList &List, QString *LastOld, QString *LastNew)
@@ -921,6 +1288,7 @@ int TUndoList::RecoverJournals(const QString &Folder)
 {
     QDir Dir(Folder);
     int Done = 0;
+    qint64 LastWritten = -1;  // the newest of the journals taken
     const QStringList Names = Dir.entryList({QStringLiteral("*.journal")}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString &Name : Names) {
         const QString Path = Dir.filePath(Name);
@@ -944,6 +1312,7 @@ int TUndoList::RecoverJournals(const QString &Folder)
         QString LastOld, LastNew;
         if (!ReadJournal(Bytes, Journal, &LastOld, &LastNew))
             continue;   // not ours: keep it
+        LastWritten = std::max(LastWritten, qint64(St.st_mtime));
         if (!LastNew.isEmpty() && PathEntryExists(LastNew)
             && (Journal.BatchMode == bmCopy || !PathEntryExists(LastOld)))
             Journal.Add(LastOld, LastNew);
@@ -970,6 +1339,10 @@ int TUndoList::RecoverJournals(const QString &Folder)
         ::unlink(P.constData());
         ++Done;
     }
+    // The record a killed batch was writing: its writer is gone, and it was
+    // last written about when its journal was.
+    if (LastWritten >= 0)
+        RemoveStaleNimbrelTemps(Folder, LastWritten + 2);
     return Done;
 }
 

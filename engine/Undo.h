@@ -21,10 +21,15 @@
 //   store costs no system call. Space for the journal is reserved ahead, so
 //   a full disk stops the batch before an operation, never after it; a
 //   journal left by a crash ends in the zeros of that space, and is read up
-//   to its first NUL. Flush writes the whole record and then removes the
-//   journal. The record copies the batch's pairs from the escaped text of
-//   their lines in the mapped journal, so writing it at the end costs a
-//   copy per pair and not a second conversion.
+//   to its first NUL. The batch's pairs are kept only as the places of
+//   their lines in the journal (items are made from that text when first
+//   asked for), and the finished record is streamed from those lines to
+//   its temporary file by a thread of its own while the batch runs: Flush
+//   then writes only the end and puts the file in place, and removes the
+//   journal. The record's "datetime" is the batch's start, as in its
+//   journal. When the list is changed during the batch, or the streaming
+//   fails, Flush writes the whole record itself; a failed streaming also
+//   stops the batch before its next operation.
 // - A journal found without its finished record (after a crash) is turned
 //   into the record the next time the folder is listed: every operation in
 //   it that was not cancelled, the last one only when the disk shows it
@@ -45,6 +50,7 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 // "Old filename cannot be blank", "Unknown undotype", ...
@@ -122,16 +128,18 @@ public:
     // The undo folder of the data folder ("UndoLists").
     QString ReserveFile();
     // Writes the operation Old -> New to the journal before it is performed.
-    // Raises EUndoError when it cannot be written or no room is left: the
-    // batch must then stop without performing it.
+    // Raises EUndoError when it cannot be written, no room is left or the
+    // streamed record could not be written: the batch must then stop
+    // without performing it.
     void BeginOperation(const QString &Old, const QString &New);
     // After the operation: Done adds the pair to the list; otherwise the
     // journal line is cancelled. Raises EUndoError as above.
     void EndOperation(bool Done);
     // BeginOperation and EndOperation(true) for an operation done already.
     void Record(const QString &Old, const QString &New);
-    // Writes the whole record to FileName, then removes the journal.
-    // Raises EUndoError (the journal then stays for a later recovery).
+    // Puts the whole record in place at FileName (streamed while the batch
+    // ran, or written now), then removes the journal. Raises EUndoError
+    // (the journal then stays for a later recovery).
     void Flush();
 
     // The journal that belongs to a record file ("N.json" -> "N.journal").
@@ -163,44 +171,52 @@ public:
     static void SetFallocateOffForTests(bool Off);
 
 private:
+    class TRecordWriter;
+
     void OpenJournal();
     void MapJournal();
     void CloseJournal(bool Remove);
+    // Unmaps and closes the journal (its pairs made into items first).
+    void ReleaseJournal();
+    bool JournalLive() const { return FJournalFd >= 0 && !FJournalPath.isEmpty(); }
     // Room for Need more bytes (0: the room always kept ahead).
     void ReserveJournalRoom(qint64 Need = 0);
+    // The same, raising the batch's stop.
+    void ReserveJournalRoomOrStop(qint64 Need = 0);
     void WriteJournal(const QByteArray &Line);
-    void DropPairsText();
-    // Turns the pairs of FRecorded into items at the end of FItems.
+    // The list no longer equals the journal's done pairs: the record is written whole at the end.
+    void StopStreaming();
+    // Turns the pairs of FPairs into items at the end of FItems.
     void MakeItems() const;
+    void AddItem(const QString &Old, const QString &New);
 
     mutable QList<TUndoItem *> FItems;
-    // The pairs recorded by the batch after FItems, as old and new path in
-    // turn: a batch makes no item per operation (nothing asks for them
-    // while it runs).
-    mutable QList<QString> FRecorded;
-    int FUnsaved = 0;
-    QString FDateText;             // "datetime" to write; empty: the time of writing
-    int FJournalFd = -1;
-    QString FJournalPath;
-    qint64 FJournalSize = 0;       // bytes written
-    qint64 FJournalRoom = 0;       // bytes reserved on disk (mapped: the file's size and the mapping's)
-    char *FJournalMap = nullptr;   // the journal's mapping; null: lines are written with write(2)
-    bool FJournalCanReserve = true;
-    bool FPending = false;         // an operation begun and not ended
-    QString FPendingOld, FPendingNew;
-    QByteArray FLine;              // the journal line being written
-    qsizetype FLineSplit = 0;      // where the new path starts in FLine
-    qint64 FLineAt = 0;            // where FLine starts in the journal
-    bool FPendingLine = false;     // FLine holds the pending operation
-    // Where the first pairs' escaped paths are in the mapped journal, so the
-    // finished record costs a copy per pair. Delete, Clear and closing the
-    // journal drop it, so it always matches the list.
+    // The pairs recorded by the batch after FItems, as the places of their
+    // journal lines: a batch makes no item and keeps no path per operation
+    // (nothing asks for them while it runs). The journal stays open (after
+    // Flush removed its name too) while any are left.
     struct TPairText
     {
         qint64 Line;               // the line's '['
         int OldSize, NewSize;      // the two JSON strings, quotes included
     };
-    QList<TPairText> FPairs;
+    mutable QList<TPairText> FPairs;
+    int FUnsaved = 0;
+    QString FDateText;             // "datetime" to write; empty: the time of writing
+    int FJournalFd = -1;
+    QString FJournalPath;          // empty once the batch's journal is closed
+    qint64 FJournalSize = 0;       // bytes written
+    qint64 FJournalRoom = 0;       // bytes reserved on disk (mapped: the file's size and the mapping's)
+    char *FJournalMap = nullptr;   // the journal's mapping; null: lines are written with write(2)
+    bool FJournalCanReserve = true;
+    bool FPending = false;         // an operation begun and not ended
+    bool FPendingKeep = false;     // the pending pair is kept as its two paths, not as its line
+    QString FPendingOld, FPendingNew;
+    QByteArray FLine;              // the journal line being written, when not stored in place
+    qsizetype FLineSplit = 0;      // where the new path starts in the line being written
+    qsizetype FLineSize = 0;       // its size, '\n' included
+    qint64 FLineAt = 0;            // where FLine starts in the journal
+    std::unique_ptr<TRecordWriter> FWriter;   // streams the finished record while the batch runs
 };
 
 class TUndoJob

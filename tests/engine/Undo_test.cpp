@@ -22,6 +22,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -454,6 +455,131 @@ TEST_F(Undo, JournalReadsBackWholeMappedOrWritten)
     TUndoList::SetFallocateOffForTests(false);
 }
 
+// The record a batch streams while it runs holds the library's bytes for
+// the pairs that were done (cancelled ones and one left open are not),
+// from a mapped journal and from a written one, across many pieces.
+TEST_F(Undo, StreamedRecordHoldsTheLibrarysBytes)
+{
+    const QString Names[] = {
+        QStringLiteral("plain.txt"),
+        QStringLiteral("a é ü 日本語"),
+        QString::fromUtf8("emoji \xF0\x9F\x98\x80 end"),
+        QStringLiteral("\"quoted\" back\\slash\\"),
+        QStringLiteral("\\\""),
+        QStringLiteral("ctl \x01\x1f\t\n\r\b\f del \x7f"),
+        QString(300, QChar(0x20AC)),
+    };
+    struct
+    {
+        const char *What;
+        bool FallocateOff;
+    } Modes[] = {{"mapped", false}, {"written", true}};
+    for (const auto &Mode : Modes) {
+        SCOPED_TRACE(Mode.What);
+        TUndoList::SetFallocateOffForTests(Mode.FallocateOff);
+        QTemporaryDir Folder(Dir.path() + "/XXXXXX");
+        nlohmann::ordered_json Files = nlohmann::ordered_json::array();
+        QString Date;
+        {
+            TUndoList L;
+            L.BatchMode = bmCopy;
+            L.ReserveFile(Folder.path(), 1700000000);
+            for (int I = 0; I < 3000; ++I) {
+                const QString &Name = Names[I % std::size(Names)];
+                const QString Old = P("old %1 ").arg(I) + Name, New = P("%1/").arg(I) + Name;
+                L.BeginOperation(Old, New);
+                const bool Done = I % 7 != 3;
+                L.EndOperation(Done);
+                if (Done)
+                    Files.push_back({{"oldfilename", Old.toStdString()}, {"newfilename", New.toStdString()}});
+            }
+            L.BeginOperation(P("open"), P("never ended"));
+            L.Flush();
+            const QByteArray Written = ReadFile(L.FileName);
+            EXPECT_GT(Written.size(), 1 << 20);
+            Date = QString::fromUtf8(Written).section('"', 7, 7);
+            nlohmann::ordered_json Doc;
+            Doc["type"] = "undo";
+            Doc["datetime"] = Date.toStdString();
+            Doc["program"] = "Nimbrel 4.13";
+            Doc["version"] = 4130000;
+            Doc["undotype"] = "files";
+            Doc["batchmode"] = "Copy";
+            Doc["files"] = Files;
+            EXPECT_EQ(Written, QByteArray::fromStdString(Doc.dump(2)));
+            EXPECT_FALSE(Exists(TUndoList::JournalPathOf(L.FileName)));
+
+            // The list still gives every pair after the journal is gone.
+            ASSERT_EQ(L.Count(), int(Files.size()));
+            EXPECT_EQ(L.GetItem(3)->OldFilename.toStdString(), Files[3]["oldfilename"].get<std::string>());
+            EXPECT_EQ(
+                L.GetItem(L.Count() - 1)->NewFilename.toStdString(), Files.back()["newfilename"].get<std::string>());
+        }
+        EXPECT_EQ(Date.size(), 19);
+        EXPECT_TRUE(
+            QDir(Folder.path()).entryList({QStringLiteral(".nimbrel-*")}, QDir::Files | QDir::Hidden).isEmpty());
+
+        // A batch with no operation streams the empty record.
+        TUndoList E;
+        E.ReserveFile(Folder.path(), 1700000001);
+        E.Flush();
+        EXPECT_TRUE(ReadFile(E.FileName).endsWith("\"files\": []\n}"));
+    }
+    TUndoList::SetFallocateOffForTests(false);
+}
+
+// When the streamed record cannot be written (here: past a file size
+// limit the journal stays under), the batch stops before its next
+// operation, and the journal still gives every pair that was done.
+TEST_F(Undo, FailedRecordWriterStopsTheBatchAndTheJournalKeepsItsPairs)
+{
+    const QString Folder = P("UndoLists");
+    const QString Result = P("result");
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        ::alarm(60);
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit Limit {4 << 20, 4 << 20};
+        ::setrlimit(RLIMIT_FSIZE, &Limit);
+        TUndoList L;
+        int Done = 0;
+        QByteArray Message = "not stopped";
+        try {
+            L.ReserveFile(Folder, 1700000000);
+            for (; Done < 200000; ++Done)
+                L.Record(P("old %1 ").arg(Done) + QString(40, 'a'), P("new %1 ").arg(Done) + QString(40, 'b'));
+        } catch (const EUndoError &E) {
+            Message = E.what();
+        }
+        try {
+            L.Flush();
+            Message += " / flushed";
+        } catch (const EUndoError &) {
+        }
+        WriteFile(Result, QByteArray::number(Done) + "\n" + Message);
+        ::_exit(0);
+    }
+    int Status = 0;
+    ::waitpid(Child, &Status, 0);
+    ASSERT_TRUE(WIFEXITED(Status));
+    const QList<QByteArray> Got = ReadFile(Result).split('\n');
+    ASSERT_EQ(Got.size(), 2);
+    const int Done = Got.at(0).toInt();
+    EXPECT_GT(Done, 1000);
+    EXPECT_LT(Done, 200000);
+    EXPECT_TRUE(Got.at(1).startsWith("Could not write undo file")) << Got.at(1).constData();
+    EXPECT_TRUE(Got.at(1).contains("stopped")) << Got.at(1).constData();
+
+    EXPECT_EQ(TUndoList::RecoverJournals(Folder), 1);
+    TUndoList OnDisk;
+    OnDisk.LoadFromFile(Folder + "/1700000000.json");
+    // The last pair counts only when the disk shows it done, and these paths are nowhere.
+    ASSERT_EQ(OnDisk.Count(), Done - 1);
+    EXPECT_EQ(OnDisk.GetItem(Done - 2)->OldFilename, P("old %1 ").arg(Done - 2) + QString(40, 'a'));
+    EXPECT_TRUE(QDir(Folder).entryList({QStringLiteral(".nimbrel-*")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
 // Hostile files in the undo folder: deep nesting, a named pipe, a pipe as journal.
 TEST_F(Undo, HostileRecordsAreRefusedWithoutCrashOrHang)
 {
@@ -681,6 +807,8 @@ TEST_F(Undo, KilledBatchLeavesEveryDoneRenameInTheRecord)
 
         TUndoList List;
         const QHash<QString, QString> Pairs = RecordedPairs(UndoFolder, List);
+        // The record the batch was streaming when it was killed is gone with its journal.
+        EXPECT_TRUE(QDir(UndoFolder).entryList({QStringLiteral(".nimbrel-*")}, QDir::Files | QDir::Hidden).isEmpty());
         int Done = 0, Missing = 0;
         for (int I = 0; I < Count; ++I) {
             const bool Renamed = Exists(NewName(Folder, I));
