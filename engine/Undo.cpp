@@ -330,14 +330,21 @@ void AppendJsonString(QByteArray &Out, const QString &Text)
 
 namespace {
 
+// The record's first bytes, up to the text of its "datetime".
+constexpr char DateFieldAhead[] = "{\n  \"type\": \"undo\",\n  \"datetime\": ";
+
+QString RecordDateNow()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 // The record up to its first pair, in the library's two-space layout.
 QByteArray RecordHead(const QString &DateText, quint8 UndoType, TBatchMode Mode)
 {
     QByteArray Text;
     Text.reserve(Piece + 4096);
-    Text += "{\n  \"type\": \"undo\",\n  \"datetime\": ";
-    AppendJsonString(Text,
-        DateText.isEmpty() ? QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : DateText);
+    Text += DateFieldAhead;
+    AppendJsonString(Text, DateText.isEmpty() ? RecordDateNow() : DateText);
     Text += ",\n  \"program\": \"Nimbrel 4.13\",\n  \"version\": 4130000,\n  \"undotype\": ";
     AppendJsonString(Text, TUndoList::UndoTypeToStr(UndoType));
     Text += ",\n  \"batchmode\": ";
@@ -441,6 +448,11 @@ public:
         , FText(std::move(Head))
         , FSettled(From)
     {
+        // A plain date ("yyyy-mm-dd hh:nn:ss") sits unescaped between two quotes.
+        const qsizetype At = qsizetype(sizeof(DateFieldAhead) - 1);
+        const qsizetype Close = FText.indexOf('"', At + 1);
+        if (FText.startsWith(DateFieldAhead) && FText.size() > At && FText.at(At) == '"' && Close == At + 20)
+            FDateWidth = 19;
         FFile.Open();
         FFd = ::fcntl(JournalFd, F_DUPFD_CLOEXEC, 0);
         if (FFd < 0)
@@ -476,6 +488,16 @@ public:
         Stop();
         if (Failed() || FPairs != Pairs || !FBuffer.isEmpty())
             return false;
+        // The record carries the time it was finished, as one written whole does;
+        // the head went out first, so its date is put in place (same width).
+        const QByteArray Date = RecordDateNow().toUtf8();
+        const qsizetype At = qsizetype(sizeof(DateFieldAhead) - 1) + 1;  // after the opening quote
+        if (Date.size() == FDateWidth) {
+            if (FHeadInText)
+                FText.replace(At, Date.size(), Date);
+            else
+                FFile.Overwrite(At, Date);
+        }
         FText += RecordTail(FPairs);
         PutPieces(FFile, FText);
         FFile.Commit();
@@ -599,6 +621,7 @@ private:
             if (FText.size() >= Piece) {
                 PutPieces(FFile, FText);
                 FText.truncate(0);
+                FHeadInText = false;
             }
             Pos = Next;
         }
@@ -611,6 +634,8 @@ private:
     qint64 FRead;  // journal bytes read
     QByteArray FBuffer;  // read and not yet taken (from FRead - its size on)
     QByteArray FText;  // for the file
+    bool FHeadInText = true;  // the head not yet handed to the file
+    qsizetype FDateWidth = 0;  // of the head's date text, 0 when it is not a plain one
     qint64 FPairs = 0;  // pairs written
     std::atomic<qint64> FSettled;
     std::atomic<bool> FFailed {false};
@@ -789,7 +814,7 @@ QString TUndoList::ReserveFile(const QString &Folder, qint64 Seconds)
         if (PathEntryExists(JournalPathOf(Path))) {
             Err = EEXIST;   // a journal left by a crash still owns the name
         } else if (CreateExclusive(Path, Err)) {
-            FDateText = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            FDateText = RecordDateNow();
             try {
                 SaveToFile(Path);
                 FileName = Path;
@@ -1166,12 +1191,12 @@ void TUndoList::Flush()
         }
     }
     StopStreaming();
+    FDateText.clear();  // the finished record carries the time it is written
     if (Written)
         FUnsaved = 0;
     else if (FUnsaved > 0 || JournalLive())
         SaveToFile(FileName);
     CloseJournal(true);
-    FDateText.clear();  // a later save carries the time it is written
 }
 
 void TUndoList::MakeItems() const

@@ -197,6 +197,28 @@ void TAtomicFile::Write(QByteArrayView Data)
     FBuffer.append(Data.data(), Data.size());
 }
 
+void TAtomicFile::Overwrite(qint64 Offset, QByteArrayView Data)
+{
+    if (FFd < 0)
+        Fail("not open", EBADF);
+    FlushBuffer();
+    const char *P = Data.data();
+    qsizetype Left = Data.size();
+    while (Left > 0) {
+        const ssize_t N = ::pwrite(FFd, P, size_t(Left), off_t(Offset));
+        if (N < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail("write failed", errno);
+        }
+        if (N == 0)
+            Fail("write failed", ENOSPC);
+        P += N;
+        Offset += N;
+        Left -= N;
+    }
+}
+
 void TAtomicFile::Commit()
 {
     if (FFd < 0)

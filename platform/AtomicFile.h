@@ -53,6 +53,9 @@ public:
     void Open();
     // Appends Data (buffered). Raises EAtomicFileError.
     void Write(QByteArrayView Data);
+    // Replaces bytes already written at Offset (a fixed-width field of a
+    // streamed head); the appending goes on where it was. Raises EAtomicFileError.
+    void Overwrite(qint64 Offset, QByteArrayView Data);
     // Flushes, fsyncs, closes, renames over Path, fsyncs the folder.
     // Raises EAtomicFileError; the old file is then untouched.
     void Commit();

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <QRandomGenerator>
 
@@ -526,6 +527,36 @@ TEST_F(Undo, StreamedRecordHoldsTheLibrarysBytes)
         EXPECT_TRUE(ReadFile(E.FileName).endsWith("\"files\": []\n}"));
     }
     TUndoList::SetFallocateOffForTests(false);
+}
+
+// A streamed record still carries the time it was finished, as one written
+// whole at the end did: whether its head is still in hand or already in the file.
+TEST_F(Undo, StreamedRecordCarriesTheTimeItWasFinished)
+{
+    QTemporaryDir Folder(Dir.path() + "/XXXXXX");
+    TUndoList Small, Large;
+    Small.ReserveFile(Folder.path(), 1700000000);
+    Large.ReserveFile(Folder.path(), 1700000100);
+    Small.BeginOperation(P("a"), P("b"));
+    Small.EndOperation(true);
+    for (int I = 0; I < 2000; ++I) {  // far past the first piece of the file
+        Large.BeginOperation(P("old %1 ").arg(I) + QString(40, 'x'), P("new %1").arg(I));
+        Large.EndOperation(true);
+    }
+    QThread::msleep(1100);
+    const QString Before = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    Small.Flush();
+    Large.Flush();
+    const QString After = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    for (const TUndoList *L : {&Small, &Large}) {
+        const QByteArray Written = ReadFile(L->FileName);
+        const auto Doc = nlohmann::ordered_json::parse(Written.toStdString());
+        const QString Date = QString::fromStdString(Doc["datetime"].get<std::string>());
+        EXPECT_GE(Date, Before) << Written.left(120).toStdString();
+        EXPECT_LE(Date, After);
+        EXPECT_EQ(Written, QByteArray::fromStdString(Doc.dump(2)));
+    }
+    EXPECT_EQ(nlohmann::ordered_json::parse(ReadFile(Large.FileName).toStdString())["files"].size(), 2000u);
 }
 
 // When the streamed record cannot be written (here: past a file size
