@@ -81,6 +81,22 @@ QStringView ExtensionView(QStringView Name)
     return dot > 0 ? Name.mid(dot) : QStringView();
 }
 
+// Path, a slash when asked, then Name, with A-Z lowered, from Out on; the end.
+char16_t *FoldAZPathInto(char16_t *Out, const QString &Path, bool Slash, const QString &Name)
+{
+    const auto fold = [&Out](const QString &Text) {
+        for (const QChar c : Text) {
+            const char16_t u = c.unicode();
+            *Out++ = (u >= 'A' && u <= 'Z') ? char16_t(u + 32) : u;
+        }
+    };
+    fold(Path);
+    if (Slash)
+        *Out++ = u'/';
+    fold(Name);
+    return Out;
+}
+
 // LowerCaseAZ(Item->GetNewFullPath()), built in one allocation.
 QString FoldedNewFullPath(const TRenInfo *Item)
 {
@@ -88,17 +104,7 @@ QString FoldedNewFullPath(const TRenInfo *Item)
     const QString &name = Item->NewName();
     const bool slash = !path.endsWith(u'/');
     QString key(path.size() + (slash ? 1 : 0) + name.size(), Qt::Uninitialized);
-    QChar *out = key.data();
-    const auto fold = [&out](const QString &Text) {
-        for (const QChar c : Text) {
-            const char16_t u = c.unicode();
-            *out++ = QChar((u >= 'A' && u <= 'Z') ? char16_t(u + 32) : u);
-        }
-    };
-    fold(path);
-    if (slash)
-        *out++ = u'/';
-    fold(name);
+    FoldAZPathInto(reinterpret_cast<char16_t *>(key.data()), path, slash, name);
     return key;
 }
 
@@ -189,17 +195,7 @@ private:
         const QString &name = Item->NewName();
         const bool slash = !path.endsWith(u'/');
         Room(FUsed + size_t(path.size()) + (slash ? 1 : 0) + size_t(name.size()));
-        char16_t *out = FKeys.get() + FUsed;
-        const auto fold = [&out](const QString &Text) {
-            for (const QChar c : Text) {
-                const char16_t u = c.unicode();
-                *out++ = (u >= 'A' && u <= 'Z') ? char16_t(u + 32) : u;
-            }
-        };
-        fold(path);
-        if (slash)
-            *out++ = u'/';
-        fold(name);
+        char16_t *out = FoldAZPathInto(FKeys.get() + FUsed, path, slash, name);
         FUsed = size_t(out - FKeys.get());
     }
 

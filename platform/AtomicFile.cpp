@@ -164,12 +164,12 @@ void TAtomicFile::Open()
     FBuffer.reserve(BufferSize);
 }
 
-void TAtomicFile::FlushBuffer()
+void TAtomicFile::WriteAll(QByteArrayView Data, qint64 Offset)
 {
-    const char *P = FBuffer.constData();
-    qsizetype Left = FBuffer.size();
+    const char *P = Data.data();
+    qsizetype Left = Data.size();
     while (Left > 0) {
-        const ssize_t N = ::write(FFd, P, size_t(Left));
+        const ssize_t N = Offset < 0 ? ::write(FFd, P, size_t(Left)) : ::pwrite(FFd, P, size_t(Left), off_t(Offset));
         if (N < 0) {
             if (errno == EINTR)
                 continue;
@@ -179,7 +179,14 @@ void TAtomicFile::FlushBuffer()
             Fail("write failed", ENOSPC);
         P += N;
         Left -= N;
+        if (Offset >= 0)
+            Offset += N;
     }
+}
+
+void TAtomicFile::FlushBuffer()
+{
+    WriteAll(FBuffer, -1);
     FBuffer.clear();
 }
 
@@ -202,21 +209,7 @@ void TAtomicFile::Overwrite(qint64 Offset, QByteArrayView Data)
     if (FFd < 0)
         Fail("not open", EBADF);
     FlushBuffer();
-    const char *P = Data.data();
-    qsizetype Left = Data.size();
-    while (Left > 0) {
-        const ssize_t N = ::pwrite(FFd, P, size_t(Left), off_t(Offset));
-        if (N < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail("write failed", errno);
-        }
-        if (N == 0)
-            Fail("write failed", ENOSPC);
-        P += N;
-        Offset += N;
-        Left -= N;
-    }
+    WriteAll(Data, Offset);
 }
 
 void TAtomicFile::Commit()

@@ -67,6 +67,8 @@ public:
 private:
     [[noreturn]] void Fail(const char *What, int Error);
     void FlushBuffer();
+    // Every byte of Data at the file's position (Offset < 0) or at Offset.
+    void WriteAll(QByteArrayView Data, qint64 Offset);
 
     QString FPath;
     QByteArray FTarget;
