@@ -44,16 +44,26 @@ void TBatchList::Add(TRenInfo *Item)
 {
     if (!Item)
         return;
-    if (FMembers.contains(Item))
+    // One lookup both tests and records membership; a refused item is taken out again.
+    const qsizetype membersBefore = FMembers.size();
+    FMembers.insert(Item);
+    if (FMembers.size() == membersBefore)
         throw EAlreadyInListException();
-    const QString stem = PairKey(Item->Filename());
-    // Items mostly come in key order: a new last key goes in without a search.
-    const bool last = FPairGroups.isEmpty() || (FPairGroups.lastKey() < stem);
-    TPairGroup &group = last ? *FPairGroups.insert(FPairGroups.cend(), stem, TPairGroup()) : FPairGroups[stem];
-    for (const TRenInfo *member : group) {
-        if (member->Filename() == Item->Filename())
-            throw EAlreadyInListException();
+    TPairGroup *found = nullptr;
+    try {
+        const QString stem = PairKey(Item->Filename());
+        // Items mostly come in key order: a new last key goes in without a search.
+        const bool last = FPairGroups.isEmpty() || (FPairGroups.lastKey() < stem);
+        found = last ? &*FPairGroups.insert(FPairGroups.cend(), stem, TPairGroup()) : &FPairGroups[stem];
+        for (const TRenInfo *member : std::as_const(*found)) {
+            if (member->Filename() == Item->Filename())
+                throw EAlreadyInListException();
+        }
+    } catch (...) {
+        FMembers.remove(Item);
+        throw;
     }
+    TPairGroup &group = *found;
 
     // The lead is a video when the group has one, else an audio item, else
     // the image added last.
@@ -80,7 +90,6 @@ void TBatchList::Add(TRenInfo *Item)
     for (qsizetype i = 0; i < group.size(); ++i)
         group[i]->FPairMember = i > 0 && leadIsMedia;
 
-    FMembers.insert(Item);
     FItems.append(Item);
     // The first ExifTool-only item analysed then reads the whole list in one process.
     Item->FExifToolGroup = &FItems;

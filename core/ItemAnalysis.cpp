@@ -65,23 +65,34 @@ bool ReadFileFacts(TRenInfo &Item, bool &Special)
     struct statx Stx {};
     const QString &Name = Item.Filename();
     // A name with a NUL byte would stand for a shorter one.
-    bool Found = !Name.isEmpty() && !Name.contains(QChar(0));
+    bool Found = !Name.isEmpty();
     if (Found) {
         // Most paths are ASCII and short: their bytes need no conversion and no heap.
+        // One pass copies them and looks for a NUL or a wider character.
         char Ascii[512];
-        const bool Plain = Name.size() < qsizetype(sizeof Ascii)
-            && std::all_of(Name.cbegin(), Name.cend(), [](QChar C) { return C.unicode() < 0x80; });
-        QByteArray Encoded;
-        if (Plain) {
-            for (qsizetype I = 0; I < Name.size(); ++I)
-                Ascii[I] = char(Name.at(I).unicode());
-            Ascii[Name.size()] = '\0';
-        } else {
-            Encoded = QFile::encodeName(Name);
+        const qsizetype Size = Name.size();
+        const char16_t *From = reinterpret_cast<const char16_t *>(Name.constData());
+        bool Plain = Size < qsizetype(sizeof Ascii);
+        qsizetype I = 0;
+        for (; Plain && I < Size; ++I) {
+            const char16_t C = From[I];
+            if (C == 0 || C >= 0x80)
+                break;
+            Ascii[I] = char(C);
         }
-        Found = ::statx(AT_FDCWD, Plain ? Ascii : Encoded.constData(), AT_STATX_SYNC_AS_STAT,
-                    STATX_BASIC_STATS | STATX_BTIME, &Stx)
-            == 0;
+        QByteArray Encoded;
+        if (Plain && I == Size) {
+            Ascii[Size] = '\0';
+        } else {
+            Plain = false;
+            Found = !Name.contains(QChar(0));
+            if (Found)
+                Encoded = QFile::encodeName(Name);
+        }
+        Found = Found
+            && ::statx(AT_FDCWD, Plain ? Ascii : Encoded.constData(), AT_STATX_SYNC_AS_STAT,
+                   STATX_BASIC_STATS | STATX_BTIME, &Stx)
+                == 0;
     }
     Special = false;
     if (!Found) {

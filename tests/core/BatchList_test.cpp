@@ -142,6 +142,7 @@ TEST(BatchListDuplicates, ExactPathRefusedCaseVariantsAccepted)
     TRenInfo *first = list.GetItem(0);
     EXPECT_THROW(list.Add(first), ENimbrelException);
     EXPECT_EQ(list.Count(), 3);
+    EXPECT_TRUE(list.Contains(first));   // refusing it again keeps it listed
 }
 
 TEST(BatchListDuplicates, RemovedPathCanBeAddedAgain)

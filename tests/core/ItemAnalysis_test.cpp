@@ -467,6 +467,41 @@ TEST(ItemAnalysisFileFacts, MissingPathGivesZeroSizeAndDates)
     EXPECT_EQ(Item.DPI(), 72);
 }
 
+// ASCII names go to the look as they stand, the others encoded; a NUL byte
+// anywhere would cut the name short, so such a name is never found.
+TEST(ItemAnalysisFileFacts, NamesReachTheLookWhole)
+{
+    QTemporaryDir Dir;
+    QString Deep = Dir.path();
+    while (Deep.size() < 600) {
+        Deep += u'/' + QString(100, u'd');
+        ASSERT_TRUE(QDir().mkpath(Deep));
+    }
+    const QString Wide = Dir.filePath(QStringLiteral("caf\u00e9.txt"));
+    const QString Plain = Dir.filePath(QStringLiteral("plain.txt"));
+    const QString Long = Deep + QStringLiteral("/long.txt");
+    for (const QString &P : {Wide, Plain, Long})
+        ASSERT_TRUE(metafix::WriteFileBytes(P, "abcd"));
+    const struct
+    {
+        QString Path;
+        bool Found;
+    } Cases[] = {
+        {Wide, true},
+        {Plain, true},
+        {Long, true},
+        {Plain + QChar(0) + QStringLiteral("x"), false},
+        {Wide + QChar(0), false},
+        {Long + QChar(0), false},
+        {Dir.filePath(QStringLiteral("caf\u00e9.tx")), false},
+    };
+    for (const auto &C : Cases) {
+        TRenInfo Item(C.Path, true);
+        EXPECT_EQ(ReadAddedFileFacts(Item), C.Found) << qPrintable(C.Path);
+        EXPECT_EQ(Item.Size(), C.Found ? 4 : 0) << qPrintable(C.Path);
+    }
+}
+
 TEST(ItemAnalysisFileFacts, TheAddsLookIsTakenOnceByTheAnalysis)
 {
     QTemporaryDir Dir;
