@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QSet>
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -280,6 +281,11 @@ struct TBatchRunner::TRunState
     bool CollisionFlag = false;
     bool ExtensionChanged = false;
     TOpenFolder Folder;  // the folder of the last operation, kept open for the next
+    // The check pass's target folder, held open so that a lookup skips the walk of its path;
+    // closed when the pass ends. A folder that cannot be opened is looked up by path.
+    TOpenFolder CheckFolder;
+    QString CheckFolderRefused;
+    int FolderStreak = 0;  // lookups in LastFolder since the folder last changed
 };
 
 void TBatchRunner::SetGpsLookupHandler(TRunListLoader Handler)
@@ -528,6 +534,9 @@ void TBatchRunner::RunSteps()
     for (const TRenInfoPair &pair : run.Pairs)
         if (Succeeds(pair.Item->ErrorCode()) && pair.Item->Checked())
             CheckItem(pair.Item->FOriginalIndex, pair.Item, false);
+    // The operations below may move what it names.
+    run.CheckFolder.Close();
+    run.CheckFolderRefused.clear();
     for (TRenInfo *item : all) {
         const qint32 code = item->ErrorCode();
         if (!Succeeds(code))
@@ -781,16 +790,19 @@ bool TBatchRunner::TargetExists(const QString &Target)
     if (!run.LastFolderState || run.LastFolder != folder) {
         run.LastFolder = folder.toString();
         run.LastFolderState = &run.Folders[run.LastFolder];
+        run.FolderStreak = 0;
+    } else {
+        ++run.FolderStreak;
     }
     TRunState::TFolderState &state = *run.LastFolderState;
     if (!state.Read) {
         if (++state.Lookups < ListingThreshold)
-            return PathEntryExists(Target);
+            return EntryOnDisk(Target, slash);
         state.Read = true;
         state.Names = TFolderNames::Read(QFile::encodeName(run.LastFolder));
     }
     if (!state.Names)
-        return PathEntryExists(Target);
+        return EntryOnDisk(Target, slash);
     // The listing holds the bytes the file system has: the name is encoded as a lookup would.
     const QStringView name = QStringView(Target).mid(slash + 1);
     char ascii[256];
@@ -803,7 +815,28 @@ bool TBatchRunner::TargetExists(const QString &Target)
     const bool listed
         = plain ? state.Names->Contains(ascii, name.size()) : state.Names->Contains(QFile::encodeName(name.toString()));
     // A listed name is looked up as always: a symlink, a folder, an entry gone meanwhile.
-    return listed && PathEntryExists(Target);
+    return listed && EntryOnDisk(Target, slash);
+}
+
+bool TBatchRunner::EntryOnDisk(const QString &Target, qsizetype Slash)
+{
+    // A path too long for the system is refused by a lookup of the whole path: only
+    // shorter ones go to the open folder (a UTF-16 unit is at most 3 bytes of UTF-8).
+    if (Target.size() * 3 >= PATH_MAX)
+        return PathEntryExists(Target);
+    TRunState &run = *FRun;
+    const QStringView folder = QStringView(Target).left(Slash + 1);
+    // Opening costs a walk too: only a folder met several times in a row is opened.
+    if (run.CheckFolder.Path() != folder && run.FolderStreak < 2)
+        return PathEntryExists(Target);
+    if (!run.CheckFolderRefused.isNull() && run.CheckFolderRefused == folder)
+        return PathEntryExists(Target);
+    const int fd = run.CheckFolder.Descriptor(folder);
+    if (fd < 0) {
+        run.CheckFolderRefused = folder.toString();
+        return PathEntryExists(Target);
+    }
+    return EntryExistsInFolder(fd, QStringView(Target).mid(Slash + 1));
 }
 
 int TBatchRunner::MaxNameBytesOf(QStringView Folder)

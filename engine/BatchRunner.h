@@ -124,6 +124,8 @@ private:
     QList<TRenInfo *> OperationOrder(const QList<TRenInfo *> &All) const;
     bool TargetIsItem(const TRenInfo *Item, const QString &Target) const;
     bool TargetExists(const QString &Target);
+    // PathEntryExists(Target), looked up inside its folder held open for the check pass.
+    bool EntryOnDisk(const QString &Target, qsizetype Slash);
     int MaxNameBytesOf(QStringView Folder);
     void Resolve(TRenInfo *Item, int Position);
     void Flag(TRenInfo *Item);

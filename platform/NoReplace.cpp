@@ -488,6 +488,27 @@ bool PathEntryExists(const QString &Path)
     return !P.isEmpty() && ::lstat(P.constData(), &St) == 0;
 }
 
+bool EntryExistsInFolder(int Fd, QStringView Name)
+{
+    // Asked once per target of a check: a plain ASCII name is handed over from the stack.
+    char Buffer[256];
+    struct stat St;
+    const qsizetype Size = Name.size();
+    if (Size > 0 && Size < qsizetype(sizeof Buffer)) {
+        qsizetype I = 0;
+        for (; I < Size && Name[I].unicode() != 0 && Name[I].unicode() < 0x80; ++I)
+            Buffer[I] = char(Name[I].unicode());
+        if (I == Size) {
+            Buffer[I] = 0;
+            return ::fstatat(Fd, Buffer, &St, AT_SYMLINK_NOFOLLOW) == 0;
+        }
+    }
+    if (Name.isEmpty() || Name.contains(QChar(0)))
+        return false;
+    const QByteArray P = QFile::encodeName(Name.toString());
+    return ::fstatat(Fd, P.constData(), &St, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 bool IsExistingFile(const QString &Path)
 {
     const QByteArray P = Native(Path);

@@ -76,6 +76,11 @@ int NoReplaceCopyFile(const QString &Source, const QString &Target);
 // True when anything (file, folder, symlink, dangling or not) is at Path.
 bool PathEntryExists(const QString &Path);
 
+// PathEntryExists for Name inside the folder open as Fd (TOpenFolder), without
+// the walk of the folder's path. Name is one path component; a name with a
+// NUL character is never there, as for PathEntryExists.
+bool EntryExistsInFolder(int Fd, QStringView Name);
+
 // True when Path is a regular file / a folder (symlinks followed).
 bool IsExistingFile(const QString &Path);
 bool IsExistingFolder(const QString &Path);

@@ -986,6 +986,23 @@ namespace {
 // targets lie in it: the codes must be those of a lookup per target.
 TEST_F(BatchRunnerTest, TargetsTakenOnDiskGiveTheSameCodesBelowAndAboveTheListingThreshold)
 {
+    // A new name "folder/name" puts the name into that folder under the root.
+    struct TToFolderMethod : TStubMethod
+    {
+        QString Root;
+        QString GetDisplayName() const override { return QStringLiteral("To folder"); }
+        QString GetMethodId() const override { return QStringLiteral("testtofolder"); }
+        void Apply(const TRenInfoList &Items, bool) override
+        {
+            for (TRenInfo *item : Items) {
+                const qsizetype slash = item->NewName().lastIndexOf(u'/');
+                if (slash < 0)
+                    continue;
+                item->SetNewPath(Root + item->NewName().left(slash + 1));
+                item->SetNewName(item->NewName().mid(slash + 1));
+            }
+        }
+    } toFolder;
     const struct
     {
         const char *Target;
@@ -999,10 +1016,26 @@ TEST_F(BatchRunnerTest, TargetsTakenOnDiskGiveTheSameCodesBelowAndAboveTheListin
         {"folder.txt", scFileExists},
         {"caf\u00e9.txt", scFileExists},
         {"caf\u00e9-absent.txt", scOk},
+        // Several in a row in one folder, so that the later ones are looked up inside it.
+        {"sub/absent.txt", scOk},
+        {"sub/absent2.txt", scOk},
+        {"sub/taken.txt", scFileExists},
+        {"sub/caf\u00e9.txt", scFileExists},
+        {"sub/dangling.txt", scFileExists},
+        {"sub/caf\u00e9-absent.txt", scOk},
+        {"missing/a.txt", scOk},
+        {"missing/b.txt", scOk},
+        {"missing/c.txt", scOk},
+        {"missing/d.txt", scOk},
+        {"via-link/absent.txt", scOk},
+        {"via-link/absent2.txt", scOk},
+        {"via-link/taken.txt", scFileExists},
+        {"taken.txt/x.txt", scOk},
     };
-    for (const int fillers : {0, 100}) {
+    for (const int fillers : {0, 3, 100}) {
         QTemporaryDir dir;
         Root = dir.path() + u'/';
+        toFolder.Root = Root;
         List.Clear();
         Map.NewNames.clear();
         WriteFile(QStringLiteral("taken.txt"));
@@ -1011,6 +1044,10 @@ TEST_F(BatchRunnerTest, TargetsTakenOnDiskGiveTheSameCodesBelowAndAboveTheListin
         QDir().mkdir(Root + QStringLiteral("folder.txt"));
         ASSERT_EQ(::symlink("taken.txt", QFile::encodeName(Root + QStringLiteral("link.txt")).constData()), 0);
         ASSERT_EQ(::symlink("nowhere", QFile::encodeName(Root + QStringLiteral("dangling.txt")).constData()), 0);
+        WriteFile(QStringLiteral("sub/taken.txt"));
+        WriteFile(QString::fromUtf8("sub/caf\u00e9.txt"));
+        ASSERT_EQ(::symlink("nowhere", QFile::encodeName(Root + QStringLiteral("sub/dangling.txt")).constData()), 0);
+        ASSERT_EQ(::symlink("sub", QFile::encodeName(Root + QStringLiteral("via-link")).constData()), 0);
         // The fillers come first, so the cases are checked past the threshold.
         for (int i = 0; i < fillers; ++i) {
             const QString name = QStringLiteral("fill%1.txt").arg(i);
@@ -1023,7 +1060,9 @@ TEST_F(BatchRunnerTest, TargetsTakenOnDiskGiveTheSameCodesBelowAndAboveTheListin
             items << AddFile(name);
             Map.NewNames.insert(name, QString::fromUtf8(c.Target));
         }
+        Runner.Methods = {&Map, &toFolder};
         Runner.Run(true);
+        Runner.Methods = {&Map};
         for (int i = 0; i < items.size(); ++i)
             EXPECT_EQ(items.at(i)->ErrorCode(), cases[i].Code) << cases[i].Target << " with " << fillers << " fillers";
     }

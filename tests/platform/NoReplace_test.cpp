@@ -391,6 +391,26 @@ TEST_F(NoReplaceFolder, EntryTestsAndLimits)
 
 // Renames inside an open folder: done only where nothing is replaced and the
 // names are plain; every refusal leaves both sides as they were.
+// A lookup inside the open folder answers as one of the whole path.
+TEST_F(NoReplaceFolder, EntryExistsInFolderAnswersAsThePath)
+{
+    WriteFile(P("f"), "x");
+    WriteFile(P(QString::fromUtf8("caf\u00e9")), "x");
+    QDir().mkpath(P("d"));
+    ASSERT_EQ(::symlink("nowhere", N(P("dangling")).constData()), 0);
+    TOpenFolder Folder;
+    const int Fd = Folder.Descriptor(QString(Dir.path() + u'/'));
+    ASSERT_GE(Fd, 0);
+    const QString Names[] = {QStringLiteral("f"), QStringLiteral("F"), QStringLiteral("d"), QStringLiteral("dangling"),
+        QStringLiteral("absent"), QString::fromUtf8("caf\u00e9"), QString::fromUtf8("caf\u00e9-absent"),
+        QStringLiteral("f") + QChar(0) + QStringLiteral("x"), QStringLiteral("f/"), QStringLiteral("d/"),
+        QStringLiteral("."), QString(300, u'a')};
+    for (const QString &Name : Names)
+        EXPECT_EQ(EntryExistsInFolder(Fd, Name), PathEntryExists(P(Name))) << qPrintable(Name);
+    EXPECT_TRUE(EntryExistsInFolder(Fd, QStringLiteral("dangling")));
+    EXPECT_FALSE(EntryExistsInFolder(Fd, QStringLiteral("absent")));
+}
+
 TEST_F(NoReplaceFolder, RenamesInsideAnOpenFolder)
 {
     WriteFile(P("d/a"), "alpha");
