@@ -9,6 +9,7 @@
 #include "metadata/ExifToolUtil.h"
 #include "metadata/exiftoolmeta.h"
 #include "metadata/metadata.h"
+#include "platform/NativeText.h"
 
 #include <QFile>
 #include <QLocale>
@@ -65,35 +66,9 @@ bool ReadFileFacts(TRenInfo &Item, bool &Special)
     struct statx Stx {};
     const QString &Name = Item.Filename();
     // A name with a NUL byte would stand for a shorter one.
-    bool Found = !Name.isEmpty();
-    if (Found) {
-        // Most paths are ASCII and short: their bytes need no conversion and no heap.
-        // One pass copies them and looks for a NUL or a wider character.
-        char Ascii[512];
-        const qsizetype Size = Name.size();
-        const char16_t *From = reinterpret_cast<const char16_t *>(Name.constData());
-        bool Plain = Size < qsizetype(sizeof Ascii);
-        qsizetype I = 0;
-        for (; Plain && I < Size; ++I) {
-            const char16_t C = From[I];
-            if (C == 0 || C >= 0x80)
-                break;
-            Ascii[I] = char(C);
-        }
-        QByteArray Encoded;
-        if (Plain && I == Size) {
-            Ascii[Size] = '\0';
-        } else {
-            Plain = false;
-            Found = !Name.contains(QChar(0));
-            if (Found)
-                Encoded = QFile::encodeName(Name);
-        }
-        Found = Found
-            && ::statx(AT_FDCWD, Plain ? Ascii : Encoded.constData(), AT_STATX_SYNC_AS_STAT,
-                   STATX_BASIC_STATS | STATX_BTIME, &Stx)
-                == 0;
-    }
+    const TNativeText<512> Native(Name);
+    const bool Found = !Native.isNull()
+        && ::statx(AT_FDCWD, Native.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &Stx) == 0;
     Special = false;
     if (!Found) {
         Item.SetSize(0);

@@ -1,6 +1,7 @@
 #include "platform/NoReplace.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/NativeText.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -470,43 +471,16 @@ int NoReplaceCopyFile(const QString &Source, const QString &Target)
 
 bool PathEntryExists(const QString &Path)
 {
-    // Asked once per item of a batch: a plain ASCII path is handed over from the stack.
-    char Buffer[1024];
+    const TNativeText<1024> P(Path);
     struct stat St;
-    const qsizetype Size = Path.size();
-    if (Size > 0 && Size < qsizetype(sizeof Buffer)) {
-        const char16_t *From = reinterpret_cast<const char16_t *>(Path.constData());
-        qsizetype I = 0;
-        for (; I < Size && From[I] != 0 && From[I] < 0x80; ++I)
-            Buffer[I] = char(From[I]);
-        if (I == Size) {
-            Buffer[I] = 0;
-            return ::lstat(Buffer, &St) == 0;
-        }
-    }
-    const QByteArray P = Native(Path);
-    return !P.isEmpty() && ::lstat(P.constData(), &St) == 0;
+    return !P.isNull() && ::lstat(P.c_str(), &St) == 0;
 }
 
 bool EntryExistsInFolder(int Fd, QStringView Name)
 {
-    // Asked once per target of a check: a plain ASCII name is handed over from the stack.
-    char Buffer[256];
+    const TNativeText<256> P(Name);
     struct stat St;
-    const qsizetype Size = Name.size();
-    if (Size > 0 && Size < qsizetype(sizeof Buffer)) {
-        qsizetype I = 0;
-        for (; I < Size && Name[I].unicode() != 0 && Name[I].unicode() < 0x80; ++I)
-            Buffer[I] = char(Name[I].unicode());
-        if (I == Size) {
-            Buffer[I] = 0;
-            return ::fstatat(Fd, Buffer, &St, AT_SYMLINK_NOFOLLOW) == 0;
-        }
-    }
-    if (Name.isEmpty() || Name.contains(QChar(0)))
-        return false;
-    const QByteArray P = QFile::encodeName(Name.toString());
-    return ::fstatat(Fd, P.constData(), &St, AT_SYMLINK_NOFOLLOW) == 0;
+    return !P.isNull() && ::fstatat(Fd, P.c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool IsExistingFile(const QString &Path)
