@@ -951,6 +951,14 @@ void TUndoList::OpenJournal()
         ReserveJournalRoom();
 }
 
+namespace {
+// A full disk, a quota or a file size limit: less room may still be given.
+bool RoomRefused(int Err)
+{
+    return Err == ENOSPC || Err == EDQUOT || Err == EFBIG;
+}
+}  // namespace
+
 void TUndoList::MapJournal()
 {
     // The lines are stored into a shared mapping of the file: as with a
@@ -961,7 +969,7 @@ void TUndoList::MapJournal()
     qint64 Chunk = JournalChunk;
     while (Fallocate(FJournalFd, 0, FJournalSize, Chunk) != 0) {
         const int Err = errno;
-        if ((Err == ENOSPC || Err == EDQUOT) && Chunk / 2 >= JournalMinRoom) {
+        if (RoomRefused(Err) && Chunk / 2 >= JournalMinRoom) {
             Chunk /= 2;
             continue;
         }
@@ -1010,7 +1018,7 @@ void TUndoList::ReserveJournalRoom(qint64 Need)
             return;
         }
         Err = errno;
-        if (Err != ENOSPC && Err != EDQUOT)
+        if (!RoomRefused(Err))
             break;
     }
     if (!FJournalMap && FallocateUnsupported(Err)) {
