@@ -285,12 +285,25 @@ void RealBatchRows(long N, const QString &Base, int LimitSeconds)
 
     if (N < 1000000 && EnvNumber("NIMBREL_BENCH_LINEAR", 0) != 1)
         return;
+    // The small run is over in a second or two, where one quick or slow run
+    // moves the ratio most: its median of three.
     const long Small = N / 10;
-    const TBatchResult Part = RunRealBatch(Small, Base, LimitSeconds);
-    if (Big.Ours && Part.Ours) {
+    TBatchResult Part;
+    std::vector<double> PartOurs, PartFloor;
+    for (int Turn = 0; Turn < 3; ++Turn) {
+        Part = RunRealBatch(Small, Base, LimitSeconds);
+        if (!Part.Ours || !Part.Floor)
+            break;
+        PartOurs.push_back(*Part.Ours);
+        PartFloor.push_back(*Part.Floor);
+    }
+    if (Big.Ours && Big.Floor && Part.Ours && Part.Floor) {
+        Part.Ours = Median(PartOurs);
         const double Ratio = *Big.Ours / *Part.Ours;
-        std::printf("ratio real_batch_linear %ld ours %.3f s at %ld %.3f s ratio %.2f goal <= 11 %s\n", N, *Big.Ours,
-            Small, *Part.Ours, Ratio, Ratio <= 11 ? "met" : "not met");
+        // How the floor loop itself grows on this file system, for reading the ratio.
+        const double FloorRatio = *Big.Floor / Median(PartFloor);
+        std::printf("ratio real_batch_linear %ld ours %.3f s at %ld %.3f s ratio %.2f (floor loop %.2f) goal <= 11 %s\n",
+            N, *Big.Ours, Small, *Part.Ours, Ratio, FloorRatio, Ratio <= 11 ? "met" : "not met");
     } else {
         std::printf("ratio real_batch_linear %ld %s at %ld %s goal <= 11 not met\n", N,
             Big.Ours ? qPrintable(QStringLiteral("ours %1 s").arg(*Big.Ours, 0, 'f', 3))
