@@ -37,26 +37,26 @@ QStringList Keys(std::initializer_list<const char *> Names)
 #define KEYS(...) []() -> const QStringList & { static const QStringList List = Keys({__VA_ARGS__}); return List; }()
 
 // A file's times often share their second and millisecond (a new file's
-// three times are one): each such time is converted once.
+// three times are one), and so do the files of one add: each such time is
+// converted once.
 class TStatxTimes
 {
 public:
+    explicit TStatxTimes(TConvertedFileTime &Last) : FLast(Last) {}
     TDateTime operator()(const struct statx_timestamp &T)
     {
         const qint64 Ms = T.tv_nsec / 1000000;
-        if (FCount > 0 && T.tv_sec == FSeconds && Ms == FMs)
-            return FValue;
-        FValue = FileTimeToLocalDateTime(qint64(T.tv_sec), qint64(T.tv_nsec));
-        FSeconds = T.tv_sec;
-        FMs = Ms;
-        ++FCount;
-        return FValue;
+        if (FLast.Valid && T.tv_sec == FLast.Seconds && Ms == FLast.Ms)
+            return FLast.Value;
+        FLast.Value = FileTimeToLocalDateTime(qint64(T.tv_sec), qint64(T.tv_nsec));
+        FLast.Seconds = T.tv_sec;
+        FLast.Ms = Ms;
+        FLast.Valid = true;
+        return FLast.Value;
     }
 
 private:
-    int FCount = 0;
-    qint64 FSeconds = 0, FMs = 0;
-    TDateTime FValue = 0;
+    TConvertedFileTime &FLast;
 };
 
 // The one look at a file, relative to Folder (AT_FDCWD for a full path).
@@ -71,7 +71,8 @@ bool StatxFile(int Folder, QStringView Name, struct statx &Stx)
 
 // Size and the three times from the look. False when the path does not
 // exist; Special is then false too.
-bool StoreFileFacts(TRenInfo &Item, bool Found, const struct statx &Stx, bool &Special)
+bool StoreFileFacts(
+    TRenInfo &Item, bool Found, const struct statx &Stx, TConvertedFileTime &LastTime, bool &Special)
 {
     Special = false;
     if (!Found) {
@@ -89,7 +90,7 @@ bool StoreFileFacts(TRenInfo &Item, bool Found, const struct statx &Stx, bool &S
         Item.SetSize(qint64(Stx.stx_size));
     // Not every file system records a birth time; without one there is no
     // creation date rather than a made-up one.
-    TStatxTimes StatxTime;
+    TStatxTimes StatxTime(LastTime);
     Item.SetCreatedDate((Stx.stx_mask & STATX_BTIME) ? StatxTime(Stx.stx_btime) : 0);
     Item.SetModifiedDate(StatxTime(Stx.stx_mtime));
     Item.SetAccessedDate(StatxTime(Stx.stx_atime));
@@ -103,13 +104,14 @@ bool ReadFileFacts(TRenInfo &Item, bool &Special)
 {
     struct statx Stx = {};
     const bool Found = StatxFile(AT_FDCWD, Item.Filename(), Stx);
-    return StoreFileFacts(Item, Found, Stx, Special);
+    TConvertedFileTime LastTime;
+    return StoreFileFacts(Item, Found, Stx, LastTime, Special);
 }
 
-bool KeepAddedFileFacts(TRenInfo &Item, bool Found, const struct statx &Stx)
+bool KeepAddedFileFacts(TRenInfo &Item, bool Found, const struct statx &Stx, TConvertedFileTime &LastTime)
 {
     bool Special = false;
-    if (!StoreFileFacts(Item, Found, Stx, Special)) {
+    if (!StoreFileFacts(Item, Found, Stx, LastTime, Special)) {
         Item.FKeptFileFacts = TKeptFileFacts::None;
         return false;
     }
@@ -480,7 +482,8 @@ bool ReadAddedFileFacts(TRenInfo &Item)
 {
     struct statx Stx = {};
     const bool Found = StatxFile(AT_FDCWD, Item.Filename(), Stx);
-    return KeepAddedFileFacts(Item, Found, Stx);
+    TConvertedFileTime LastTime;
+    return KeepAddedFileFacts(Item, Found, Stx, LastTime);
 }
 
 bool TAddSession::ReadAddedFileFacts(TRenInfo &Item)
@@ -499,7 +502,7 @@ bool TAddSession::ReadAddedFileFacts(TRenInfo &Item)
         Folder = FFolder.Descriptor(QStringView(Full).left(NameStart > 1 ? NameStart - 1 : 1));
     const bool Found
         = Folder >= 0 ? StatxFile(Folder, QStringView(Full).mid(NameStart), Stx) : StatxFile(AT_FDCWD, Full, Stx);
-    return KeepAddedFileFacts(Item, Found, Stx);
+    return KeepAddedFileFacts(Item, Found, Stx, FLastTime);
 }
 
 void Analyze(TRenInfo &Item)

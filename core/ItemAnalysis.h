@@ -30,11 +30,20 @@ void Analyze(TRenInfo &Item);
 // its next Analyze takes them instead of reading them again.
 bool ReadAddedFileFacts(TRenInfo &Item);
 
+// The file time (seconds, milliseconds) converted last and its local date-time.
+struct TConvertedFileTime
+{
+    qint64 Seconds = 0, Ms = 0;
+    TDateTime Value = 0;
+    bool Valid = false;
+};
+
 // One add of many paths, mostly folder by folder: the folder of the last
 // file stays open and each file is looked up inside it, without the walk of
 // the folder's path for every file. The answers and facts are those of
 // ReadAddedFileFacts; a folder that cannot be opened (missing, not a
-// folder) leaves the look to the full path. Held only while the add runs:
+// folder) leaves the look to the full path. Files of one add mostly share
+// their times' second, each converted once. Held only while the add runs:
 // a folder moved meanwhile is noticed at the latest every 256th look.
 class TAddSession
 {
@@ -43,6 +52,7 @@ public:
 
 private:
     TOpenFolder FFolder;
+    TConvertedFileTime FLastTime;
 };
 
 // The per-kind mappings, on the item's own reader; nothing without a reader.

@@ -800,6 +800,13 @@ TEST(ItemAnalysisFileFacts, TheAddSessionAnswersAsTheFullPath)
     ASSERT_EQ(::symlink("gone.txt", QFile::encodeName(Base + QStringLiteral("/dangling.txt")).constData()), 0);
     ASSERT_EQ(::symlink("sub", QFile::encodeName(Base + QStringLiteral("/linked")).constData()), 0);
     ASSERT_EQ(::mkfifo(QFile::encodeName(Base + QStringLiteral("/pipe")).constData(), 0600), 0);
+    // Two files one after the other whose times share a second but not their milliseconds.
+    for (const int Ms : {500, 0}) {
+        const QString Path = Base + QStringLiteral("/ms%1.txt").arg(Ms);
+        ASSERT_TRUE(metafix::WriteFileBytes(Path, "x"));
+        const QDateTime Time(QDate(2021, 5, 6), QTime(7, 8, 9, Ms));
+        ASSERT_TRUE(SetFileTimes(Path, Time, Time));
+    }
 
     // A folder that fits a path while the file in it does not: the full path
     // is refused as too long, and so must the look inside the folder be.
@@ -831,6 +838,8 @@ TEST(ItemAnalysisFileFacts, TheAddSessionAnswersAsTheFullPath)
         bool IsFile;
     } Cases[] = {
         {Base + QStringLiteral("/plain.txt"), true},
+        {Base + QStringLiteral("/ms500.txt"), true},
+        {Base + QStringLiteral("/ms0.txt"), true},
         {Base + QStringLiteral("/missing.txt"), true},
         {Base + QStringLiteral("/link.txt"), true},
         {Base + QStringLiteral("/dangling.txt"), true},
@@ -879,6 +888,11 @@ TEST(ItemAnalysisFileFacts, TheAddSessionAnswersAsTheFullPath)
     EXPECT_TRUE(Session.ReadAddedFileFacts(Link));
     EXPECT_EQ(Link.Size(), 3);
     EXPECT_DOUBLE_EQ(Link.ModifiedDate(), Local(2020, 2, 29, 13, 14, 15, 250));
+    TRenInfo Ms500(Base + QStringLiteral("/ms500.txt"), true), Ms0(Base + QStringLiteral("/ms0.txt"), true);
+    EXPECT_TRUE(Session.ReadAddedFileFacts(Ms500));
+    EXPECT_TRUE(Session.ReadAddedFileFacts(Ms0));
+    EXPECT_DOUBLE_EQ(Ms500.ModifiedDate(), Local(2021, 5, 6, 7, 8, 9, 500));
+    EXPECT_DOUBLE_EQ(Ms0.ModifiedDate(), Local(2021, 5, 6, 7, 8, 9, 0));
     TRenInfo TooLong(Deep + u'/' + QString::fromLatin1(LongName), true);
     EXPECT_FALSE(Session.ReadAddedFileFacts(TooLong));
 }
