@@ -42,7 +42,10 @@ QStringList Keys(std::initializer_list<const char *> Names)
 class TStatxTimes
 {
 public:
-    explicit TStatxTimes(TConvertedFileTime &Last) : FLast(Last) {}
+    explicit TStatxTimes(TConvertedFileTime &Last)
+        : FLast(Last)
+    {
+    }
     TDateTime operator()(const struct statx_timestamp &T)
     {
         const qint64 Ms = T.tv_nsec / 1000000;
@@ -71,8 +74,7 @@ bool StatxFile(int Folder, QStringView Name, struct statx &Stx)
 
 // Size and the three times from the look. False when the path does not
 // exist; Special is then false too.
-bool StoreFileFacts(
-    TRenInfo &Item, bool Found, const struct statx &Stx, TConvertedFileTime &LastTime, bool &Special)
+bool StoreFileFacts(TRenInfo &Item, bool Found, const struct statx &Stx, TConvertedFileTime &LastTime, bool &Special)
 {
     Special = false;
     if (!Found) {

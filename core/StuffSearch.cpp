@@ -276,9 +276,7 @@ QString CleanAddedPath(const QString &Path)
     const QChar *P = Path.constData();
     const qsizetype Size = Path.size();
     bool Clean = Size > 1;
-    for (qsizetype I = 0; Clean && I < Size; ++I) {
-        if (P[I] != u'/')
-            continue;
+    for (qsizetype I = 0; Clean && I >= 0; I = Path.indexOf(u'/', I + 1)) {
         const qsizetype Next = I + 1;
         if (Next == Size || P[Next] == u'/')
             Clean = false;
