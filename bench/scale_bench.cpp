@@ -15,6 +15,7 @@
 //   NIMBREL_BENCH_ITEMS=1000000 build/bench/bench_scale      N = 1,000,000 (adds the linear row)
 //   NIMBREL_BENCH_LINEAR=1                                   the linear row at any N
 //   NIMBREL_BENCH_LIMIT=360                                  seconds a real batch may take
+//   NIMBREL_BENCH_ROWS=add_items                             only the rows named (and those measured with them)
 //
 // Everything lives in one folder on /dev/shm that is removed at the end, the program's data,
 // config and runtime folders included (the undo records go there). A run stopped by a signal
@@ -49,6 +50,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <ftw.h>
+#include <initializer_list>
 #include <malloc.h>
 #include <memory>
 #include <optional>
@@ -145,14 +147,15 @@ double FstatatEach(const std::vector<QByteArray> &Paths)
 int AddLikeTheWindow(TBatchList &List, const QStringList &Paths)
 {
     QList<TRenInfo *> Added;
+    TAddSession Session;
     for (const QString &Path : Paths) {
         if (Path.isEmpty() || IsShortcutFile(Path))
             continue;
-        const QString Full = QDir::cleanPath(Path.startsWith(u'/') ? Path : QFileInfo(Path).absoluteFilePath());
+        const QString Full = CleanAddedPath(Path);
         if (!IsUtf8SafePath(Full))
             continue;
         auto *Item = new TRenInfo(Full, true);
-        if (!ReadAddedFileFacts(*Item)) {
+        if (!Session.ReadAddedFileFacts(*Item)) {
             delete Item;
             continue;
         }
@@ -562,9 +565,18 @@ int main(int argc, char **argv)
         std::printf("load %s\nitems %ld\n", LoadText.constData(), N);
         std::fflush(stdout);
 
-        RealBatchRows(N, Base, Limit);
-        AddAndPreviewRows(N, Base);
-        ExifRow(Base);
+        // NIMBREL_BENCH_ROWS=add_items,exif_dates runs only the groups of the rows named.
+        const char *Rows = std::getenv("NIMBREL_BENCH_ROWS");
+        const auto Wanted = [Rows](std::initializer_list<const char *> Names) {
+            return !Rows
+                || std::any_of(Names.begin(), Names.end(), [Rows](const char *N) { return std::strstr(Rows, N); });
+        };
+        if (Wanted({"real_batch"}))
+            RealBatchRows(N, Base, Limit);
+        if (Wanted({"add_items", "memory_per_item", "preview"}))
+            AddAndPreviewRows(N, Base);
+        if (Wanted({"exif_dates"}))
+            ExifRow(Base);
     }
     RemoveBase();
     return QFileInfo::exists(Base) ? 1 : 0;

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <ctime>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -36,39 +37,45 @@ QStringList Keys(std::initializer_list<const char *> Names)
 #define KEYS(...) []() -> const QStringList & { static const QStringList List = Keys({__VA_ARGS__}); return List; }()
 
 // A file's times often share their second and millisecond (a new file's
-// three times are one): each such time is converted once.
+// three times are one), and so do the files of one add: each such time is
+// converted once.
 class TStatxTimes
 {
 public:
+    explicit TStatxTimes(TConvertedFileTime &Last)
+        : FLast(Last)
+    {
+    }
     TDateTime operator()(const struct statx_timestamp &T)
     {
         const qint64 Ms = T.tv_nsec / 1000000;
-        if (FCount > 0 && T.tv_sec == FSeconds && Ms == FMs)
-            return FValue;
-        FValue = FileTimeToLocalDateTime(qint64(T.tv_sec), qint64(T.tv_nsec));
-        FSeconds = T.tv_sec;
-        FMs = Ms;
-        ++FCount;
-        return FValue;
+        if (FLast.Valid && T.tv_sec == FLast.Seconds && Ms == FLast.Ms)
+            return FLast.Value;
+        FLast.Value = FileTimeToLocalDateTime(qint64(T.tv_sec), qint64(T.tv_nsec));
+        FLast.Seconds = T.tv_sec;
+        FLast.Ms = Ms;
+        FLast.Valid = true;
+        return FLast.Value;
     }
 
 private:
-    int FCount = 0;
-    qint64 FSeconds = 0, FMs = 0;
-    TDateTime FValue = 0;
+    TConvertedFileTime &FLast;
 };
 
-// Size and the three times. Links are followed: the sizes and dates shown
-// are those of the file the name leads to. False when the path does not
-// exist; Special is then false too.
-bool ReadFileFacts(TRenInfo &Item, bool &Special)
+// The one look at a file, relative to Folder (AT_FDCWD for a full path).
+// Links are followed: the sizes and dates shown are those of the file the
+// name leads to. A name with a NUL byte would stand for a shorter one.
+bool StatxFile(int Folder, QStringView Name, struct statx &Stx)
 {
-    struct statx Stx {};
-    const QString &Name = Item.Filename();
-    // A name with a NUL byte would stand for a shorter one.
     const TNativeText<512> Native(Name);
-    const bool Found = !Native.isNull()
-        && ::statx(AT_FDCWD, Native.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &Stx) == 0;
+    return !Native.isNull()
+        && ::statx(Folder, Native.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &Stx) == 0;
+}
+
+// Size and the three times from the look. False when the path does not
+// exist; Special is then false too.
+bool StoreFileFacts(TRenInfo &Item, bool Found, const struct statx &Stx, TConvertedFileTime &LastTime, bool &Special)
+{
     Special = false;
     if (!Found) {
         Item.SetSize(0);
@@ -85,13 +92,32 @@ bool ReadFileFacts(TRenInfo &Item, bool &Special)
         Item.SetSize(qint64(Stx.stx_size));
     // Not every file system records a birth time; without one there is no
     // creation date rather than a made-up one.
-    TStatxTimes StatxTime;
+    TStatxTimes StatxTime(LastTime);
     Item.SetCreatedDate((Stx.stx_mask & STATX_BTIME) ? StatxTime(Stx.stx_btime) : 0);
     Item.SetModifiedDate(StatxTime(Stx.stx_mtime));
     Item.SetAccessedDate(StatxTime(Stx.stx_atime));
     Item.SetNewCreatedDate(Item.CreatedDate());
     Item.SetNewModifiedDate(Item.ModifiedDate());
     Item.SetNewAccessedDate(Item.AccessedDate());
+    return true;
+}
+
+bool ReadFileFacts(TRenInfo &Item, bool &Special)
+{
+    struct statx Stx = {};
+    const bool Found = StatxFile(AT_FDCWD, Item.Filename(), Stx);
+    TConvertedFileTime LastTime;
+    return StoreFileFacts(Item, Found, Stx, LastTime, Special);
+}
+
+bool KeepAddedFileFacts(TRenInfo &Item, bool Found, const struct statx &Stx, TConvertedFileTime &LastTime)
+{
+    bool Special = false;
+    if (!StoreFileFacts(Item, Found, Stx, LastTime, Special)) {
+        Item.FKeptFileFacts = TKeptFileFacts::None;
+        return false;
+    }
+    Item.FKeptFileFacts = Special ? TKeptFileFacts::Special : TKeptFileFacts::Plain;
     return true;
 }
 
@@ -456,13 +482,29 @@ TDateTime FileTimeToLocalDateTime(qint64 Seconds, qint64 Nanoseconds)
 
 bool ReadAddedFileFacts(TRenInfo &Item)
 {
-    bool Special = false;
-    if (!ReadFileFacts(Item, Special)) {
-        Item.FKeptFileFacts = TKeptFileFacts::None;
-        return false;
-    }
-    Item.FKeptFileFacts = Special ? TKeptFileFacts::Special : TKeptFileFacts::Plain;
-    return true;
+    struct statx Stx = {};
+    const bool Found = StatxFile(AT_FDCWD, Item.Filename(), Stx);
+    TConvertedFileTime LastTime;
+    return KeepAddedFileFacts(Item, Found, Stx, LastTime);
+}
+
+bool TAddSession::ReadAddedFileFacts(TRenInfo &Item)
+{
+    const QString &Full = Item.Filename();
+    const qsizetype NameStart = Full.lastIndexOf(u'/') + 1;
+    // The look inside the open folder must answer as the full path would:
+    // not for a path the system would refuse as too long (a name past the
+    // longest path fits in no folder either), nor for a relative path or
+    // one that names no entry inside a folder.
+    constexpr qsizetype MaxSafeUnits = (PATH_MAX - 1) / 3;  // UTF-8 takes at most 3 bytes per UTF-16 unit
+    struct statx Stx = {};
+    int Folder = -1;
+    if (Full.size() <= MaxSafeUnits && NameStart > 0 && NameStart < Full.size() && Full.startsWith(u'/')
+        && Full.at(NameStart - 1) == u'/')
+        Folder = FFolder.Descriptor(QStringView(Full).left(NameStart > 1 ? NameStart - 1 : 1));
+    const bool Found
+        = Folder >= 0 ? StatxFile(Folder, QStringView(Full).mid(NameStart), Stx) : StatxFile(AT_FDCWD, Full, Stx);
+    return KeepAddedFileFacts(Item, Found, Stx, FLastTime);
 }
 
 void Analyze(TRenInfo &Item)

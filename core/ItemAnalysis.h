@@ -11,6 +11,7 @@
 // Items of formats that only ExifTool reads get their values through one
 // ExifTool run for the item's whole group.
 
+#include "platform/NoReplace.h"
 #include "platform/Types.h"
 
 #include <QList>
@@ -28,6 +29,31 @@ void Analyze(TRenInfo &Item);
 // exists: false when it does not. Otherwise the facts stay with the item and
 // its next Analyze takes them instead of reading them again.
 bool ReadAddedFileFacts(TRenInfo &Item);
+
+// The file time (seconds, milliseconds) converted last and its local date-time.
+struct TConvertedFileTime
+{
+    qint64 Seconds = 0, Ms = 0;
+    TDateTime Value = 0;
+    bool Valid = false;
+};
+
+// One add of many paths, mostly folder by folder: the folder of the last
+// file stays open and each file is looked up inside it, without the walk of
+// the folder's path for every file. The answers and facts are those of
+// ReadAddedFileFacts; a folder that cannot be opened (missing, not a
+// folder) leaves the look to the full path. Files of one add mostly share
+// their times' second, each converted once. Held only while the add runs:
+// a folder moved meanwhile is noticed at the latest every 256th look.
+class TAddSession
+{
+public:
+    bool ReadAddedFileFacts(TRenInfo &Item);
+
+private:
+    TOpenFolder FFolder;
+    TConvertedFileTime FLastTime;
+};
 
 // The per-kind mappings, on the item's own reader; nothing without a reader.
 // ReadImageMeta and ReadVideoMeta end with ReadGpsMeta.

@@ -5,7 +5,9 @@
 #include "core/StuffText.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
@@ -23,6 +25,21 @@ QHash<QString, TItemCount> &Cache()
 {
     static QHash<QString, TItemCount> Counts;
     return Counts;
+}
+
+// The entry asked for last: the items of one folder come one after another,
+// and a cached count stays as it is until the cache is cleared.
+struct TLastCount
+{
+    QString Key;
+    TItemCount Count;
+    bool Valid = false;
+};
+
+TLastCount &LastCount()
+{
+    static TLastCount Last;
+    return Last;
 }
 
 enum class TEntryKind { File, Folder, FolderLink, Skip };
@@ -242,17 +259,54 @@ bool IsUtf8SafePath(const QString &Path)
 
 bool IsShortcutFile(const QString &FileName)
 {
+    // Asked for every added path: the last letter rules out nearly all at
+    // once (the Kelvin sign folds to 'k' as well).
+    const qsizetype Size = FileName.size();
+    const char16_t Last = Size > 0 ? FileName.at(Size - 1).unicode() : 0;
+    if (Size < 4 || (Last != u'k' && Last != u'K' && Last != u'\u212A'))
+        return false;
     return FileName.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive);
+}
+
+QString CleanAddedPath(const QString &Path)
+{
+    if (!Path.startsWith(u'/'))
+        return QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
+    // Each part after a '/' must be a plain name: not empty, ".", or "..".
+    const QChar *P = Path.constData();
+    const qsizetype Size = Path.size();
+    bool Clean = Size > 1;
+    for (qsizetype I = 0; Clean && I >= 0; I = Path.indexOf(u'/', I + 1)) {
+        const qsizetype Next = I + 1;
+        if (Next == Size || P[Next] == u'/')
+            Clean = false;
+        else if (P[Next] == u'.') {
+            qsizetype After = Next + 1;
+            if (After < Size && P[After] == u'.')
+                ++After;
+            if (After == Size || P[After] == u'/')
+                Clean = false;
+        }
+    }
+    return Clean ? Path : QDir::cleanPath(Path);
 }
 
 TItemCount GetFolderItemCount(const QString &Key)
 {
+    TLastCount &Last = LastCount();
+    if (Last.Valid && Last.Key == Key)
+        return Last.Count;
     auto It = Cache().constFind(Key);
-    if (It != Cache().constEnd())
-        return *It;
     TItemCount Count;
-    CountFolderContents(Key, Count.FileCount, Count.DirCount);
-    Cache().insert(Key, Count);
+    if (It != Cache().constEnd()) {
+        Count = *It;
+    } else {
+        CountFolderContents(Key, Count.FileCount, Count.DirCount);
+        Cache().insert(Key, Count);
+    }
+    Last.Key = Key;
+    Last.Count = Count;
+    Last.Valid = true;
     return Count;
 }
 
@@ -268,4 +322,5 @@ bool FindCachedItemCount(const QString &Key, TItemCount &Count)
 void ClearItemCounters()
 {
     Cache().clear();
+    LastCount() = TLastCount();
 }

@@ -49,6 +49,12 @@ bool IsUtf8SafePath(const QString &Path);
 // True when the name ends with ".lnk" (any letter case).
 bool IsShortcutFile(const QString &FileName);
 
+// A path given to an add as the item's full path: made absolute against the
+// current folder when it is not, then QDir::cleanPath. A path that is clean
+// already (absolute, no empty, "." or ".." part, no trailing '/') is
+// answered as it stands, without a copy.
+QString CleanAddedPath(const QString &Path);
+
 // Folder-count cache: key = the item's folder path with its trailing "/"
 // for a file item, the folder's own path for a folder item (exact keys).
 // GetFolderItemCount answers the cached entry, counting Key's folder first

@@ -781,3 +781,118 @@ TEST(ItemAnalysisExifTool, ReloadEmptiesTheValuesAndKeepsTheirKind)
     EXPECT_TRUE(Item.ExifToolValues().IsEmpty());
     EXPECT_TRUE(Item.ExifToolValues().FileTypes.Contains(mftExifTool));
 }
+
+// The add session looks each file up inside its folder, kept open: every kind
+// of path gives the answer and the facts of the look by full path, in an order
+// that moves between folders, back, and stays in one.
+TEST(ItemAnalysisFileFacts, TheAddSessionAnswersAsTheFullPath)
+{
+    QTemporaryDir Dir;
+    const QString Base = Dir.path();
+    const QString Wide = Base + QStringLiteral("/d\u00e9j\u00e0");
+    ASSERT_TRUE(QDir().mkpath(Wide));
+    ASSERT_TRUE(QDir().mkpath(Base + QStringLiteral("/sub")));
+    ASSERT_TRUE(metafix::WriteFileBytes(Base + QStringLiteral("/plain.txt"), "abc"));
+    ASSERT_TRUE(SetFileTimes(Base + QStringLiteral("/plain.txt"), FixedModified, FixedAccessed));
+    ASSERT_TRUE(metafix::WriteFileBytes(Base + QStringLiteral("/sub/inner.jpg"), "abcdefg"));
+    ASSERT_TRUE(metafix::WriteFileBytes(Wide + QStringLiteral("/caf\u00e9.txt"), "ab"));
+    ASSERT_EQ(::symlink("plain.txt", QFile::encodeName(Base + QStringLiteral("/link.txt")).constData()), 0);
+    ASSERT_EQ(::symlink("gone.txt", QFile::encodeName(Base + QStringLiteral("/dangling.txt")).constData()), 0);
+    ASSERT_EQ(::symlink("sub", QFile::encodeName(Base + QStringLiteral("/linked")).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Base + QStringLiteral("/pipe")).constData(), 0600), 0);
+    // Two files one after the other whose times share a second but not their milliseconds.
+    for (const int Ms : {500, 0}) {
+        const QString Path = Base + QStringLiteral("/ms%1.txt").arg(Ms);
+        ASSERT_TRUE(metafix::WriteFileBytes(Path, "x"));
+        const QDateTime Time(QDate(2021, 5, 6), QTime(7, 8, 9, Ms));
+        ASSERT_TRUE(SetFileTimes(Path, Time, Time));
+    }
+
+    // A folder that fits a path while the file in it does not: the full path
+    // is refused as too long, and so must the look inside the folder be.
+    QString Deep = Base;
+    while (Deep.size() < 3900) {
+        Deep += u'/' + QString(100, u'd');
+        ASSERT_TRUE(QDir().mkpath(Deep));
+    }
+    const QByteArray LongName(250, 'n');
+    // Made and removed inside its folder: its full path is too long for either.
+    struct TLongFile
+    {
+        int Folder;
+        const char *Name;
+        ~TLongFile()
+        {
+            ::unlinkat(Folder, Name, 0);
+            ::close(Folder);
+        }
+    } Long {::open(QFile::encodeName(Deep).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC), LongName.constData()};
+    ASSERT_GE(Long.Folder, 0);
+    const int File = ::openat(Long.Folder, Long.Name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(File, 0);
+    ::close(File);
+
+    const struct
+    {
+        QString Path;
+        bool IsFile;
+    } Cases[] = {
+        {Base + QStringLiteral("/plain.txt"), true},
+        {Base + QStringLiteral("/ms500.txt"), true},
+        {Base + QStringLiteral("/ms0.txt"), true},
+        {Base + QStringLiteral("/missing.txt"), true},
+        {Base + QStringLiteral("/link.txt"), true},
+        {Base + QStringLiteral("/dangling.txt"), true},
+        {Base + QStringLiteral("/sub"), false},
+        {Base + QStringLiteral("/sub"), true},
+        {Base + QStringLiteral("/pipe"), true},
+        {Base + QStringLiteral("/sub/inner.jpg"), true},
+        {Base + QStringLiteral("/plain.txt"), true},  // back to a folder left before
+        {Base + QStringLiteral("/linked/inner.jpg"), true},
+        {Base + QStringLiteral("/linked/gone.jpg"), true},
+        {Base + QStringLiteral("/plain.txt/inner.jpg"), true},  // a file used as a folder
+        {Base + QStringLiteral("/nowhere/inner.jpg"), true},
+        {Base + QStringLiteral("/nowhere/inner.jpg"), true},
+        {Wide + QStringLiteral("/caf\u00e9.txt"), true},
+        {Wide + QStringLiteral("/cafe.txt"), true},
+        {Wide, false},
+        {Base + QStringLiteral("/plain.txt") + QChar(0) + QStringLiteral("x"), true},
+        {Base + QChar(0) + QStringLiteral("/plain.txt"), true},
+        {Base + QStringLiteral("/sub/../plain.txt"), true},
+        {Deep + u'/' + QString::fromLatin1(LongName), true},
+        {Deep.left(Deep.lastIndexOf(u'/')), false},
+        {QStringLiteral("/dev/null"), true},
+        {QStringLiteral("/"), false},
+        {QStringLiteral("/tmp"), false},
+        {QStringLiteral("relative.txt"), true},
+    };
+    TAddSession Session;
+    for (const auto &C : Cases) {
+        const QString Shown = QString(C.Path).replace(QChar(0), QStringLiteral("\\0")).right(80);
+        TRenInfo ByPath(C.Path, C.IsFile), InFolder(C.Path, C.IsFile);
+        const bool Found = ReadAddedFileFacts(ByPath);
+        EXPECT_EQ(Session.ReadAddedFileFacts(InFolder), Found) << qPrintable(Shown);
+        EXPECT_EQ(InFolder.FKeptFileFacts, ByPath.FKeptFileFacts) << qPrintable(Shown);
+        EXPECT_EQ(InFolder.Size(), ByPath.Size()) << qPrintable(Shown);
+        EXPECT_DOUBLE_EQ(InFolder.CreatedDate(), ByPath.CreatedDate()) << qPrintable(Shown);
+        EXPECT_DOUBLE_EQ(InFolder.ModifiedDate(), ByPath.ModifiedDate()) << qPrintable(Shown);
+        EXPECT_DOUBLE_EQ(InFolder.AccessedDate(), ByPath.AccessedDate()) << qPrintable(Shown);
+        EXPECT_DOUBLE_EQ(InFolder.NewCreatedDate(), ByPath.NewCreatedDate()) << qPrintable(Shown);
+        EXPECT_DOUBLE_EQ(InFolder.NewModifiedDate(), ByPath.NewModifiedDate()) << qPrintable(Shown);
+        EXPECT_DOUBLE_EQ(InFolder.NewAccessedDate(), ByPath.NewAccessedDate()) << qPrintable(Shown);
+    }
+    // The table holds both answers and every kind of entry.
+    TRenInfo Pipe(Base + QStringLiteral("/pipe"), true), Link(Base + QStringLiteral("/link.txt"), true);
+    EXPECT_TRUE(Session.ReadAddedFileFacts(Pipe));
+    EXPECT_EQ(Pipe.FKeptFileFacts, TKeptFileFacts::Special);
+    EXPECT_TRUE(Session.ReadAddedFileFacts(Link));
+    EXPECT_EQ(Link.Size(), 3);
+    EXPECT_DOUBLE_EQ(Link.ModifiedDate(), Local(2020, 2, 29, 13, 14, 15, 250));
+    TRenInfo Ms500(Base + QStringLiteral("/ms500.txt"), true), Ms0(Base + QStringLiteral("/ms0.txt"), true);
+    EXPECT_TRUE(Session.ReadAddedFileFacts(Ms500));
+    EXPECT_TRUE(Session.ReadAddedFileFacts(Ms0));
+    EXPECT_DOUBLE_EQ(Ms500.ModifiedDate(), Local(2021, 5, 6, 7, 8, 9, 500));
+    EXPECT_DOUBLE_EQ(Ms0.ModifiedDate(), Local(2021, 5, 6, 7, 8, 9, 0));
+    TRenInfo TooLong(Deep + u'/' + QString::fromLatin1(LongName), true);
+    EXPECT_FALSE(Session.ReadAddedFileFacts(TooLong));
+}

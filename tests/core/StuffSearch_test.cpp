@@ -193,6 +193,12 @@ TEST_F(Search, CountsAndTheirCache)
     EXPECT_EQ(C.DirCount, 2);
     ClearItemCounters();
     EXPECT_EQ(GetFolderItemCount(Key).FileCount, 4);
+    // Items of two folders taking turns each get their own folder's count.
+    const QString Sub = P("sub") + "/";
+    for (int Turn = 0; Turn < 2; ++Turn) {
+        EXPECT_EQ(GetFolderItemCount(Sub).FileCount, 1);
+        EXPECT_EQ(GetFolderItemCount(Key).FileCount, 4);
+    }
     ClearItemCounters();
 }
 
@@ -202,6 +208,36 @@ TEST(Shortcut, LnkInAnyCase)
     EXPECT_TRUE(IsShortcutFile("/x/A.LNK"));
     EXPECT_FALSE(IsShortcutFile("a.lnk.txt"));
     EXPECT_FALSE(IsShortcutFile("lnk"));
+    // Letters that fold to those of ".lnk" count as before the quick test.
+    for (const QString &Name : {QStringLiteral(".lnk"), QStringLiteral("a.ln\u212A"), QStringLiteral("a.LnK"),
+             QStringLiteral("k"), QString(), QStringLiteral("a.lnk\u212A")})
+        EXPECT_EQ(IsShortcutFile(Name), Name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)) << qPrintable(Name);
+}
+
+// Every short path over the letters that matter to cleaning: an added path
+// comes out as QDir::cleanPath makes it, and a clean one is the same text.
+TEST(AddedPath, CleanAsTheLibraryCleansIt)
+{
+    const QString Letters = QStringLiteral("/.a\\");
+    QStringList Paths {QString()};
+    for (int Length = 1; Length <= 7; ++Length) {
+        QStringList Longer;
+        for (const QString &P : std::as_const(Paths))
+            if (P.size() == Length - 1)
+                for (const QChar C : Letters)
+                    Longer << P + C;
+        Paths += Longer;
+    }
+    for (const QString &Tail : std::as_const(Paths)) {
+        const QString Path = u'/' + Tail;
+        EXPECT_EQ(CleanAddedPath(Path), QDir::cleanPath(Path)) << qPrintable(Path);
+    }
+    EXPECT_EQ(
+        CleanAddedPath(QStringLiteral("rel/./x")), QDir::cleanPath(QDir::currentPath() + QStringLiteral("/rel/x")));
+    EXPECT_EQ(CleanAddedPath(QStringLiteral("/x/caf\u00e9/..")), QStringLiteral("/x"));
+    const QString Clean = QStringLiteral("/home/user/.config/a..b/.x.") + QStringLiteral("/IMG_1.jpg");
+    EXPECT_EQ(CleanAddedPath(Clean), Clean);
+    EXPECT_TRUE(CleanAddedPath(Clean).isSharedWith(Clean));
 }
 
 } // namespace

@@ -214,19 +214,20 @@ void TQorvMain::AddFiles(const QStringList &Paths, const QStringList &Refused)
     QList<TRenInfo *> added;
     QStringList notFound;
     int duplicates = 0;
+    TAddSession session;
     for (int i = 0; i < Paths.size(); ++i) {
         QString path = Paths.at(i);
         if (!path.isEmpty() && !IsShortcutFile(path)) {
             if (!files)
                 while (path.size() > 1 && path.endsWith(u'/'))
                     path.chop(1);
-            const QString full = QDir::cleanPath(path.startsWith(u'/') ? path : QFileInfo(path).absoluteFilePath());
+            const QString full = CleanAddedPath(path);
             if (!IsUtf8SafePath(full)) {
                 FLastRefusedPaths.append(full);
             } else {
                 // The one look at the file: its facts stay with the item for the analysis.
                 auto *item = new TRenInfo(full, files);
-                if (!ReadAddedFileFacts(*item)) {
+                if (!session.ReadAddedFileFacts(*item)) {
                     delete item;
                     notFound.append(path);
                 } else {
