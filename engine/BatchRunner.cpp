@@ -64,12 +64,7 @@ bool Succeeds(qint32 Code)
     return index < quint32(RunnerCodeCount) ? table[index] : IsSuccessCode(Code);
 }
 
-// ExtractFileName and ExtractFilePath without a copy.
-QStringView FileNameView(const QString &Path)
-{
-    return QStringView(Path).mid(Path.lastIndexOf(u'/') + 1);
-}
-
+// ExtractFilePath without a copy.
 QStringView FilePathView(const QString &Path)
 {
     return QStringView(Path).left(Path.lastIndexOf(u'/') + 1);
@@ -80,6 +75,30 @@ QStringView ExtensionView(QStringView Name)
 {
     const qsizetype dot = Name.lastIndexOf(u'.');
     return dot > 0 ? Name.mid(dot) : QStringView();
+}
+
+// ExtensionView of Path's last part, from one walk back over that part only.
+QStringView PathExtensionView(const QString &Path)
+{
+    const QChar *begin = Path.constData();
+    const QChar *end = begin + Path.size();
+    const QChar *at = end;
+    while (at != begin && at[-1] != u'.' && at[-1] != u'/')
+        --at;
+    // at is just past the last '.' or '/'; a dot that starts the name starts no extension.
+    if (at == begin || at[-1] != u'.' || at - 1 == begin || at[-2] == u'/')
+        return QStringView();
+    return QStringView(at - 1, end);
+}
+
+// Name is Path's last part: compared from the end, without looking for the slash first.
+bool IsFileNameOf(const QString &Name, const QString &Path)
+{
+    const qsizetype n = Name.size();
+    const qsizetype p = Path.size();
+    if (n > p || (n < p && Path.at(p - n - 1) != u'/'))
+        return false;
+    return QStringView(Path).mid(p - n) == QStringView(Name) && !Name.contains(u'/');
 }
 
 // Path, a slash when asked, then Name, with A-Z lowered, from Out on; the end.
@@ -102,11 +121,15 @@ char16_t *FoldAZPathInto(char16_t *Out, const QString &Path, bool Slash, const Q
 void NewFullPathInto(QString &Out, const TRenInfo *Item)
 {
     const QString &path = Item->NewPath();
-    Out.resize(0);
-    Out.append(path);
-    if (!path.endsWith(u'/'))
-        Out.append(u'/');
-    Out.append(Item->NewName());
+    const QString &name = Item->NewName();
+    const bool slash = !path.endsWith(u'/');
+    Out.resize(path.size() + (slash ? 1 : 0) + name.size());
+    QChar *out = Out.data();
+    std::memcpy(out, path.constData(), size_t(path.size()) * sizeof(QChar));
+    out += path.size();
+    if (slash)
+        *out++ = u'/';
+    std::memcpy(out, name.constData(), size_t(name.size()) * sizeof(QChar));
 }
 
 // LowerCaseAZ(Item->GetNewFullPath()), built in one allocation.
@@ -554,7 +577,7 @@ void TBatchRunner::RunSteps()
     for (TRenInfo *item : all) {
         item->FCollision = false;
         // Only names the methods made are cleaned: a name left as it was stays untouched.
-        if (Succeeds(item->ErrorCode()) && item->Checked() && item->NewName() != FileNameView(item->Filename()))
+        if (Succeeds(item->ErrorCode()) && item->Checked() && !IsFileNameOf(item->NewName(), item->Filename()))
             item->SetNewName(TrimTrailingDotsAndControls(item->NewName()));
         if (!item->NewNameOverride().isEmpty()) {
             item->SetNewName(TrimTrailingDotsAndControls(item->NewNameOverride()));
@@ -985,8 +1008,7 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
     if (Succeeds(Item->ErrorCode()) && Item->isFile()) {
         // Removing an extension is no change here, nor is a change of its letter case.
         const QStringView newExt = ExtensionView(Item->NewName());
-        if (!newExt.isEmpty()
-            && newExt.compare(ExtensionView(FileNameView(Item->Filename())), Qt::CaseInsensitive) != 0) {
+        if (!newExt.isEmpty() && newExt.compare(PathExtensionView(Item->Filename()), Qt::CaseInsensitive) != 0) {
             Item->SetErrorCode(115);
             run.ExtensionChanged = true;
         }

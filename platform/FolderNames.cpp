@@ -1,12 +1,14 @@
 #include "platform/FolderNames.h"
 
 #include <QHashFunctions>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -64,12 +66,19 @@ std::unique_ptr<TFolderNames> TFolderNames::Read(const QByteArray &Folder, qsize
     }
     std::unique_ptr<TFolderNames> Result(new TFolderNames);
     QByteArray &Names = Result->FNames;
+    struct stat St;
+    // Room taken up front, not grown and copied on the way: the folder's size is about
+    // its names' bytes (tmpfs gives 20 per entry, others the blocks the names take).
+    // Only what is written is ever touched.
+    if (::fstat(Fd, &St) == 0 && St.st_size > 0)
+        Names.reserve(qsizetype(std::min<qint64>({St.st_size, MaxBytes, 32 * 1024 * 1024})));
     struct TEntry
     {
         quint32 Offset, Length, Hash;
     };
     // Each name is hashed while it is at hand, not read again from the whole listing.
     std::vector<TEntry> Entries;
+    Entries.reserve(size_t(std::min<qsizetype>(Names.capacity() / 16, 4 * 1024 * 1024)));
     bool Ok = true;
     for (;;) {
         errno = 0;
