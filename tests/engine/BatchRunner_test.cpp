@@ -331,6 +331,20 @@ TEST_F(BatchRunnerTest, ExtensionChangeIsFlaggedAndAskedBeforeAnything)
         Runner.Run(true);
         EXPECT_EQ(a->ErrorCode(), c.Code) << c.NewName;
     }
+    // The old extension is the name's own: a dot that starts it or sits in its folder begins none.
+    const struct
+    {
+        const char *File, *OldName, *NewName;
+        int Code;
+    } olds[] = {{".png", ".png", "x.png", 115}, {"v.1.png", "v.1.png", "w.PNG", 100}, {"d.png/x", "x", "y.png", 115},
+        {"d.png/x.", "x.", "x.png", 115}};
+    for (const auto &c : olds) {
+        List.Clear();
+        TRenInfo *a = AddFile(QString::fromUtf8(c.File));
+        Map.NewNames = {{QString::fromUtf8(c.OldName), QString::fromUtf8(c.NewName)}};
+        Runner.Run(true);
+        EXPECT_EQ(a->ErrorCode(), c.Code) << c.File;
+    }
 
     // 115 still passes, but a real batch asks first; No changes nothing.
     QTemporaryDir dir;
