@@ -64,12 +64,7 @@ bool Succeeds(qint32 Code)
     return index < quint32(RunnerCodeCount) ? table[index] : IsSuccessCode(Code);
 }
 
-// ExtractFileName and ExtractFilePath without a copy.
-QStringView FileNameView(const QString &Path)
-{
-    return QStringView(Path).mid(Path.lastIndexOf(u'/') + 1);
-}
-
+// ExtractFilePath without a copy.
 QStringView FilePathView(const QString &Path)
 {
     return QStringView(Path).left(Path.lastIndexOf(u'/') + 1);
@@ -80,6 +75,30 @@ QStringView ExtensionView(QStringView Name)
 {
     const qsizetype dot = Name.lastIndexOf(u'.');
     return dot > 0 ? Name.mid(dot) : QStringView();
+}
+
+// ExtensionView of Path's last part, from one walk back over that part only.
+QStringView PathExtensionView(const QString &Path)
+{
+    const QChar *begin = Path.constData();
+    const QChar *end = begin + Path.size();
+    const QChar *at = end;
+    while (at != begin && at[-1] != u'.' && at[-1] != u'/')
+        --at;
+    // at is just past the last '.' or '/'; a dot that starts the name starts no extension.
+    if (at == begin || at[-1] != u'.' || at - 1 == begin || at[-2] == u'/')
+        return QStringView();
+    return QStringView(at - 1, end);
+}
+
+// Name is Path's last part: compared from the end, without looking for the slash first.
+bool IsFileNameOf(const QString &Name, const QString &Path)
+{
+    const qsizetype n = Name.size();
+    const qsizetype p = Path.size();
+    if (n > p || (n < p && Path.at(p - n - 1) != u'/'))
+        return false;
+    return QStringView(Path).mid(p - n) == QStringView(Name) && !Name.contains(u'/');
 }
 
 // Path, a slash when asked, then Name, with A-Z lowered, from Out on; the end.
@@ -96,6 +115,21 @@ char16_t *FoldAZPathInto(char16_t *Out, const QString &Path, bool Slash, const Q
         *Out++ = u'/';
     fold(Name);
     return Out;
+}
+
+// Item->GetNewFullPath() into Out, whose room is kept for the next item.
+void NewFullPathInto(QString &Out, const TRenInfo *Item)
+{
+    const QString &path = Item->NewPath();
+    const QString &name = Item->NewName();
+    const bool slash = !path.endsWith(u'/');
+    Out.resize(path.size() + (slash ? 1 : 0) + name.size());
+    QChar *out = Out.data();
+    std::memcpy(out, path.constData(), size_t(path.size()) * sizeof(QChar));
+    out += path.size();
+    if (slash)
+        *out++ = u'/';
+    std::memcpy(out, name.constData(), size_t(name.size()) * sizeof(QChar));
 }
 
 // LowerCaseAZ(Item->GetNewFullPath()), built in one allocation.
@@ -138,8 +172,9 @@ struct TTargetBucket
 };
 
 // The first item filed under each folded target, found by the target as it
-// was when filed (as a hash of folded texts would), with every key in one
-// buffer instead of a text of its own per item.
+// was when filed (as a hash of folded texts would). A key is split at its last
+// '/': the folder part is filed once and numbered (most items share one), the
+// rest goes into one buffer with the keys of every item, not a text of its own.
 class TFirstByTarget
 {
 public:
@@ -154,23 +189,36 @@ public:
     // The item filed under Item's folded target; when there is none, Item is filed and null returned.
     TRenInfo *FindOrAdd(TRenInfo *Item)
     {
+        const QString &name = Item->NewName();
         const size_t offset = FUsed;
-        AppendFolded(Item);
-        const size_t length = FUsed - offset;
-        const char16_t *key = FKeys.get() + offset;
-        const size_t hash = qHashBits(key, length * sizeof(char16_t), 0);
+        Room(FUsed + size_t(name.size()));
+        char16_t *const begin = FKeys.get() + offset;
+        char16_t *out = begin;
+        char16_t *leaf = begin;  // just past the name's last '/'
+        for (const QChar c : name) {
+            const char16_t u = c.unicode();
+            *out++ = (u >= 'A' && u <= 'Z') ? char16_t(u + 32) : u;
+            if (u == u'/')
+                leaf = out;
+        }
+        // A '/' in the name moves the folder part of the key into the name.
+        const quint32 folder = FolderOf(Item->NewPath(), QStringView(begin, leaf));
+        const size_t length = size_t(out - leaf);
+        if (leaf != begin)
+            std::memmove(begin, leaf, length * sizeof(char16_t));
+        const char16_t *key = begin;
+        const size_t hash = qHashBits(key, length * sizeof(char16_t), folder);
         size_t slot = hash & FMask;
         for (; FSlots[slot].Entry != 0; slot = (slot + 1) & FMask) {
             if (FSlots[slot].Hash != hash)
                 continue;
             const TEntry &entry = FEntries[FSlots[slot].Entry - 1];
-            if (entry.Length == length
-                && std::memcmp(FKeys.get() + entry.Offset, key, length * sizeof(char16_t)) == 0) {
-                FUsed = offset;
+            if (entry.Folder == folder && entry.Length == length
+                && std::memcmp(FKeys.get() + entry.Offset, key, length * sizeof(char16_t)) == 0)
                 return entry.Item;
-            }
         }
-        FEntries.push_back(TEntry {offset, length, Item});
+        FUsed = offset + length;
+        FEntries.push_back(TEntry {offset, length, folder, Item});
         FSlots[slot] = TSlot {hash, FEntries.size()};
         if (FEntries.size() * 2 > FSlots.size())
             Grow(FEntries.size());
@@ -181,6 +229,7 @@ private:
     struct TEntry
     {
         size_t Offset, Length;  // in FKeys
+        quint32 Folder;  // number of the folder part
         TRenInfo *Item;
     };
     struct TSlot
@@ -189,15 +238,29 @@ private:
         size_t Entry = 0;  // index + 1, 0 = free
     };
 
-    // What FoldedNewFullPath gives, appended to FKeys.
-    void AppendFolded(const TRenInfo *Item)
+    // The number of Path, a slash when it has none at its end, then NamePart (already folded), folded.
+    quint32 FolderOf(const QString &Path, QStringView NamePart)
     {
-        const QString &path = Item->NewPath();
-        const QString &name = Item->NewName();
-        const bool slash = !path.endsWith(u'/');
-        Room(FUsed + size_t(path.size()) + (slash ? 1 : 0) + size_t(name.size()));
-        char16_t *out = FoldAZPathInto(FKeys.get() + FUsed, path, slash, name);
-        FUsed = size_t(out - FKeys.get());
+        // Items come folder by folder: the last folder is known by its text as given.
+        if (NamePart.isEmpty() && FHasLast && Path == FLastPath)
+            return FLastFolder;
+        FFolderText.resize(0);
+        for (const QChar c : Path) {
+            const char16_t u = c.unicode();
+            FFolderText.append(QChar((u >= 'A' && u <= 'Z') ? char16_t(u + 32) : u));
+        }
+        if (!Path.endsWith(u'/'))
+            FFolderText.append(u'/');
+        FFolderText.append(NamePart);
+        auto it = FFolders.constFind(FFolderText);
+        if (it == FFolders.cend())
+            it = FFolders.insert(FFolderText, quint32(FFolders.size()));
+        if (NamePart.isEmpty()) {
+            FLastPath = Path;
+            FLastFolder = it.value();
+            FHasLast = true;
+        }
+        return it.value();
     }
 
     // Keys take Size units at least.
@@ -235,11 +298,16 @@ private:
         FMask = mask;
     }
 
-    std::unique_ptr<char16_t[]> FKeys;  // every key folded, back to back
+    std::unique_ptr<char16_t[]> FKeys;  // every key's part after the folder, folded, back to back
     size_t FUsed = 0, FCapacity = 0;
     std::vector<TEntry> FEntries;
     std::vector<TSlot> FSlots {std::vector<TSlot>(16)};
     size_t FMask = 15;
+    QHash<QString, quint32> FFolders;  // folded folder parts and their numbers
+    QString FFolderText;  // the folder part being looked up
+    QString FLastPath;  // the path last numbered as given, and its number
+    quint32 FLastFolder = 0;
+    bool FHasLast = false;
 };
 
 // Targets looked up one by one in a folder before its names are read at once.
@@ -286,6 +354,7 @@ struct TBatchRunner::TRunState
     TOpenFolder CheckFolder;
     QString CheckFolderRefused;
     int FolderStreak = 0;  // lookups in LastFolder since the folder last changed
+    QString Target;  // the target CheckItem works on, one buffer for every item
 };
 
 void TBatchRunner::SetGpsLookupHandler(TRunListLoader Handler)
@@ -357,7 +426,7 @@ bool TBatchRunner::Prepare()
         const qsizetype slash = item->Filename().lastIndexOf(u'/');
         const QStringView name = QStringView(item->Filename()).mid(slash + 1);
         if (item->NewName() != name)
-            item->SetNewName(name.toString());
+            item->SetNewName(item->Name() == name ? item->Name() : name.toString());  // shared, not copied
         const QStringView folder = QStringView(item->Filename()).left(slash + 1);
         if (item->NewPath() != folder)
             item->SetNewPath(item->Path() == folder ? item->Path() : folder.toString());  // shared, not copied
@@ -462,7 +531,6 @@ void TBatchRunner::RunSteps()
     DecodeDateTime(context.StartTime, context.Year, context.Month, context.Day, context.Hour, context.Minute,
                    context.Second, context.MilliSecond);
     SetRunningBatchList(Items);
-    run.Names.Reserve(count, all.isEmpty() ? 0 : all.first()->Filename().size());
     if (CollisionRule) {
         CollisionRule->Items = Items;
         CollisionRule->FindLaterSharers = [this](TRenInfo *Item, int Index) { return LaterSharers(Item, Index); };
@@ -502,10 +570,14 @@ void TBatchRunner::RunSteps()
     }
 
     // 9. Pass 1: clean names, overrides, duplicate targets.
+    // Sized by the first new name as the methods left it: a pattern that lengthens every
+    // name would otherwise make the keys' buffer grow and be copied on the way.
+    if (!all.isEmpty())
+        run.Names.Reserve(count, all.first()->NewName().size());
     for (TRenInfo *item : all) {
         item->FCollision = false;
         // Only names the methods made are cleaned: a name left as it was stays untouched.
-        if (Succeeds(item->ErrorCode()) && item->Checked() && item->NewName() != FileNameView(item->Filename()))
+        if (Succeeds(item->ErrorCode()) && item->Checked() && !IsFileNameOf(item->NewName(), item->Filename()))
             item->SetNewName(TrimTrailingDotsAndControls(item->NewName()));
         if (!item->NewNameOverride().isEmpty()) {
             item->SetNewName(TrimTrailingDotsAndControls(item->NewNameOverride()));
@@ -779,9 +851,9 @@ bool TBatchRunner::TargetIsItem(const TRenInfo *Item, const QString &Target) con
         && IsSameEntry(Target, filename);
 }
 
-bool TBatchRunner::TargetExists(const QString &Target)
+bool TBatchRunner::TargetExists(const QString &Target, qsizetype Slash)
 {
-    const qsizetype slash = Target.lastIndexOf(u'/');
+    const qsizetype slash = Slash;
     if (!FRun || slash < 0 || slash + 1 == Target.size())
         return PathEntryExists(Target);
     // Many targets in one folder: a name its listing lacks is not there, without a lookup.
@@ -861,18 +933,24 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
 
     // a. An empty name.
     qsizetype length = Utf8Length(Item->NewName());
-    QString target = Item->GetNewFullPath();
     if (length == 0) {
         Item->SetErrorCode(108);
         return;
     }
+    // Built into the run's buffer: most items never need a text of their own for it.
+    QString &target = run.Target;
+    NewFullPathInto(target, Item);
+    qsizetype slash = target.lastIndexOf(u'/');
 
     // b. The target exists on disk and is not freed first.
     bool isItem = TargetIsItem(Item, target);
-    bool exists = !isItem && TargetExists(target);
-    QString checked = target;   // the path isItem and exists were found for
+    bool exists = !isItem && TargetExists(target, slash);
+    QString checked;  // the path isItem and exists were found for, kept once a rule may change it
+    bool resolved = false;
     // A pair member gets no rule of its own: it would part it from its lead.
     if (MayResolve && exists && !IsTargetFreedByEarlierItem(Position, target)) {
+        checked = target;
+        resolved = true;
         Resolve(Item, Position);
         length = Utf8Length(Item->NewName());
         target = Item->GetNewFullPath();
@@ -883,6 +961,9 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
 
     // c. A target shared with another item.
     if (MayResolve && Item->FCollision && SharedWithOtherFlagged(Item, LowerCaseAZ(target))) {
+        if (!resolved)
+            checked = target;
+        resolved = true;
         Resolve(Item, Position);
         length = Utf8Length(Item->NewName());
         target = Item->GetNewFullPath();
@@ -894,9 +975,10 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
         Item->SetErrorCode(scPossibleDuplicate);
 
     // e. More than a change of letter case on a file system that folds it.
-    if (target != checked) {
+    if (resolved && target != checked) {
+        slash = target.lastIndexOf(u'/');
         isItem = TargetIsItem(Item, target);
-        exists = !isItem && TargetExists(target);
+        exists = !isItem && TargetExists(target, slash);
     }
     if (isItem) {
         // A copy onto its own source would only fail in the batch.
@@ -914,7 +996,7 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
     if (ContainsForbiddenChar(Item->NewName()))
         Item->SetErrorCode(102);
     if (Succeeds(Item->ErrorCode())) {
-        const QStringView folder = FilePathView(target);
+        const QStringView folder = QStringView(target).left(slash + 1);
         if (length > MaxNameBytesOf(folder))
             Item->SetErrorCode(104);
         else if (!Item->isFile() && FilePathView(Item->Filename()) != folder
@@ -926,8 +1008,7 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
     if (Succeeds(Item->ErrorCode()) && Item->isFile()) {
         // Removing an extension is no change here, nor is a change of its letter case.
         const QStringView newExt = ExtensionView(Item->NewName());
-        if (!newExt.isEmpty()
-            && newExt.compare(ExtensionView(FileNameView(Item->Filename())), Qt::CaseInsensitive) != 0) {
+        if (!newExt.isEmpty() && newExt.compare(PathExtensionView(Item->Filename()), Qt::CaseInsensitive) != 0) {
             Item->SetErrorCode(115);
             run.ExtensionChanged = true;
         }

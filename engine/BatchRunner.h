@@ -123,7 +123,8 @@ private:
     // that is renamed come before it.
     QList<TRenInfo *> OperationOrder(const QList<TRenInfo *> &All) const;
     bool TargetIsItem(const TRenInfo *Item, const QString &Target) const;
-    bool TargetExists(const QString &Target);
+    // Slash: the last '/' in Target (-1 for none).
+    bool TargetExists(const QString &Target, qsizetype Slash);
     // PathEntryExists(Target), looked up inside its folder held open for the check pass.
     bool EntryOnDisk(const QString &Target, qsizetype Slash);
     int MaxNameBytesOf(QStringView Folder);

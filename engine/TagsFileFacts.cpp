@@ -127,12 +127,19 @@ NIMBREL_FILE_DATE_TAG(TagMonthModified, Item.NewModifiedDate(), dpMonth)
 NIMBREL_FILE_DATE_TAG(TagDayModified, Item.NewModifiedDate(), dpDay)
 NIMBREL_DATE_TAG(TagUnixTimestampModified, Item.NewModifiedDate(), dpUnix)
 
+// ExtensionStart's answer from one walk back over the last part of the path only
+// (an item without an extension would otherwise have its whole path scanned twice).
 NIMBREL_TAG_APPENDER(AppendExt)
 {
     const QString &FileName = Item.Filename();
-    const qsizetype Dot = ExtensionStart(FileName);
-    if (Dot >= 0)
-        Out.append(QStringView(FileName).mid(Dot + 1));
+    const QChar *Begin = FileName.constData();
+    const QChar *At = Begin + FileName.size();
+    while (At != Begin && At[-1] != u'.' && At[-1] != u'/')
+        --At;
+    // At is just past the last '.' or '/'; a dot that starts the name starts no extension.
+    if (At == Begin || At[-1] != u'.' || At - 1 == Begin || At[-2] == u'/')
+        return;
+    Out.append(QStringView(At, Begin + FileName.size()));
 }
 
 NIMBREL_TAG_APPENDER(AppendName)

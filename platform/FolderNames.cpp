@@ -1,12 +1,14 @@
 #include "platform/FolderNames.h"
 
 #include <QHashFunctions>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -64,7 +66,19 @@ std::unique_ptr<TFolderNames> TFolderNames::Read(const QByteArray &Folder, qsize
     }
     std::unique_ptr<TFolderNames> Result(new TFolderNames);
     QByteArray &Names = Result->FNames;
-    std::vector<std::pair<quint32, quint32>> Entries;  // offset, length
+    struct stat St;
+    // Room taken up front, not grown and copied on the way: the folder's size is about
+    // its names' bytes (tmpfs gives 20 per entry, others the blocks the names take).
+    // Only what is written is ever touched.
+    if (::fstat(Fd, &St) == 0 && St.st_size > 0)
+        Names.reserve(qsizetype(std::min<qint64>({St.st_size, MaxBytes, 32 * 1024 * 1024})));
+    struct TEntry
+    {
+        quint32 Offset, Length, Hash;
+    };
+    // Each name is hashed while it is at hand, not read again from the whole listing.
+    std::vector<TEntry> Entries;
+    Entries.reserve(size_t(std::min<qsizetype>(Names.capacity() / 16, 4 * 1024 * 1024)));
     bool Ok = true;
     for (;;) {
         errno = 0;
@@ -78,7 +92,7 @@ std::unique_ptr<TFolderNames> TFolderNames::Read(const QByteArray &Folder, qsize
             Ok = false;
             break;
         }
-        Entries.emplace_back(quint32(Names.size()), quint32(Length));
+        Entries.push_back(TEntry {quint32(Names.size()), quint32(Length), HashOf(Entry->d_name, Length)});
         Names.append(Entry->d_name, Length + 1);
     }
     ::closedir(Dir);
@@ -91,14 +105,13 @@ std::unique_ptr<TFolderNames> TFolderNames::Read(const QByteArray &Folder, qsize
         Size *= 2;
     Result->FSlots.assign(Size, TSlot());
     Result->FMask = Size - 1;
-    for (const auto &[Offset, Length] : Entries)
-        Result->Insert(Offset, Names.constData() + Offset, Length);
+    for (const TEntry &Entry : Entries)
+        Result->Insert(Entry.Hash, Entry.Offset, Names.constData() + Entry.Offset, Entry.Length);
     return Result;
 }
 
-void TFolderNames::Insert(quint32 Offset, const char *Name, qsizetype Length)
+void TFolderNames::Insert(quint32 Hash, quint32 Offset, const char *Name, qsizetype Length)
 {
-    const quint32 Hash = HashOf(Name, Length);
     quint32 Index = Hash & FMask;
     for (; FSlots[Index].Offset != 0; Index = (Index + 1) & FMask) {
         const TSlot &Slot = FSlots[Index];

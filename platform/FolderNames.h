@@ -30,7 +30,8 @@ public:
 
 private:
     TFolderNames() = default;
-    void Insert(quint32 Offset, const char *Name, qsizetype Length);
+    // Hash: HashOf(Name, Length).
+    void Insert(quint32 Hash, quint32 Offset, const char *Name, qsizetype Length);
 
     // One probe reads one slot: the name's hash, where it is and how long.
     struct TSlot

@@ -331,6 +331,20 @@ TEST_F(BatchRunnerTest, ExtensionChangeIsFlaggedAndAskedBeforeAnything)
         Runner.Run(true);
         EXPECT_EQ(a->ErrorCode(), c.Code) << c.NewName;
     }
+    // The old extension is the name's own: a dot that starts it or sits in its folder begins none.
+    const struct
+    {
+        const char *File, *OldName, *NewName;
+        int Code;
+    } olds[] = {{".png", ".png", "x.png", 115}, {"v.1.png", "v.1.png", "w.PNG", 100}, {"d.png/x", "x", "y.png", 115},
+        {"d.png/x.", "x.", "x.png", 115}};
+    for (const auto &c : olds) {
+        List.Clear();
+        TRenInfo *a = AddFile(QString::fromUtf8(c.File));
+        Map.NewNames = {{QString::fromUtf8(c.OldName), QString::fromUtf8(c.NewName)}};
+        Runner.Run(true);
+        EXPECT_EQ(a->ErrorCode(), c.Code) << c.File;
+    }
 
     // 115 still passes, but a real batch asks first; No changes nothing.
     QTemporaryDir dir;
@@ -976,6 +990,57 @@ TEST_F(BatchRunnerTest, ManyDuplicatesGiveTheNamesOfTheFixtureUnderEveryRule)
     ASSERT_EQ(got.size(), expected.size());
     for (int i = 0; i < got.size(); ++i)
         ASSERT_EQ(got.at(i), expected.at(i)) << "line " << i + 1;
+}
+
+// Targets that are one text are one target however it is split into folder and
+// name: a new name holding '/', a folder with or without its closing '/', letter case.
+TEST_F(BatchRunnerTest, SharedTargetsAreFoundWhereverTheFolderEndsInTheText)
+{
+    // The folder of the items named in Names becomes Folder.
+    struct TSomeToFolderMethod : TStubMethod
+    {
+        QString Folder;
+        QStringList Names;
+        QString GetDisplayName() const override { return QString(); }
+        QString GetMethodId() const override { return QStringLiteral("testsomefolder"); }
+        void Apply(const TRenInfoList &Items, bool) override
+        {
+            for (TRenInfo *item : Items)
+                if (Names.contains(item->Name()))
+                    item->SetNewPath(Folder);
+        }
+    };
+    TRenInfo *x = AddFile(QStringLiteral("sub/x.txt"));
+    TRenInfo *y = AddFile(QStringLiteral("sub/y.txt"));
+    TRenInfo *a = AddFile(QStringLiteral("a.txt"));
+    TRenInfo *b = AddFile(QStringLiteral("b.txt"));
+    TRenInfo *c = AddFile(QStringLiteral("c.txt"));
+    TRenInfo *d = AddFile(QStringLiteral("d.txt"));
+    TRenInfo *e = AddFile(QStringLiteral("e.txt"));
+    TSomeToFolderMethod toSub;
+    toSub.Folder = Root + QStringLiteral("Sub");  // no closing '/'
+    toSub.Names = {QStringLiteral("d"), QStringLiteral("e")};
+    Runner.Methods = {&Map, &toSub};
+    Map.NewNames = {{QStringLiteral("a.txt"), QStringLiteral("SUB/X.TXT")},  // x's target, the folder in the name
+        {QStringLiteral("b.txt"), QStringLiteral("sub/z.txt")},  // shares nothing
+        {QStringLiteral("c.txt"), QStringLiteral("y.txt")},  // y's name, another folder
+        {QStringLiteral("d.txt"), QStringLiteral("Y.txt")},  // Sub + '/' + "Y.txt": y's target
+        {QStringLiteral("e.txt"), QStringLiteral("/X.txt")}};  // Sub + "//X.txt": not x's
+    Runner.Run(true);
+    const auto flags = [&] {
+        QString text;
+        for (const TRenInfo *item : {x, y, a, b, c, d, e})
+            text += item->FCollision ? u'1' : u'0';
+        return text;
+    };
+    EXPECT_EQ(flags(), QStringLiteral("1110010"));
+
+    // The same folder given once with its '/' and once without.
+    toSub.Folder = Root + QStringLiteral("sub");
+    toSub.Names = {QStringLiteral("a")};
+    Map.NewNames = {{QStringLiteral("a.txt"), QStringLiteral("Y.txt")}};
+    Runner.Run(true);
+    EXPECT_EQ(flags(), QStringLiteral("0110000"));
 }
 
 } // namespace

@@ -75,7 +75,11 @@ TEST_F(FileFactTagsTest, ExtensionIsTheTextAfterTheLastDot)
         {"noext", ""},
         {".profile", ""},    // only dot is the first character
         {"v1.2.JPG", "JPG"},
+        {"d.x/noext", ""},   // a dot in the folder
+        {"d.x/.rc", ""},
+        {"d.x/end.", ""},
     };
+    ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("d.x")));
     for (const Case &C : Cases) {
         auto Item = MakeFile(C.File, 1);
         EXPECT_EQ(Run("<Ext>", Item.get()), C.Ext) << C.File;
