@@ -5,7 +5,7 @@
 //                      NIMBREL_BENCH_LINEAR=1)
 //   add_items          adding N files as the window does (construct, list, analysis) vs one fstatat each
 //   memory_per_item    heap bytes per added item (plain names, no media extension)
-//   preview            a test run of a 4-tag pattern over the N listed files vs one fstatat each
+//   preview            a test run of a 4-tag pattern over the N listed files vs one fstatat each (median of 3)
 //   exif_dates         adding 2,000 JPEGs and reading their EXIF date vs one exiv2 -g run (median of 5)
 //
 // One line per row: "ratio NAME N ours X s floor Y s ratio R goal >= G met|not met". Time ratios
@@ -360,28 +360,34 @@ void AddAndPreviewRows(long N, const QString &Base)
         "ratio memory_per_item %ld ours %.0f B goal <= 1024 %s\n", N, PerItem, PerItem <= 1024 ? "met" : "not met");
     std::fflush(stdout);
 
+    // One test run is over in well under a second, where other work on the
+    // machine moves a single figure most: the median of three turns, each
+    // with its own floor.
     TBatchMethodNewName Method;
     Method.Mask = QStringLiteral("<Name>_<Ext>_<Inc Nr:5>_<Date Modified:yyyy>");
-    TBatchRunner Runner;
-    Runner.Items = List.get();
-    Runner.Methods = {&Method};
-    Runner.UndoFolder = Base + QStringLiteral("/undo");
-    const double PreviewFloor = FstatatEach(Raw);
-    const auto PreviewStart = TClock::now();
-    Runner.Run(true);
-    const double Preview = Since(PreviewStart);
-    const QString Last = List->GetItem(int(N - 1))->NewName();
-    // Name, extension, the counter (padded as the settings say) and the year of the file.
-    const QStringList Parts = Last.split(u'_');
-    const bool Right = Parts.size() == 5 && Parts[0] == QLatin1String("IMG") && Parts[1].toLong() == N
-        && Parts[2] == QLatin1String("dat") && Parts[3].toLong() == N + 4
-        && Parts[4] == QString::number(QDate::currentDate().year()) + QStringLiteral(".dat");
-    if (Runner.SuccessCount != N || !Right) {
-        std::printf(
-            "ratio preview %ld failed: %d passed, last name \"%s\"\n", N, int(Runner.SuccessCount), qPrintable(Last));
-        return;
+    std::vector<double> PreviewOurs, PreviewFloors;
+    for (int Turn = 0; Turn < 3; ++Turn) {
+        TBatchRunner Runner;
+        Runner.Items = List.get();
+        Runner.Methods = {&Method};
+        Runner.UndoFolder = Base + QStringLiteral("/undo");
+        PreviewFloors.push_back(FstatatEach(Raw));
+        const auto PreviewStart = TClock::now();
+        Runner.Run(true);
+        PreviewOurs.push_back(Since(PreviewStart));
+        const QString Last = List->GetItem(int(N - 1))->NewName();
+        // Name, extension, the counter (padded as the settings say) and the year of the file.
+        const QStringList Parts = Last.split(u'_');
+        const bool Right = Parts.size() == 5 && Parts[0] == QLatin1String("IMG") && Parts[1].toLong() == N
+            && Parts[2] == QLatin1String("dat") && Parts[3].toLong() == N + 4
+            && Parts[4] == QString::number(QDate::currentDate().year()) + QStringLiteral(".dat");
+        if (Runner.SuccessCount != N || !Right) {
+            std::printf("ratio preview %ld failed: %d passed, last name \"%s\"\n", N, int(Runner.SuccessCount),
+                qPrintable(Last));
+            return;
+        }
     }
-    PrintTimeRow("preview", N, Preview, PreviewFloor, 0.6);
+    PrintTimeRow("preview", N, Median(PreviewOurs), Median(PreviewFloors), 0.6);
 
     List.reset();
     ClearItemCounters();
