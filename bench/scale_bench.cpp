@@ -1,6 +1,7 @@
 // Speed and memory at scale, each against a floor measured in the same run:
 //
-//   real_batch         N renames (undo record included) vs fstatat + renameat2(RENAME_NOREPLACE)
+//   real_batch         N renames (undo record included) vs fstatat + renameat2(RENAME_NOREPLACE),
+//                      each side once first and once second
 //   real_batch_linear  the N batch against an N/10 batch of the same run (N >= 1,000,000 or
 //                      NIMBREL_BENCH_LINEAR=1)
 //   add_items          adding N files as the window does (construct, list, analysis) vs one fstatat each
@@ -185,36 +186,41 @@ void OnAlarm(int)
     ::_exit(3);
 }
 
-// Prints "floor S", then "ours S" or "unfinished LIMIT".
-int RealBatchChild(long N, const QString &Folder, int LimitSeconds)
+// Prints "floor S" and "ours S" (or "unfinished LIMIT"), in the order they ran.
+// Whichever runs second finds the first one's renamed names in the kernel's
+// caches, which costs more the more files there are: the parent takes turns.
+int RealBatchChild(long N, const QString &Folder, int LimitSeconds, bool OursFirst)
 {
     const QStringList Floor = MakeEmptyFiles(Folder + QStringLiteral("/floor"), N, "IMG_", ".dat");
     const QStringList Ours = MakeEmptyFiles(Folder + QStringLiteral("/ours"), N, "IMG_", ".dat");
 
-    {
-        const std::vector<QByteArray> From = Encoded(Floor);
-        std::vector<QByteArray> To;
-        To.reserve(size_t(N));
-        for (const QString &P : Floor)
-            To.push_back(QFile::encodeName(P.left(P.size() - 4) + QStringLiteral("_r.dat")));
+    std::vector<QByteArray> From = Encoded(Floor);
+    std::vector<QByteArray> To;
+    To.reserve(size_t(N));
+    for (const QString &P : Floor)
+        To.push_back(QFile::encodeName(P.left(P.size() - 4) + QStringLiteral("_r.dat")));
+    auto FloorLoop = [&From, &To]() {
         const auto Start = TClock::now();
         struct stat St;
         for (size_t I = 0; I < From.size(); ++I) {
             if (::fstatat(AT_FDCWD, To[I].constData(), &St, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT
                 || ::renameat2(AT_FDCWD, From[I].constData(), AT_FDCWD, To[I].constData(), RENAME_NOREPLACE) != 0) {
                 std::perror("floor rename");
-                return 1;
+                return false;
             }
         }
         std::printf("floor %.6f\n", Since(Start));
         std::fflush(stdout);
-    }
+        return true;
+    };
 
     TBatchList List;
     if (AddLikeTheWindow(List, Ours) != N) {
         std::fprintf(stderr, "not every file was added\n");
         return 1;
     }
+    if (!OursFirst && !FloorLoop())
+        return 1;
     TBatchMethodNewName Method;
     Method.Mask = QStringLiteral("<Name>_r");
     TBatchRunner Runner;
@@ -236,6 +242,8 @@ int RealBatchChild(long N, const QString &Folder, int LimitSeconds)
     }
     std::printf("ours %.6f\n", Secs);
     std::fflush(stdout);
+    if (OursFirst && !FloorLoop())
+        return 1;
     return 0;
 }
 
@@ -246,7 +254,7 @@ struct TBatchResult
     bool Failed = false;
 };
 
-TBatchResult RunRealBatch(long N, const QString &Base, int LimitSeconds)
+TBatchResult RunRealBatch(long N, const QString &Base, int LimitSeconds, bool OursFirst)
 {
     TBatchResult Result;
     const QString Folder = Base + QStringLiteral("/batch-") + QString::number(N);
@@ -254,7 +262,8 @@ TBatchResult RunRealBatch(long N, const QString &Base, int LimitSeconds)
     QProcess Child;
     Child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     Child.start(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--real-batch"), QString::number(N), Folder, QString::number(LimitSeconds)});
+        {QStringLiteral("--real-batch"), QString::number(N), Folder, QString::number(LimitSeconds),
+            QString::number(OursFirst ? 1 : 0)});
     // Making the files and adding the items come before the limit starts; allow them plenty.
     if (!Child.waitForFinished((LimitSeconds + 900) * 1000)) {
         Child.kill();
@@ -269,51 +278,75 @@ TBatchResult RunRealBatch(long N, const QString &Base, int LimitSeconds)
         else if (Line.startsWith("unfinished "))
             Result.Unfinished = true;
     }
-    if (!Result.Unfinished && (Child.exitStatus() != QProcess::NormalExit || Child.exitCode() != 0 || !Result.Ours))
+    if (!Result.Unfinished
+        && (Child.exitStatus() != QProcess::NormalExit || Child.exitCode() != 0 || !Result.Ours || !Result.Floor))
         Result.Failed = true;
     QDir(Folder).removeRecursively();
     return Result;
 }
 
+// Both sides of N renames, each once first and once second in its own child;
+// the sums of the two. False when a run did not finish or failed.
+struct TBatchPair
+{
+    double Ours = 0, Floor = 0;
+    bool Unfinished = false, Done = false;
+};
+
+TBatchPair RunRealBatchBothWays(long N, const QString &Base, int LimitSeconds)
+{
+    TBatchPair Pair;
+    for (const bool OursFirst : {false, true}) {
+        const TBatchResult R = RunRealBatch(N, Base, LimitSeconds, OursFirst);
+        if (!R.Ours || !R.Floor) {
+            Pair.Unfinished = R.Unfinished;
+            return Pair;
+        }
+        Pair.Ours += *R.Ours;
+        Pair.Floor += *R.Floor;
+    }
+    Pair.Done = true;
+    return Pair;
+}
+
 void RealBatchRows(long N, const QString &Base, int LimitSeconds)
 {
-    const TBatchResult Big = RunRealBatch(N, Base, LimitSeconds);
-    if (Big.Ours && Big.Floor)
-        PrintTimeRow("real_batch", N, *Big.Ours, *Big.Floor, 0.8);
+    const auto Unfinished = [LimitSeconds](const TBatchPair &P) {
+        return P.Unfinished ? QStringLiteral("not finished in %1 s").arg(LimitSeconds) : QStringLiteral("failed");
+    };
+    // Times are per run: the mean of the two turns.
+    const TBatchPair Big = RunRealBatchBothWays(N, Base, LimitSeconds);
+    if (Big.Done)
+        PrintTimeRow("real_batch", N, Big.Ours / 2, Big.Floor / 2, 0.8);
     else
-        std::printf("ratio real_batch %ld %s floor %.3f s goal >= 0.8 not met\n", N,
-            Big.Unfinished ? qPrintable(QStringLiteral("not finished in %1 s").arg(LimitSeconds)) : "failed",
-            Big.Floor.value_or(0));
+        std::printf("ratio real_batch %ld %s goal >= 0.8 not met\n", N, qPrintable(Unfinished(Big)));
     std::fflush(stdout);
 
     if (N < 1000000 && EnvNumber("NIMBREL_BENCH_LINEAR", 0) != 1)
         return;
-    // The small run is over in a second or two, where one quick or slow run
-    // moves the ratio most: its median of three.
+    // The small runs are over in a second or two, where one quick or slow run
+    // moves the ratio most: the median of three pairs of turns.
     const long Small = N / 10;
-    TBatchResult Part;
     std::vector<double> PartOurs, PartFloor;
+    TBatchPair Part;
     for (int Turn = 0; Turn < 3; ++Turn) {
-        Part = RunRealBatch(Small, Base, LimitSeconds);
-        if (!Part.Ours || !Part.Floor)
+        Part = RunRealBatchBothWays(Small, Base, LimitSeconds);
+        if (!Part.Done)
             break;
-        PartOurs.push_back(*Part.Ours);
-        PartFloor.push_back(*Part.Floor);
+        PartOurs.push_back(Part.Ours / 2);
+        PartFloor.push_back(Part.Floor / 2);
     }
-    if (Big.Ours && Big.Floor && Part.Ours && Part.Floor) {
-        Part.Ours = Median(PartOurs);
-        const double Ratio = *Big.Ours / *Part.Ours;
+    if (Big.Done && Part.Done) {
+        const double Ours = Median(PartOurs);
+        const double Ratio = Big.Ours / 2 / Ours;
         // How the floor loop itself grows on this file system, for reading the ratio.
-        const double FloorRatio = *Big.Floor / Median(PartFloor);
+        const double FloorRatio = Big.Floor / 2 / Median(PartFloor);
         std::printf("ratio real_batch_linear %ld ours %.3f s at %ld %.3f s ratio %.2f (floor loop %.2f) goal <= 11 %s\n",
-            N, *Big.Ours, Small, *Part.Ours, Ratio, FloorRatio, Ratio <= 11 ? "met" : "not met");
+            N, Big.Ours / 2, Small, Ours, Ratio, FloorRatio, Ratio <= 11 ? "met" : "not met");
     } else {
         std::printf("ratio real_batch_linear %ld %s at %ld %s goal <= 11 not met\n", N,
-            Big.Ours ? qPrintable(QStringLiteral("ours %1 s").arg(*Big.Ours, 0, 'f', 3))
-                     : qPrintable(QStringLiteral("not finished in %1 s").arg(LimitSeconds)),
-            Small,
-            Part.Ours ? qPrintable(QStringLiteral("%1 s").arg(*Part.Ours, 0, 'f', 3))
-                      : qPrintable(QStringLiteral("not finished in %1 s").arg(LimitSeconds)));
+            Big.Done ? qPrintable(QStringLiteral("ours %1 s").arg(Big.Ours / 2, 0, 'f', 3)) : qPrintable(Unfinished(Big)),
+            Small, Part.Done ? "measured" : qPrintable(Unfinished(Part)));
     }
     std::fflush(stdout);
 }
@@ -540,10 +573,11 @@ bool MakeHome(const QByteArray &Base)
 
 int main(int argc, char **argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], "--real-batch") == 0) {
+    if (argc == 6 && std::strcmp(argv[1], "--real-batch") == 0) {
         // The parent has set the folders up already.
         QCoreApplication App(argc, argv);
-        return RealBatchChild(std::atol(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
+        return RealBatchChild(
+            std::atol(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]) == 1);
     }
 
     const long N = EnvNumber("NIMBREL_BENCH_ITEMS", 100000);
