@@ -9,6 +9,7 @@
 #include "metadata/metadata.h"
 #include "metadata/metafilefactory.h"
 
+#include <cstring>
 #include <QFile>
 #include <algorithm>
 #include <string>
@@ -330,9 +331,21 @@ QString TRenInfo::FileTypeDescription()
 
 QString TRenInfo::GetNewFullPath() const
 {
-    if (FNewPath.endsWith(u'/'))
-        return FNewPath + FNewName;
-    return FNewPath + u'/' + FNewName;
+    QString Path;
+    NewFullPathInto(Path);
+    return Path;
+}
+
+void TRenInfo::NewFullPathInto(QString &Out) const
+{
+    const bool Slash = !FNewPath.endsWith(u'/');
+    Out.resize(FNewPath.size() + (Slash ? 1 : 0) + FNewName.size());
+    QChar *At = Out.data();
+    std::memcpy(At, FNewPath.constData(), size_t(FNewPath.size()) * sizeof(QChar));
+    At += FNewPath.size();
+    if (Slash)
+        *At++ = u'/';
+    std::memcpy(At, FNewName.constData(), size_t(FNewName.size()) * sizeof(QChar));
 }
 
 bool TRenInfo::HasChanges() const

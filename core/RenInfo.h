@@ -197,6 +197,8 @@ public:
 
     // --- operations
     QString GetNewFullPath() const;   // NewPath (with trailing '/') + NewName
+    // GetNewFullPath into Out, whose room is kept (one buffer for many items).
+    void NewFullPathInto(QString &Out) const;
     bool HasChanges() const;
     QString GetDirName(int Index) const;
     QString GetCsvValue(int N) const;  // 1-based CSV column; empty when out of range

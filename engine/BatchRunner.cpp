@@ -117,21 +117,6 @@ char16_t *FoldAZPathInto(char16_t *Out, const QString &Path, bool Slash, const Q
     return Out;
 }
 
-// Item->GetNewFullPath() into Out, whose room is kept for the next item.
-void NewFullPathInto(QString &Out, const TRenInfo *Item)
-{
-    const QString &path = Item->NewPath();
-    const QString &name = Item->NewName();
-    const bool slash = !path.endsWith(u'/');
-    Out.resize(path.size() + (slash ? 1 : 0) + name.size());
-    QChar *out = Out.data();
-    std::memcpy(out, path.constData(), size_t(path.size()) * sizeof(QChar));
-    out += path.size();
-    if (slash)
-        *out++ = u'/';
-    std::memcpy(out, name.constData(), size_t(name.size()) * sizeof(QChar));
-}
-
 // LowerCaseAZ(Item->GetNewFullPath()), built in one allocation.
 QString FoldedNewFullPath(const TRenInfo *Item)
 {
@@ -939,7 +924,7 @@ void TBatchRunner::CheckItem(int Position, TRenInfo *Item, bool MayResolve)
     }
     // Built into the run's buffer: most items never need a text of their own for it.
     QString &target = run.Target;
-    NewFullPathInto(target, Item);
+    Item->NewFullPathInto(target);
     qsizetype slash = target.lastIndexOf(u'/');
 
     // b. The target exists on disk and is not freed first.
